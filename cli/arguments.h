@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace quorvel::cli {
+
+enum class Command { Help, Version, Metadata, Filter, Ratio, CharFreq };
+
+/// A command line that parsed: what to run and on which log.
+struct Options {
+  Command command = Command::Help;
+  std::string log = "-";  ///< a path, or "-" for standard input
+  bool index = false;     ///< metadata: also print the index lines
+  std::string item;       ///< filter: the item looked for
+  bool premise = true;    ///< filter: search the premise side
+  bool consequence = true;
+  std::string dataset_size = "999";  ///< ratio: checked to convert
+  std::string min_count = "299";     ///< charfreq: checked to convert
+};
+
+/// A command line that cannot run. The message goes to standard error, then the usage line
+/// when there is one; the exit code is 2.
+struct ArgumentError {
+  std::string message;
+  std::string usage;
+};
+
+/// Parses the arguments after the program name.
+std::variant<Options, ArgumentError> ParseArguments(const std::vector<std::string_view>& args);
+
+/// The one-line usage of a command, or of the program when command is empty.
+std::string UsageLine(std::optional<Command> command);
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace quorvel::cli

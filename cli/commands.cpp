@@ -1,0 +1,76 @@
+#include "commands.h"
+
+#include <exception>
+
+#include "char_frequency.h"
+#include "errors.h"
+#include "item_filter.h"
+#include "metadata.h"
+#include "support_ratio.h"
+#include "workspace.h"
+
+namespace quorvel::cli {
+
+namespace {
+
+/// The command line always writes "." as the decimal separator.
+constexpr char kDecimalSeparator = '.';
+
+Outcome Failure(const std::exception& error) { return {1, ErrorReportText(error.what())}; }
+
+Outcome Metadata(Workspace& ws, bool with_index, LineWriter& out) {
+  Outcome outcome;
+  try {
+    GenerateMetadata(ws);
+  } catch (const std::exception& error) {
+    outcome = Failure(error);
+  }
+  out.WriteLines(ws.memo_result);
+  if (with_index) {
+    out.WriteLines(ws.Memo_DELETEME);
+    out.WriteLines(ws.Memo_DELETEME2);
+  }
+  return outcome;
+}
+
+/// Runs the query on emptied output panes, so what it appends is all they hold; the leading
+/// separator line of memo_result is left out.
+Outcome Query(Workspace& ws, const Options& options, LineWriter& out) {
+  ws.memo_result.Clear();
+  ws.memo_sRules.Clear();
+  Outcome outcome;
+  try {
+    switch (options.command) {
+      case Command::Filter:
+        FilterItem(ws, options.item, options.premise, options.consequence);
+        break;
+      case Command::Ratio:
+        SupportRatio(ws, options.dataset_size, kDecimalSeparator);
+        break;
+      default:
+        if (!CharFrequency(ws, options.min_count)) outcome = {1, kRunSomethingFirst};
+        break;
+    }
+  } catch (const std::exception& error) {
+    outcome = Failure(error);
+  }
+  out.WriteLines(ws.memo_sRules);
+  out.WriteLines(ws.memo_result, 1);
+  return outcome;
+}
+
+}  // namespace
+
+Outcome RunCommand(const Options& options, std::string_view log, LineWriter& out) {
+  Workspace ws;
+  ws.Memo_input.SetText(log);
+  if (options.command == Command::Metadata) return Metadata(ws, options.index, out);
+  try {
+    GenerateMetadata(ws);
+  } catch (const std::exception& error) {
+    return Failure(error);
+  }
+  return Query(ws, options, out);
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,52 @@
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "arguments.h"
+#include "commands.h"
+#include "line_writer.h"
+#include "log_reader.h"
+
+namespace {
+
+int PrintError(const std::string& message, const std::string& usage, int exit_code) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  if (!usage.empty()) std::fprintf(stderr, "%s\n", usage.c_str());
+  return exit_code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quorvel::cli;
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const auto parsed = ParseArguments(args);
+  if (const auto* error = std::get_if<ArgumentError>(&parsed)) {
+    return PrintError(error->message, error->usage, 2);
+  }
+  const Options& options = std::get<Options>(parsed);
+
+  LineWriter out(stdout);
+  Outcome outcome;
+  if (options.command == Command::Help) {
+    out.WriteText(HelpText());
+  } else if (options.command == Command::Version) {
+    out.WriteText(VersionText());
+  } else {
+    std::string log;
+    try {
+      log = ReadLog(options.log);
+    } catch (const LogReadError& error) {
+      return PrintError(std::string("quorvel-cli: ") + error.what(), "", 1);
+    }
+    outcome = RunCommand(options, log, out);
+  }
+  // What was printed goes out before the error message.
+  if (!out.Flush()) {
+    return PrintError("quorvel-cli: cannot write the output", "", 1);
+  }
+  if (outcome.exit_code != 0) return PrintError(outcome.error, "", outcome.exit_code);
+  return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+/// Identifies an interned text; equal texts have equal ids.
+using TextId = std::uint32_t;
+
+/// The sentinel of a free table slot. It differs from every text, "null" included.
+inline constexpr TextId kFreeSlot = 0xFFFFFFFFu;
+
+/// Stores each distinct text once so that tables hold small ids and compare them in O(1).
+class TextPool {
+ public:
+  TextPool();
+  TextId Intern(std::string_view text);
+  /// The text of an id; a free slot reads as "null", the text that marks free slots on screen.
+  std::string_view View(TextId id) const { return id == kFreeSlot ? "null" : views_[id]; }
+  std::size_t Size() const { return views_.size(); }
+  /// Drops every text; the empty text keeps id kEmptyText.
+  void Clear();
+
+  static constexpr TextId kEmptyText = 0;
+
+ private:
+  void Grow();
+
+  std::deque<std::string> blocks_;       ///< storage; a block never reallocates once filled
+  std::vector<std::string_view> views_;  ///< id -> text
+  std::vector<std::uint64_t> hashes_;    ///< id -> hash, to rehash without rereading texts
+  std::vector<TextId> slots_;            ///< open addressing: kFreeSlot or an id
+};
+
+}  // namespace quorvel

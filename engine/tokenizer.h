@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "line_buffer.h"
+#include "workspace.h"
+
+namespace quorvel {
+
+enum class Side { Premise, Consequence };
+
+/// Where a loop takes its responsiveness step.
+enum class StepAt { None, BeforeEach, AfterEach };
+
+/// The pieces of text between separators: n separators give n + 1 pieces.
+std::vector<std::string> SplitText(std::string_view text, char separator);
+
+/// Assign to target the pieces of SplitText(text, separator), taking the responsiveness step
+/// of the split. text may be target's own text.
+void SplitInto(Workspace& ws, LineBuffer& target, std::string_view text, char separator);
+
+/// Appends to target every line of source behind its rule marker: "&", the line number, " ".
+void MarkRules(Workspace& ws, const LineBuffer& source, LineBuffer& target, StepAt step);
+
+/// The number after the leading "&" of a rule marker; raises ConversionError otherwise.
+std::int32_t RuleNumberOf(std::string_view marker);
+
+/// Writes the side list of one side (prem_list or cons_list) from slot 0: the rule markers and
+/// the item tokens of that side, in line order.
+void SelectSide(Workspace& ws, const LineBuffer& source, Side side, bool step_each_line);
+
+}  // namespace quorvel

@@ -1,0 +1,106 @@
+#include "work_tables.h"
+
+#include <algorithm>
+#include <string>
+
+namespace quorvel {
+
+namespace {
+
+// Tables double when a writer runs past their end, so a log of any size fits.
+std::size_t GrownSize(std::size_t size, std::size_t slot) { return std::max(size * 2, slot + 1); }
+
+}  // namespace
+
+void TextColumn::Set(std::size_t slot, TextId text) {
+  if (slot >= slots_.size()) slots_.resize(GrownSize(slots_.size(), slot), kFreeSlot);
+  slots_[slot] = text;
+}
+
+std::size_t TextColumn::ListLength() const {
+  return std::find(slots_.begin(), slots_.end(), kFreeSlot) - slots_.begin();
+}
+
+void TextColumn::Reset(TextId fill) {
+  slots_.assign(TableSlots, fill);
+  slots_.shrink_to_fit();
+}
+
+void IndexTable::Set(std::size_t slot, const IndexEntry& entry) {
+  if (slot >= entries_.size()) entries_.resize(GrownSize(entries_.size(), slot));
+  entries_[slot] = entry;
+}
+
+std::size_t IndexTable::ListLength() const {
+  return std::find_if(entries_.begin(), entries_.end(),
+                      [](const IndexEntry& e) { return e.item == kFreeSlot; }) -
+         entries_.begin();
+}
+
+void IndexTable::Reset() {
+  entries_.assign(TableSlots, IndexEntry{});
+  entries_.shrink_to_fit();
+}
+
+std::int64_t FrequencyTable::Find(TextId name) const {
+  return name < slot_of_.size() ? slot_of_[name] : -1;
+}
+
+void FrequencyTable::AddOccurrence(TextId name) {
+  std::int64_t slot = Find(name);
+  if (slot < 0) {
+    slot = static_cast<std::int64_t>(used_++);
+    names.Set(slot, name);
+    if (counts.size() < names.Size()) counts.resize(names.Size(), 0);
+    if (name >= slot_of_.size())
+      slot_of_.resize(std::max<std::size_t>(name + 1, slot_of_.size() * 2), -1);
+    slot_of_[name] = static_cast<std::int32_t>(slot);
+  }
+  ++counts[slot];
+}
+
+void FrequencyTable::Reset() {
+  names.Reset();
+  counts.assign(TableSlots, 0);
+  counts.shrink_to_fit();
+  slot_of_.clear();
+  used_ = 0;
+}
+
+namespace {
+
+// The pool holds the texts of every table; after a reset only the ranked tables refer to it, so
+// it is rebuilt from their names and does not grow from one analysis to the next.
+void CompactPool(WorkTables& tables) {
+  std::vector<TextId> kept_as(tables.pool.Size(), kFreeSlot);
+  std::vector<std::string> kept;
+  for (RankedTable* ranked : {&tables.prem_ranked, &tables.cons_ranked}) {
+    for (TextId name : ranked->names.Slots()) {
+      if (name == kFreeSlot || kept_as[name] != kFreeSlot) continue;
+      kept_as[name] = static_cast<TextId>(kept.size());
+      kept.emplace_back(tables.pool.View(name));
+    }
+  }
+  tables.pool.Clear();
+  std::vector<TextId> new_id(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) new_id[i] = tables.pool.Intern(kept[i]);
+  for (RankedTable* ranked : {&tables.prem_ranked, &tables.cons_ranked}) {
+    for (TextId& name : ranked->names.Slots())
+      if (name != kFreeSlot) name = new_id[kept_as[name]];
+  }
+}
+
+}  // namespace
+
+void ResetWorkTables(WorkTables& tables) {
+  for (TextColumn* column : {&tables.prem_tokens, &tables.cons_tokens, &tables.prem_list,
+                             &tables.cons_list})
+    column->Reset();
+  tables.prem_freq.Reset();
+  tables.cons_freq.Reset();
+  tables.prem_index.Reset();
+  tables.cons_index.Reset();
+  CompactPool(tables);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "host.h"
+#include "line_buffer.h"
+#include "work_tables.h"
+
+namespace quorvel {
+
+/// One analysis session: the seven panes, the work tables and the window they report to.
+/// The window, the command line and every test each own one.
+class Workspace {
+ public:
+  explicit Workspace(Host* host = nullptr) : host_(host ? host : &no_window_) {
+    ResetWorkTables(tables);
+  }
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  Host& host() { return *host_; }
+  /// The responsiveness step.
+  void Step() { host_->ProcessEvents(); }
+
+  LineBuffer Memo_input;      ///< the rule log
+  LineBuffer memo_result;     ///< upper output pane; working storage of the premise pass
+  LineBuffer memo_sRules;     ///< lower output pane
+  LineBuffer memo_temp;       ///< hidden working storage
+  LineBuffer memo_buffer;     ///< hidden working storage
+  LineBuffer Memo_DELETEME;   ///< premise index lines
+  LineBuffer Memo_DELETEME2;  ///< consequence index lines
+
+  WorkTables tables;
+
+ private:
+  Host no_window_;
+  Host* host_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,125 @@
+#include "support_ratio.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "errors.h"
+#include "int_conversion.h"
+#include "token_classes.h"
+#include "tokenizer.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr int kSignificantDigits = 15;
+
+/// What the scan of memo_buffer found for one token line.
+struct TokenLines {
+  std::vector<std::int32_t> rules;  ///< rule number of each line, -1 before the first marker
+  std::vector<double> ratios;       ///< the ratio of a line that has one
+  std::vector<bool> has_ratio;      ///< whether the line is a support count that converted
+};
+
+/// Dividing a count by a dataset size of 0 is an error, as the floating-point unit would trap it:
+/// no infinite or undefined ratio is ever stored.
+double Divide(std::int32_t count, std::int32_t dataset_size) {
+  if (dataset_size == 0) {
+    throw QuorvelError(count == 0 ? "Invalid floating point operation"
+                                  : "Floating point division by zero");
+  }
+  return static_cast<double>(count) / static_cast<double>(dataset_size);
+}
+
+TokenLines ScanTokenLines(const LineBuffer& tokens, std::int32_t dataset_size) {
+  const std::size_t n = tokens.Count();
+  TokenLines scan;
+  scan.rules.assign(n, -1);
+  scan.ratios.assign(n, 0.0);
+  scan.has_ratio.assign(n, false);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string_view t = tokens.Line(static_cast<std::int64_t>(i));
+    if (IsRuleMarker(t)) {
+      scan.rules[i] = RuleNumberOf(t);
+    } else if (i > 0) {
+      scan.rules[i] = scan.rules[i - 1];
+    }
+    if (!IsSupportCountToken(t)) continue;
+    // Items may begin with a digit (1986=1, 4th=1): such a token is no count and is skipped.
+    const auto count = TryStrToInt(t);
+    if (!count) continue;
+    scan.ratios[i] = Divide(*count, dataset_size);
+    scan.has_ratio[i] = true;
+  }
+  return scan;
+}
+
+std::string RatioLine(std::string_view rule_line, double ratio, char decimal_separator) {
+  std::string line(rule_line);
+  line.append(" RC: ").append(FormatGeneral(ratio, decimal_separator));
+  return line;
+}
+
+}  // namespace
+
+std::string FormatGeneral(double value, char decimal_separator) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0.0) return "0";  // negative zero too
+
+  // d.ddddddddddddddde[+-]x, rounded to 15 significant digits; locale-independent.
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::abs(value),
+                                    std::chars_format::scientific, kSignificantDigits - 1);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const std::size_t e_at = text.find('e');
+  std::string digits;
+  digits += text[0];
+  digits.append(text.substr(2, e_at - 2));
+  const int exponent = std::atoi(std::string(text.substr(e_at + 1)).c_str());
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  std::string out = value < 0 ? "-" : "";
+  if (exponent >= -4 && exponent < kSignificantDigits) {
+    if (exponent < 0) {
+      out.append("0").append(1, decimal_separator);
+      out.append(static_cast<std::size_t>(-exponent - 1), '0').append(digits);
+    } else {
+      const std::size_t integer_digits = static_cast<std::size_t>(exponent) + 1;
+      if (digits.size() <= integer_digits) {
+        out.append(digits).append(integer_digits - digits.size(), '0');
+      } else {
+        out.append(digits, 0, integer_digits).append(1, decimal_separator);
+        out.append(digits, integer_digits);
+      }
+    }
+  } else {
+    out += digits[0];
+    if (digits.size() > 1) out.append(1, decimal_separator).append(digits, 1);
+    out.append("E");
+    if (exponent < 0) out.append("-");
+    out.append(std::to_string(std::abs(exponent)));
+  }
+  return out;
+}
+
+void SupportRatio(Workspace& ws, std::string_view dataset_size_text, char decimal_separator) {
+  const std::int32_t dataset_size = StrToInt(dataset_size_text);
+  const TokenLines scan = ScanTokenLines(ws.memo_buffer, dataset_size);
+
+  ws.memo_result.Add("");
+  ws.memo_result.Add("=Freq. Confidence=");
+  // Rule numbers never decrease along memo_buffer, so this prints each rule's first ratio once.
+  std::int32_t last_printed = -1;
+  for (std::size_t i = 0; i < scan.rules.size(); ++i) {
+    if (!scan.has_ratio[i] || scan.rules[i] == last_printed) continue;
+    ws.memo_result.Add(
+        RatioLine(ws.Memo_input.Line(scan.rules[i]), scan.ratios[i], decimal_separator));
+    last_printed = scan.rules[i];
+  }
+}
+
+}  // namespace quorvel

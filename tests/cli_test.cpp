@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "metadata.h"
+#include "query_test_support.h"
+#include "workspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorvel::test_support::kRule0;
+using quorvel::test_support::kRule1;
+
+struct Run {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string Quoted(const std::string& arg) {
+  std::string quoted = "'";
+  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string DataFile(const char* name) { return std::string(QUORVEL_CLI_TEST_DATA "/") + name; }
+
+/// Runs quorvel-cli with args, feeding input to its standard input.
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("quorvel_cli_test_" + std::to_string(::getpid()) + "_" + test->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Run RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+    WriteFile(dir_ / "in", input);
+    std::string command = Quoted(QUORVEL_CLI);
+    for (const auto& arg : args) command += " " + Quoted(arg);
+    command += " <" + Quoted(dir_ / "in") + " >" + Quoted(dir_ / "out") + " 2>" +
+               Quoted(dir_ / "err");
+    const int status = std::system(command.c_str());
+    Run run;
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFile(dir_ / "out");
+    run.err = ReadFile(dir_ / "err");
+    return run;
+  }
+
+  fs::path LogFile(const std::string& content) {
+    WriteFile(dir_ / "log.rules", content);
+    return dir_ / "log.rules";
+  }
+
+  fs::path dir_;
+};
+
+const std::string kLog = quorvel::test_support::TwoRuleLog();
+
+/// The lines of a pane as the command line prints them.
+std::string Printed(const quorvel::LineBuffer& pane) {
+  std::string text;
+  for (std::size_t i = 0; i < pane.Count(); ++i) text += pane.Get(i) + "\n";
+  return text;
+}
+
+TEST_F(CliTest, QueriesPrintWhatTheyAppendWithoutTheSeparator) {
+  const std::string log = LogFile(kLog);
+  const std::string rule0(kRule0), rule1(kRule1);
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::vector<Case> cases{
+      {{"filter", "a=x", log},
+       "=Premisses with \"a=x\"=\n" + rule0 + "\n=Consequences with \"a=x\"=\n" + rule1 +
+           "\nLines with \"a=x\": 2\n"},
+      {{"filter", "b=y", "--side", "cons", log},
+       "=Consequences with \"b=y\"=\nLines with \"b=y\": 0\n"},
+      {{"filter", "a=x", "--side=none", log}, "Lines with \"a=x\": 0\n"},
+      {{"ratio", "--dataset-size", "10", log},
+       "=Freq. Confidence=\n" + rule0 + " RC: 0.4\n" + rule1 + " RC: 0.5\n"},
+      {{"ratio", log},
+       "=Freq. Confidence=\n" + rule0 + " RC: 0.004004004004004\n" + rule1 +
+           " RC: 0.005005005005005\n"},
+      {{"charfreq", "--min", "1", log}, "=Char frequences=\nc:3\nf:2\nn:2\no:2\n"},
+      {{"charfreq", log}, "=Char frequences=\n"},
+  };
+  for (const Case& c : cases) {
+    const Run run = RunCli(c.args);
+    EXPECT_EQ(run.exit_code, 0) << c.args[0] << ": " << run.err;
+    EXPECT_EQ(run.out, c.out) << c.args[0];
+    EXPECT_EQ(run.err, "") << c.args[0];
+  }
+}
+
+TEST_F(CliTest, ReadsStandardInputWithoutLogOrWithDash) {
+  const std::string expected = "=Char frequences=\nc:3\n";
+  EXPECT_EQ(RunCli({"charfreq", "--min", "2"}, kLog).out, expected);
+  EXPECT_EQ(RunCli({"charfreq", "--min", "2", "-"}, kLog).out, expected);
+}
+
+TEST_F(CliTest, MetadataPrintsTheResultPaneAndWithIndexTheIndexPanes) {
+  const std::string log = ReadFile(DataFile("weather_nominal_conf_10.rules"));
+  quorvel::Workspace ws;
+  ws.Memo_input.SetText(log);
+  quorvel::GenerateMetadata(ws);
+  ASSERT_GT(ws.Memo_DELETEME.Count(), 0u);
+
+  const Run plain = RunCli({"metadata", DataFile("weather_nominal_conf_10.rules")});
+  EXPECT_EQ(plain.exit_code, 0);
+  EXPECT_EQ(plain.out, Printed(ws.memo_result));
+
+  // CR LF line breaks read as the same lines.
+  std::string crlf_log;
+  for (const char c : log) crlf_log += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const Run indexed = RunCli({"metadata", "--index"}, crlf_log);
+  EXPECT_EQ(indexed.exit_code, 0);
+  EXPECT_EQ(indexed.out,
+            Printed(ws.memo_result) + Printed(ws.Memo_DELETEME) + Printed(ws.Memo_DELETEME2));
+}
+
+TEST_F(CliTest, FilterOnARealLogCopiesEveryMatchingRule) {
+  const std::string log = ReadFile(DataFile("vote_car_100.rules"));
+  std::istringstream lines(log);
+  std::string line, expected = "=Consequences with \"Class=democrat\"=\n";
+  int matches = 0;
+  while (std::getline(lines, line)) {
+    if (line.find("==> Class=democrat ") == std::string::npos) continue;
+    expected += line + "\n";
+    ++matches;
+  }
+  ASSERT_GT(matches, 0);
+  expected += "Lines with \"Class=democrat\": " + std::to_string(matches) + "\n";
+
+  const Run run =
+      RunCli({"filter", "Class=democrat", "--side", "cons", DataFile("vote_car_100.rules")});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, expected);
+}
+
+TEST_F(CliTest, QueryErrorEndsWithMessageAndExitOne) {
+  const Run run = RunCli({"ratio", "--dataset-size", "0"}, kLog);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Floating point division by zero.\n");
+}
+
+TEST_F(CliTest, OptionValueThatDoesNotConvertIsRefusedBeforeReadingTheLog) {
+  const Run ratio = RunCli({"ratio", "--dataset-size", "ten", (dir_ / "missing").string()});
+  EXPECT_EQ(ratio.exit_code, 2);
+  EXPECT_EQ(ratio.out, "");
+  EXPECT_EQ(ratio.err, "'ten' is not a valid integer value.\n");
+
+  const Run charfreq = RunCli({"charfreq", "--min", ""}, kLog);
+  EXPECT_EQ(charfreq.exit_code, 2);
+  EXPECT_EQ(charfreq.err, "'' is not a valid integer value.\n");
+}
+
+TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLine) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"mine"}, {"metadata", "--bogus"}, {"filter"}}) {
+    const Run run = RunCli(args, kLog);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("Usage: quorvel-cli"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(CliTest, UnreadableLogIsNamed) {
+  const std::string missing = (dir_ / "missing.rules").string();
+  const Run run = RunCli({"metadata", missing});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "quorvel-cli: cannot read '" + missing + "': No such file or directory\n");
+
+  const Run directory = RunCli({"charfreq", dir_.string()});
+  EXPECT_EQ(directory.exit_code, 1);
+  EXPECT_NE(directory.err.find(dir_.string()), std::string::npos) << directory.err;
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  const Run help = RunCli({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: quorvel-cli", 0), 0u);
+  for (const char* command : {"metadata", "filter ITEM", "ratio", "charfreq"}) {
+    EXPECT_NE(help.out.find(command), std::string::npos) << command;
+  }
+  const Run version = RunCli({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "quorvel-cli 1.0.2.0\n");
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "line_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+std::vector<std::string> Lines(const LineBuffer& b) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < b.Count(); ++i) lines.push_back(b.Get(i));
+  return lines;
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(LineBuffer, CountsPiecesButNotAnEmptyLastOne) {
+  LineBuffer b;
+  EXPECT_EQ(b.Count(), 0u);
+  b.SetText("a\r\nb");
+  EXPECT_EQ(Lines(b), (Strings{"a", "b"}));
+  b.SetText("a\r\nb\r\n");
+  EXPECT_EQ(Lines(b), (Strings{"a", "b"}));
+  b.SetText("\r\n");
+  EXPECT_EQ(Lines(b), (Strings{""}));
+}
+
+TEST(LineBuffer, SetTextNormalisesEveryLineBreak) {
+  LineBuffer b;
+  b.SetText("a\nb\rc\r\nd\n\re");
+  EXPECT_EQ(b.GetText(), "a\r\nb\r\nc\r\nd\r\n\r\ne");
+  EXPECT_EQ(Lines(b), (Strings{"a", "b", "c", "d", "", "e"}));
+}
+
+TEST(LineBuffer, AddAppendsAfterOrBeforeTheBreak) {
+  LineBuffer b;
+  b.Add("x");
+  EXPECT_EQ(b.GetText(), "x\r\n");
+  b.Add("y\r\nz");
+  EXPECT_EQ(Lines(b), (Strings{"x", "y", "z"}));
+  b.Add("w\r\n");
+  EXPECT_EQ(Lines(b), (Strings{"x", "y", "z", "w", ""}));
+  EXPECT_EQ(b.GetText(), "x\r\ny\r\nz\r\nw\r\n\r\n");
+
+  LineBuffer open;
+  open.SetText("a\r\nb");
+  open.Add("c");
+  EXPECT_EQ(open.GetText(), "a\r\nb\r\nc");
+  EXPECT_EQ(Lines(open), (Strings{"a", "b", "c"}));
+}
+
+TEST(LineBuffer, AddOfTheEmptyStringOnAnOpenLineOnlyClosesIt) {
+  LineBuffer b;
+  b.SetText("a");
+  b.Add("");
+  EXPECT_EQ(b.Count(), 1u);
+  b.Add("c");
+  EXPECT_EQ(Lines(b), (Strings{"a", "c"}));
+
+  LineBuffer closed;
+  closed.Add("");
+  EXPECT_EQ(Lines(closed), (Strings{""}));
+}
+
+TEST(LineBuffer, GetReturnsWholeLinesAndEmptyOutsideThem) {
+  LineBuffer b;
+  const std::string long_line(5000, 'x');
+  b.Add(long_line);
+  EXPECT_EQ(b.Get(0), long_line);
+  EXPECT_EQ(b.Get(1), "");
+  EXPECT_EQ(b.Get(7), "");
+  EXPECT_EQ(b.Get(-1), "");
+}
+
+TEST(LineBuffer, LoneBreaksInsideAddedTextStayInTheirLine) {
+  LineBuffer b;
+  b.Add("a\rb");
+  b.Add("\nc");
+  EXPECT_EQ(Lines(b), (Strings{"a\rb", "\nc"}));
+}
+
+TEST(LineBuffer, AssignSplitEqualsAssignOfTheSplitPieces) {
+  for (const char* text : {"", "a", ".a", "a.", "a..b", "x.y\r\nz.", "p\r.q"}) {
+    LineBuffer fused;
+    fused.AssignSplit(text, '.');
+    LineBuffer plain;
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (const char c : std::string(text)) {
+      if (c == '.') {
+        pieces.push_back(piece);
+        piece.clear();
+      } else {
+        piece += c;
+      }
+    }
+    pieces.push_back(piece);
+    plain.Assign(pieces);
+    EXPECT_EQ(fused.GetText(), plain.GetText()) << text;
+    EXPECT_EQ(Lines(fused), Lines(plain)) << text;
+  }
+}
+
+TEST(LineBuffer, GenerationChangesOnlyWhenTheTextIsReplaced) {
+  LineBuffer b;
+  const auto start = b.Generation();
+  b.Add("a");
+  EXPECT_EQ(b.Generation(), start);
+  b.Clear();
+  EXPECT_NE(b.Generation(), start);
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,248 @@
+#include "metadata.h"
+
+#include <gtest/gtest.h>
+
+#include "engine_test_support.h"
+#include "errors.h"
+#include "occurrence_index.h"
+#include "ranking.h"
+
+namespace quorvel {
+namespace {
+
+using testing::ListTexts;
+using testing::Lines;
+using testing::ReadFixture;
+using testing::Strings;
+
+Strings IndexLines(const LineBuffer& pane) { return Lines(pane); }
+
+// The four-rule example of the run.
+constexpr const char* kFourRules =
+    " 1. colour=red 12 ==> shape=oval 9    conf:(0.75)\n"
+    " 2. size=small 10 ==> shape=oval 8    conf:(0.8)\n"
+    " 3. colour=red size=small 6 ==> shape=oval 6    conf:(1)\n"
+    " 4. colour=red 12 ==> size=small 6    conf:(0.5)\n";
+
+class RecordingHost : public Host {
+ public:
+  void SetStatusText(std::string_view text) override { events.push_back("text " + std::string(text)); }
+  void SetStatusVisible(bool visible) override { events.push_back(visible ? "show" : "hide"); }
+  void SetTimerEnabled(bool enabled) override { events.push_back(enabled ? "timer on" : "timer off"); }
+  void EnableButton(QueryButton b) override { events.push_back("enable " + std::to_string(int(b))); }
+  void ProcessEvents() override {
+    ++steps;
+    if (fail_at_step && steps == fail_at_step) throw QuorvelError("injected");
+  }
+  Strings events;
+  int steps = 0;
+  int fail_at_step = 0;
+};
+
+TEST(GenerateMetadata, FourRuleExample) {
+  Workspace ws;
+  ws.Memo_input.SetText(kFourRules);
+  GenerateMetadata(ws);
+  EXPECT_EQ(Lines(ws.memo_result),
+            (Strings{"=Most Frequently Premisses=", "colour=red: 3", "",
+                     "=Most Frequently Consequences=", "shape=oval: 3", ""}));
+  EXPECT_EQ(IndexLines(ws.Memo_DELETEME),
+            (Strings{"colour=red -> 0 !~ 1", "colour=red -> 2 !~ 1", "colour=red -> 3 !~ 1",
+                     "size=small -> 1 !~ 2", "size=small -> 2 !~ 2"}));
+  EXPECT_EQ(IndexLines(ws.Memo_DELETEME2),
+            (Strings{"shape=oval -> 0 !~ 1", "shape=oval -> 1 !~ 1", "shape=oval -> 2 !~ 1",
+                     "size=small -> 3 !~ 5"}));
+  EXPECT_EQ(Lines(ws.memo_temp),
+            (Strings{"&0", "shape=oval", "conf:(0.75)", "&1", "shape=oval", "conf:(0.8)", "&2",
+                     "shape=oval", "conf:(1)", "&3", "size=small", "conf:(0.5)"}));
+  const Strings buffer = Lines(ws.memo_buffer);
+  EXPECT_EQ(Strings(buffer.begin(), buffer.begin() + 13),
+            (Strings{"&0", "", "1.", "colour=red", "12", "==>", "shape=oval", "9", "", "", "",
+                     "conf:(0.75)", "&1"}));
+  EXPECT_EQ(ListTexts(ws, ws.tables.prem_tokens).size(), ws.tables.prem_tokens.ListLength());
+}
+
+TEST(GenerateMetadata, DrivesTheBusyIndicatorAndEnablesTheQueries) {
+  RecordingHost host;
+  Workspace ws(&host);
+  GenerateMetadata(ws);
+  EXPECT_EQ(Strings(host.events.begin(), host.events.begin() + 3),
+            (Strings{"show", "text Mining... Please Wait.", "timer on"}));
+  EXPECT_EQ(Strings(host.events.end() - 6, host.events.end()),
+            (Strings{"text Done.", "show", "timer off", "enable 0", "enable 1", "enable 2"}));
+  EXPECT_GT(host.steps, 0);
+}
+
+TEST(GenerateMetadata, EmptyLog) {
+  Workspace ws;
+  GenerateMetadata(ws);
+  EXPECT_EQ(Lines(ws.memo_result), (Strings{"=Most Frequently Premisses=", "",
+                                            "=Most Frequently Consequences=", ""}));
+  EXPECT_EQ(ws.tables.prem_index.ListLength(), 0u);
+  EXPECT_EQ(ws.tables.cons_index.ListLength(), 0u);
+  EXPECT_EQ(ws.Memo_DELETEME.Count(), 0u);
+}
+
+TEST(GenerateMetadata, OneRuleIndexesEveryOccurrenceWithRuleZero) {
+  Workspace ws;
+  ws.Memo_input.SetText("1. a=x b=y 4 => c=z 3 conf:(0.75)");
+  GenerateMetadata(ws);
+  EXPECT_EQ(Lines(ws.memo_result), (Strings{"=Most Frequently Premisses=", "",
+                                            "=Most Frequently Consequences=", ""}));
+  for (const LineBuffer* pane : {&ws.Memo_DELETEME, &ws.Memo_DELETEME2})
+    for (const std::string& line : Lines(*pane)) EXPECT_NE(line.find(" -> 0 !~ "), std::string::npos);
+  EXPECT_EQ(ws.Memo_DELETEME.Count(), 2u);
+  EXPECT_EQ(ws.Memo_DELETEME2.Count(), 1u);  // c=z; the confidence token gets none
+}
+
+TEST(GenerateMetadata, BlankLinesKeepRuleNumbersAndDotsCutOnlyPremises) {
+  Workspace ws;
+  ws.Memo_input.SetText("\nt=36.6 p 1 ==> t=36.6 1\n");
+  GenerateMetadata(ws);
+  EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"&0", "&1", "t=36", "p"}));
+  EXPECT_EQ(ListTexts(ws, ws.tables.cons_list), (Strings{"&0", "&1", "t=36.6"}));
+  ASSERT_EQ(ws.Memo_DELETEME2.Count(), 1u);
+  EXPECT_EQ(ws.Memo_DELETEME2.Get(0).rfind("t=36.6 -> 1 !~ ", 0), 0u);
+}
+
+TEST(GenerateMetadata, NullAndAmpersandTokensAreOrdinary) {
+  Workspace ws;
+  ws.Memo_input.SetText(
+      "null &lt=1 & 3 ==> null 3\n"
+      "null &#3=1 3 ==> null 3\n"
+      "null &x 3 ==> null &99999999999 3\n");
+  GenerateMetadata(ws);
+  EXPECT_EQ(Lines(ws.memo_result), (Strings{"=Most Frequently Premisses=", "null: 3", "",
+                                            "=Most Frequently Consequences=", "null: 3", ""}));
+  EXPECT_EQ(Lines(ws.Memo_DELETEME),
+            (Strings{"null -> 0 !~ 1", "null -> 1 !~ 1", "null -> 2 !~ 1"}));
+}
+
+TEST(GenerateMetadata, AMarkerWithANegativeNumberSetsTheRuleNumber) {
+  Workspace ws;
+  ws.Memo_input.SetText("a=1 &-1 b=2 ==> c=3\n");
+  GenerateMetadata(ws);
+  EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"&0", "a=1", "&-1", "b=2"}));
+  const std::string index = ws.Memo_DELETEME.GetText();
+  EXPECT_NE(index.find("a=1 -> 0 !~ "), std::string::npos);
+  EXPECT_NE(index.find("b=2 -> -1 !~ "), std::string::npos);
+}
+
+TEST(GenerateMetadata, LinesAlreadyInTheOutputPaneJoinThePremises) {
+  Workspace ws;
+  ws.Memo_input.SetText("1. a=x 4 => c=z 3\n2. a=x 4 => c=z 3\n3. a=x 4 => c=z 3\n");
+  // Before every marker: scanned first for the top rank (rule number 0), later ranks carry the
+  // number of the last rule.
+  ws.memo_result.SetText("zz\r\nzz\r\n");
+  GenerateMetadata(ws);
+  EXPECT_EQ(Lines(ws.Memo_DELETEME),
+            (Strings{"a=x -> 0 !~ 1", "a=x -> 1 !~ 1", "a=x -> 2 !~ 1", "zz -> 2 !~ 2",
+                     "zz -> 2 !~ 2"}));
+
+  ws.Memo_DELETEME.Clear();
+  ws.memo_result.SetText("typed\r\ntyped\r\ntyped\r\ntyped\r\n");
+  GenerateMetadata(ws);
+  EXPECT_EQ(Lines(ws.memo_result)[1], "typed: 4");
+  EXPECT_EQ(Lines(ws.Memo_DELETEME)[0], "typed -> 0 !~ 1");
+
+  // After a run the pane begins with the premise header, which keeps its lines out.
+  GenerateMetadata(ws);
+  EXPECT_EQ(ws.memo_result.GetText().find("typed"), std::string::npos);
+}
+
+TEST(GenerateMetadata, ASecondRunGivesTheSameResults) {
+  Workspace ws;
+  ws.Memo_input.SetText(ReadFixture("vote_car_100.rules"));
+  GenerateMetadata(ws);
+  const std::string result = ws.memo_result.GetText();
+  const std::string index = ws.Memo_DELETEME.GetText();
+  GenerateMetadata(ws);
+  EXPECT_EQ(ws.memo_result.GetText(), result);
+  EXPECT_EQ(ws.Memo_DELETEME.GetText(), index + index);
+
+  ws.Memo_input.SetText(kFourRules);
+  ws.Memo_DELETEME.Clear();
+  GenerateMetadata(ws);
+  EXPECT_EQ(Lines(ws.memo_result)[1], "colour=red: 3");
+  EXPECT_EQ(ws.Memo_DELETEME.Count(), 5u);
+}
+
+TEST(GenerateMetadata, AnInjectedFailureStopsTheRunWhereItIs) {
+  RecordingHost host;
+  host.fail_at_step = 5;
+  Workspace ws(&host);
+  ws.Memo_input.SetText(kFourRules);
+  EXPECT_THROW(GenerateMetadata(ws), QuorvelError);
+  EXPECT_EQ(host.events.back(), "timer on");
+  host.fail_at_step = 0;
+  GenerateMetadata(ws);
+  EXPECT_EQ(Lines(ws.memo_result)[1], "colour=red: 3");
+}
+
+// The plain algorithms: a linear scan of the names per counted line, and one scan of the side
+// list per ranked name. The tables must come out the same.
+struct PlainFrequency {
+  Strings names;
+  std::vector<int> counts;
+};
+
+PlainFrequency PlainCount(const Strings& lines) {
+  PlainFrequency table;
+  for (const std::string& t : lines) {
+    std::size_t j = 0;
+    while (j < table.names.size() && table.names[j] != t) ++j;
+    if (j == table.names.size()) {
+      table.names.push_back(t);
+      table.counts.push_back(0);
+    }
+    ++table.counts[j];
+  }
+  return table;
+}
+
+Strings PlainIndex(const Workspace& ws, const RankedTable& ranked, const Strings& list,
+                   bool colon_exclusion, std::int32_t& current) {
+  Strings lines;
+  for (std::size_t r = 0; r < ranked.names.ListLength(); ++r) {
+    const std::string name(ws.tables.pool.View(ranked.names[r]));
+    for (const std::string& t : list) {
+      if (t[0] == '&') current = std::stoi(t.substr(1));
+      if (t == name && t[0] != '&' && !(colon_exclusion && t.size() >= 5 && t[4] == ':'))
+        lines.push_back(name + " -> " + std::to_string(current) + " !~ " + std::to_string(r + 1));
+    }
+  }
+  return lines;
+}
+
+class FixtureEquivalenceTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FixtureEquivalenceTest, TablesMatchThePlainAlgorithms) {
+  Workspace ws;
+  ws.Memo_input.SetText(ReadFixture(GetParam()));
+  GenerateMetadata(ws);
+  const WorkTables& t = ws.tables;
+
+  for (const auto* side : {&t.prem_list, &t.cons_list}) {
+    const FrequencyTable& freq = side == &t.prem_list ? t.prem_freq : t.cons_freq;
+    const PlainFrequency plain = PlainCount(ListTexts(ws, *side));
+    ASSERT_EQ(freq.Used(), plain.names.size());
+    for (std::size_t s = 0; s < plain.names.size(); ++s) {
+      EXPECT_EQ(ws.tables.pool.View(freq.names[s]), plain.names[s]);
+      EXPECT_EQ(freq.counts[s], plain.counts[s]);
+    }
+  }
+
+  std::int32_t current = 0;
+  const Strings prem = PlainIndex(ws, t.prem_ranked, ListTexts(ws, t.prem_list), false, current);
+  const Strings cons = PlainIndex(ws, t.cons_ranked, ListTexts(ws, t.cons_list), true, current);
+  EXPECT_EQ(Lines(ws.Memo_DELETEME), prem);
+  EXPECT_EQ(Lines(ws.Memo_DELETEME2), cons);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, FixtureEquivalenceTest,
+                         ::testing::Values("weather_nominal_conf_10.rules", "vote_car_100.rules",
+                                           "iris_disc3_conv_200.rules",
+                                           "labor_n2n_conf_500.rules"));
+
+}  // namespace
+}  // namespace quorvel

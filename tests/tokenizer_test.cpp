@@ -1,0 +1,119 @@
+#include "tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include "engine_test_support.h"
+#include "errors.h"
+#include "metadata.h"
+#include "token_classes.h"
+
+namespace quorvel {
+namespace {
+
+using testing::ListTexts;
+using testing::Lines;
+using testing::Strings;
+
+TEST(SplitText, GivesThePiecesBetweenSeparators) {
+  EXPECT_EQ(SplitText("a..b", '.'), (Strings{"a", "", "b"}));
+  EXPECT_EQ(SplitText(".a", '.'), (Strings{"", "a"}));
+  EXPECT_EQ(SplitText("a.", '.'), (Strings{"a", ""}));
+  EXPECT_EQ(SplitText("abc", '.'), (Strings{"abc"}));
+  EXPECT_EQ(SplitText("", '.'), (Strings{""}));
+  EXPECT_EQ(SplitText("x\r\ny z", ' '), (Strings{"x\r\ny", "z"}));
+}
+
+TEST(MarkRules, PrefixesEveryLineWithItsMarker) {
+  Workspace ws;
+  LineBuffer source, target;
+  MarkRules(ws, source, target, StepAt::None);
+  EXPECT_EQ(target.Count(), 0u);
+  source.SetText("a\r\nb\r\n\r\n\r\nc");
+  MarkRules(ws, source, target, StepAt::BeforeEach);
+  EXPECT_EQ(Lines(target), (Strings{"&0 a", "&1 b", "&2 ", "&3 ", "&4 c"}));
+}
+
+TEST(RuleNumberOf, ReadsTheNumberAfterTheAmpersand) {
+  EXPECT_EQ(RuleNumberOf("&12"), 12);
+  EXPECT_EQ(RuleNumberOf("&-1"), -1);
+  EXPECT_THROW(RuleNumberOf("&x"), ConversionError);
+}
+
+TEST(TokenClasses, TellTokensApartByTheirFixedPositions) {
+  EXPECT_TRUE(IsRuleMarker("&0"));
+  EXPECT_TRUE(IsRuleMarker("&-1"));
+  for (const char* t : {"&", "&x", "&lt=1", "&#3=1", "&99999999999", "a"})
+    EXPECT_FALSE(IsRuleMarker(t)) << t;
+  for (const char* t : {"a=x", "_a", "^b", "[c", "Zed", "`q"}) EXPECT_TRUE(IsItemToken(t)) << t;
+  for (const char* t : {"1a", "{a", "\xC3\xA9t\xC3\xA9", "", " a", "@a"})
+    EXPECT_FALSE(IsItemToken(t)) << t;
+  EXPECT_TRUE(IsSupportCountToken("4"));
+  EXPECT_TRUE(IsSupportCountToken("134"));
+  EXPECT_TRUE(IsSupportCountToken("12345.6"));
+  EXPECT_FALSE(IsSupportCountToken("12."));
+  EXPECT_FALSE(IsSupportCountToken("0.95"));
+  EXPECT_TRUE(IsConfidenceToken("conf:(0.75)"));
+  EXPECT_FALSE(IsConfidenceToken("con:(0.5)"));
+  EXPECT_FALSE(IsConfidenceToken("conf:"));
+}
+
+// The two-rule example through the premise pass and the consequence pass.
+class TwoRulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ws.Memo_input.SetText(testing::kTwoRules); }
+  Workspace ws;
+};
+
+TEST_F(TwoRulesTest, PremisePassCutsAtDotsAndBlanks) {
+  LoadLog(ws);
+  MarkRules(ws, ws.memo_buffer, ws.memo_temp, StepAt::BeforeEach);
+  EXPECT_EQ(ws.memo_temp.Get(1), "&1 2. b=y 5 => a=x 4 conf:(0.8)");
+  SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), '.');
+  EXPECT_EQ(ws.memo_buffer.Count(), 7u);  // five pieces, two of them ending in a break
+  SplitInto(ws, ws.memo_buffer, ws.memo_buffer.TakeText(), ' ');
+  EXPECT_EQ(Lines(ws.memo_buffer),
+            (Strings{"&0", "1", "", "a=x", "b=y", "4", "=>", "c=z", "3", "conf:(0", "75)", "&1",
+                     "2", "", "b=y", "5", "=>", "a=x", "4", "conf:(0", "8)", "", ""}));
+  SelectSide(ws, ws.memo_buffer, Side::Premise, true);
+  EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"&0", "a=x", "b=y", "&1", "b=y"}));
+}
+
+TEST_F(TwoRulesTest, ConsequencePassCutsAtBlanksOnly) {
+  LoadLog(ws);
+  MarkRules(ws, ws.memo_buffer, ws.memo_temp, StepAt::AfterEach);
+  SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
+  EXPECT_EQ(Lines(ws.memo_buffer),
+            (Strings{"&0", "1.", "a=x", "b=y", "4", "=>", "c=z", "3", "conf:(0.75)", "&1", "2.",
+                     "b=y", "5", "=>", "a=x", "4", "conf:(0.8)", ""}));
+  SelectSide(ws, ws.memo_buffer, Side::Consequence, true);
+  EXPECT_EQ(ListTexts(ws, ws.tables.cons_list),
+            (Strings{"&0", "c=z", "conf:(0.75)", "&1", "a=x", "conf:(0.8)"}));
+}
+
+TEST(SelectSide, JudgesLinesByTheirFirstCharacter) {
+  Workspace ws;
+  LineBuffer tokens;
+  // Lines before the first marker use the starting flag; markers of rules without items follow
+  // each other; ordinary "&" tokens neither select nor switch.
+  tokens.SetText("pre\r\n=x\r\npost\r\n&0\r\n&1\r\na\r\n&x\r\nb\r\n=>\r\nc\r\n&\r\nd\r\n\r\n{e\r\n_f");
+  SelectSide(ws, tokens, Side::Premise, false);
+  EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"pre", "&0", "&1", "a", "b"}));
+  SelectSide(ws, tokens, Side::Consequence, false);
+  EXPECT_EQ(ListTexts(ws, ws.tables.cons_list),
+            (Strings{"post", "&0", "&1", "c", "d", "_f"}));
+}
+
+TEST(SelectSide, AShorterListWrittenWithoutAResetKeepsTheOlderTail) {
+  Workspace ws;
+  LineBuffer tokens;
+  tokens.SetText("a\r\nb\r\nc\r\nd\r\ne");
+  SelectSide(ws, tokens, Side::Premise, false);
+  tokens.SetText("x\r\ny\r\nz");
+  SelectSide(ws, tokens, Side::Premise, false);
+  EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"x", "y", "z", "d", "e"}));
+  ResetWorkTables(ws.tables);
+  EXPECT_EQ(ws.tables.prem_list.ListLength(), 0u);
+}
+
+}  // namespace
+}  // namespace quorvel
