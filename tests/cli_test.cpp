@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using quorvel::test_support::kRule0;
 using quorvel::test_support::kRule1;
 
-struct Run {
+struct CliRun {
   int exit_code = -1;
   std::string out;
   std::string err;
@@ -55,14 +55,14 @@ class CliTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Run RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+  CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
     WriteFile(dir_ / "in", input);
     std::string command = Quoted(QUORVEL_CLI);
     for (const auto& arg : args) command += " " + Quoted(arg);
     command += " <" + Quoted(dir_ / "in") + " >" + Quoted(dir_ / "out") + " 2>" +
                Quoted(dir_ / "err");
     const int status = std::system(command.c_str());
-    Run run;
+    CliRun run;
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadFile(dir_ / "out");
     run.err = ReadFile(dir_ / "err");
@@ -109,7 +109,7 @@ TEST_F(CliTest, QueriesPrintWhatTheyAppendWithoutTheSeparator) {
       {{"charfreq", log}, "=Char frequences=\n"},
   };
   for (const Case& c : cases) {
-    const Run run = RunCli(c.args);
+    const CliRun run = RunCli(c.args);
     EXPECT_EQ(run.exit_code, 0) << c.args[0] << ": " << run.err;
     EXPECT_EQ(run.out, c.out) << c.args[0];
     EXPECT_EQ(run.err, "") << c.args[0];
@@ -129,14 +129,14 @@ TEST_F(CliTest, MetadataPrintsTheResultPaneAndWithIndexTheIndexPanes) {
   quorvel::GenerateMetadata(ws);
   ASSERT_GT(ws.Memo_DELETEME.Count(), 0u);
 
-  const Run plain = RunCli({"metadata", DataFile("weather_nominal_conf_10.rules")});
+  const CliRun plain = RunCli({"metadata", DataFile("weather_nominal_conf_10.rules")});
   EXPECT_EQ(plain.exit_code, 0);
   EXPECT_EQ(plain.out, Printed(ws.memo_result));
 
   // CR LF line breaks read as the same lines.
   std::string crlf_log;
   for (const char c : log) crlf_log += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  const Run indexed = RunCli({"metadata", "--index"}, crlf_log);
+  const CliRun indexed = RunCli({"metadata", "--index"}, crlf_log);
   EXPECT_EQ(indexed.exit_code, 0);
   EXPECT_EQ(indexed.out,
             Printed(ws.memo_result) + Printed(ws.Memo_DELETEME) + Printed(ws.Memo_DELETEME2));
@@ -155,26 +155,26 @@ TEST_F(CliTest, FilterOnARealLogCopiesEveryMatchingRule) {
   ASSERT_GT(matches, 0);
   expected += "Lines with \"Class=democrat\": " + std::to_string(matches) + "\n";
 
-  const Run run =
+  const CliRun run =
       RunCli({"filter", "Class=democrat", "--side", "cons", DataFile("vote_car_100.rules")});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, expected);
 }
 
 TEST_F(CliTest, QueryErrorEndsWithMessageAndExitOne) {
-  const Run run = RunCli({"ratio", "--dataset-size", "0"}, kLog);
+  const CliRun run = RunCli({"ratio", "--dataset-size", "0"}, kLog);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "Floating point division by zero.\n");
 }
 
 TEST_F(CliTest, OptionValueThatDoesNotConvertIsRefusedBeforeReadingTheLog) {
-  const Run ratio = RunCli({"ratio", "--dataset-size", "ten", (dir_ / "missing").string()});
+  const CliRun ratio = RunCli({"ratio", "--dataset-size", "ten", (dir_ / "missing").string()});
   EXPECT_EQ(ratio.exit_code, 2);
   EXPECT_EQ(ratio.out, "");
   EXPECT_EQ(ratio.err, "'ten' is not a valid integer value.\n");
 
-  const Run charfreq = RunCli({"charfreq", "--min", ""}, kLog);
+  const CliRun charfreq = RunCli({"charfreq", "--min", ""}, kLog);
   EXPECT_EQ(charfreq.exit_code, 2);
   EXPECT_EQ(charfreq.err, "'' is not a valid integer value.\n");
 }
@@ -182,7 +182,7 @@ TEST_F(CliTest, OptionValueThatDoesNotConvertIsRefusedBeforeReadingTheLog) {
 TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLine) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"mine"}, {"metadata", "--bogus"}, {"filter"}}) {
-    const Run run = RunCli(args, kLog);
+    const CliRun run = RunCli(args, kLog);
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Usage: quorvel-cli"), std::string::npos) << run.err;
@@ -191,24 +191,24 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLine) {
 
 TEST_F(CliTest, UnreadableLogIsNamed) {
   const std::string missing = (dir_ / "missing.rules").string();
-  const Run run = RunCli({"metadata", missing});
+  const CliRun run = RunCli({"metadata", missing});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "quorvel-cli: cannot read '" + missing + "': No such file or directory\n");
 
-  const Run directory = RunCli({"charfreq", dir_.string()});
+  const CliRun directory = RunCli({"charfreq", dir_.string()});
   EXPECT_EQ(directory.exit_code, 1);
   EXPECT_NE(directory.err.find(dir_.string()), std::string::npos) << directory.err;
 }
 
 TEST_F(CliTest, HelpAndVersion) {
-  const Run help = RunCli({"--help"});
+  const CliRun help = RunCli({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("Usage: quorvel-cli", 0), 0u);
   for (const char* command : {"metadata", "filter ITEM", "ratio", "charfreq"}) {
     EXPECT_NE(help.out.find(command), std::string::npos) << command;
   }
-  const Run version = RunCli({"--version"});
+  const CliRun version = RunCli({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "quorvel-cli 1.0.2.0\n");
 }
