@@ -44,7 +44,15 @@ ArgumentError UsageError(std::string message, std::optional<Command> command) {
   return {std::string(kProgram) + ": " + message, UsageLine(command)};
 }
 
-bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+Options VersionOptions() {
+  Options options;
+  options.command = Command::Version;
+  return options;
+}
+
+bool IsHelp(std::string_view arg) {
+  return arg == "--help" || arg == "-h";
+}
 
 /// The conversion is checked here so that a bad value stops the command before any work.
 std::optional<ArgumentError> CheckInteger(const std::string& text) {
@@ -58,9 +66,9 @@ std::optional<ArgumentError> SetSide(Options& options, std::string_view side) {
     options.consequence = side == "both" || side == "cons";
     return std::nullopt;
   }
-  return UsageError("invalid value '" + std::string(side) +
-                        "' for --side (expected both, prem, cons or none)",
-                    Command::Filter);
+  return UsageError(
+      "invalid value '" + std::string(side) + "' for --side (expected both, prem, cons or none)",
+      Command::Filter);
 }
 
 std::optional<ArgumentError> SetOption(Options& options, std::string_view value) {
@@ -99,10 +107,7 @@ std::variant<Options, ArgumentError> ParseArguments(const std::vector<std::strin
   Options options;
   if (args.empty()) return UsageError("no command given", std::nullopt);
   if (IsHelp(args[0])) return options;
-  if (args[0] == "--version") {
-    options.command = Command::Version;
-    return options;
-  }
+  if (args[0] == "--version") return VersionOptions();
   const CommandInfo* info = FindCommand(args[0]);
   if (!info) return UsageError("unknown command '" + std::string(args[0]) + "'", std::nullopt);
   options.command = info->command;
@@ -119,14 +124,14 @@ std::variant<Options, ArgumentError> ParseArguments(const std::vector<std::strin
     } else if (IsHelp(arg)) {
       return Options{};
     } else if (arg == "--version") {
-      return Options{.command = Command::Version};
+      return VersionOptions();
     } else {
       const std::size_t equals = arg.find('=');
       const std::string_view name = arg.substr(0, equals);
       if (name != info->option) {
-        return UsageError("unknown option '" + std::string(name) + "' for " +
-                              std::string(info->name),
-                          info->command);
+        return UsageError(
+            "unknown option '" + std::string(name) + "' for " + std::string(info->name),
+            info->command);
       }
       std::string_view value;
       if (!info->option_has_value) {
@@ -188,6 +193,8 @@ Exit status: 0 on success, 1 when the analysis or the log fails, 2 for a wrong c
 )";
 }
 
-std::string VersionText() { return std::string(kProgram) + " " + QUORVEL_VERSION + "\n"; }
+std::string VersionText() {
+  return std::string(kProgram) + " " + QUORVEL_VERSION + "\n";
+}
 
 }  // namespace quorvel::cli

@@ -16,7 +16,9 @@ namespace {
 /// The command line always writes "." as the decimal separator.
 constexpr char kDecimalSeparator = '.';
 
-Outcome Failure(const std::exception& error) { return {1, ErrorReportText(error.what())}; }
+Outcome Failure(const std::exception& error) {
+  return {1, ErrorReportText(error.what())};
+}
 
 Outcome Metadata(Workspace& ws, bool with_index, LineWriter& out) {
   Outcome outcome;

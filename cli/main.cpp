@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -6,6 +7,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "errors.h"
 #include "line_writer.h"
 #include "log_reader.h"
 
@@ -38,10 +40,14 @@ int main(int argc, char** argv) {
     std::string log;
     try {
       log = ReadLog(options.log);
-    } catch (const LogReadError& error) {
+    } catch (const std::exception& error) {
       return PrintError(std::string("quorvel-cli: ") + error.what(), "", 1);
     }
-    outcome = RunCommand(options, log, out);
+    try {
+      outcome = RunCommand(options, log, out);
+    } catch (const std::exception& error) {  // out of memory, most likely
+      outcome = {1, quorvel::ErrorReportText(error.what())};
+    }
   }
   // What was printed goes out before the error message.
   if (!out.Flush()) {

@@ -28,14 +28,12 @@ TEST_P(CountOccurrencesCase, NonOverlappingFromTheLeft) {
   EXPECT_EQ(CountOccurrences(GetParam().pattern, GetParam().text), GetParam().count);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CountOccurrencesCase,
-                         ::testing::Values(OccurrenceCase{"aa", "aaaa", 2},
-                                           OccurrenceCase{"aa", "aaa", 1},
-                                           OccurrenceCase{"aba", "ababa", 1},
-                                           OccurrenceCase{"x", "xyx", 2},
-                                           OccurrenceCase{"A", "aaa", 0},
-                                           OccurrenceCase{"", "aaa", 0},
-                                           OccurrenceCase{"a", "", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CountOccurrencesCase,
+    ::testing::Values(OccurrenceCase{"aa", "aaaa", 2}, OccurrenceCase{"aa", "aaa", 1},
+                      OccurrenceCase{"aba", "ababa", 1}, OccurrenceCase{"x", "xyx", 2},
+                      OccurrenceCase{"A", "aaa", 0}, OccurrenceCase{"", "aaa", 0},
+                      OccurrenceCase{"a", "", 0}));
 
 struct ThresholdCase {
   const char* threshold;
@@ -59,8 +57,7 @@ TEST_P(CharFrequencyExample, ListsCharactersCountedAboveTheThreshold) {
 // f, n and o occur exactly twice: a count equal to the threshold is not listed.
 INSTANTIATE_TEST_SUITE_P(TwoRuleLog, CharFrequencyExample,
                          ::testing::Values(ThresholdCase{"1", {"c:3", "f:2", "n:2", "o:2"}},
-                                           ThresholdCase{"2", {"c:3"}},
-                                           ThresholdCase{"299", {}}));
+                                           ThresholdCase{"2", {"c:3"}}, ThresholdCase{"299", {}}));
 
 TEST(CharFrequency, NegativeThresholdListsAllCountedCharactersInCodeOrder) {
   Workspace ws;
@@ -106,8 +103,7 @@ TEST(CharFrequency, CountsAgreeWithCountOccurrencesOnARealLog) {
   const std::string& text = ws.memo_temp.GetText();
   for (int c = 'A'; c <= 'z'; ++c) {
     const std::string character(1, static_cast<char>(c));
-    EXPECT_EQ(added[c - 'A'],
-              character + ":" + std::to_string(CountOccurrences(character, text)));
+    EXPECT_EQ(added[c - 'A'], character + ":" + std::to_string(CountOccurrences(character, text)));
   }
 }
 

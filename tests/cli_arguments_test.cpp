@@ -1,11 +1,11 @@
-#include "arguments.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "arguments.h"
 
 namespace quorvel::cli {
 namespace {
@@ -104,11 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{{}, "quorvel-cli: no command given", true},
         ErrorCase{{"mine"}, "quorvel-cli: unknown command 'mine'", true},
-        ErrorCase{{"metadata", "--min", "3"}, "quorvel-cli: unknown option '--min' for metadata",
-                  true},
+        ErrorCase{
+            {"metadata", "--min", "3"}, "quorvel-cli: unknown option '--min' for metadata", true},
         ErrorCase{{"metadata", "-x"}, "quorvel-cli: unknown option '-x' for metadata", true},
-        ErrorCase{{"metadata", "--index=1"}, "quorvel-cli: option '--index' takes no value",
-                  true},
+        ErrorCase{{"metadata", "--index=1"}, "quorvel-cli: option '--index' takes no value", true},
         ErrorCase{{"metadata", "a", "b"}, "quorvel-cli: unexpected argument 'b'", true},
         ErrorCase{{"filter"}, "quorvel-cli: filter needs an ITEM", true},
         ErrorCase{{"filter", "a=x", "--side"}, "quorvel-cli: option '--side' needs a value", true},
@@ -116,8 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "quorvel-cli: invalid value 'left' for --side (expected both, prem, cons or "
                   "none)",
                   true},
-        ErrorCase{{"ratio", "--dataset-size", "abc"}, "'abc' is not a valid integer value.",
-                  false},
+        ErrorCase{{"ratio", "--dataset-size", "abc"}, "'abc' is not a valid integer value.", false},
         ErrorCase{{"ratio", "--dataset-size="}, "'' is not a valid integer value.", false},
         ErrorCase{{"charfreq", "--min", "1.5"}, "'1.5' is not a valid integer value.", false}));
 

@@ -42,7 +42,9 @@ std::string Quoted(const std::string& arg) {
   return quoted + "'";
 }
 
-std::string DataFile(const char* name) { return std::string(QUORVEL_CLI_TEST_DATA "/") + name; }
+std::string DataFile(const char* name) {
+  return std::string(QUORVEL_CLI_TEST_DATA "/") + name;
+}
 
 /// Runs quorvel-cli with args, feeding input to its standard input.
 class CliTest : public ::testing::Test {
@@ -59,8 +61,8 @@ class CliTest : public ::testing::Test {
     WriteFile(dir_ / "in", input);
     std::string command = Quoted(QUORVEL_CLI);
     for (const auto& arg : args) command += " " + Quoted(arg);
-    command += " <" + Quoted(dir_ / "in") + " >" + Quoted(dir_ / "out") + " 2>" +
-               Quoted(dir_ / "err");
+    command +=
+        " <" + Quoted(dir_ / "in") + " >" + Quoted(dir_ / "out") + " 2>" + Quoted(dir_ / "err");
     const int status = std::system(command.c_str());
     CliRun run;
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

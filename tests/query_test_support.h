@@ -15,7 +15,9 @@ namespace quorvel::test_support {
 inline constexpr std::string_view kRule0 = "1. a=x b=y 4 => c=z 3 conf:(0.75)";
 inline constexpr std::string_view kRule1 = "2. b=y 5 => a=x 4 conf:(0.8)";
 
-inline std::string TwoRuleLog() { return std::string(kRule0) + "\n" + std::string(kRule1) + "\n"; }
+inline std::string TwoRuleLog() {
+  return std::string(kRule0) + "\n" + std::string(kRule1) + "\n";
+}
 
 /// Puts log into Memo_input and runs the metadata analysis on it.
 inline void Analyse(Workspace& ws, std::string_view log) {

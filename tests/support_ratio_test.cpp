@@ -32,21 +32,22 @@ TEST_P(FormatGeneralCase, FifteenSignificantDigits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, FormatGeneralCase,
-    ::testing::Values(
-        FormatCase{4.0 / 14, "0.285714285714286"}, FormatCase{4.0 / 999, "0.004004004004004"},
-        FormatCase{7.0 / 999, "0.00700700700700701"}, FormatCase{3.0 / 3, "1"},
-        FormatCase{0.0 / 999, "0"}, FormatCase{-0.0, "0"}, FormatCase{1.0 / 10000, "0.0001"},
-        FormatCase{4.0 / 100000, "4E-5"}, FormatCase{-4.0 / 100000, "-4E-5"},
-        FormatCase{4.0 / -5, "-0.8"}, FormatCase{4.0 / 3, "1.33333333333333"},
-        FormatCase{5.0 / 3, "1.66666666666667"}, FormatCase{-1.0, "-1"},
-        FormatCase{123.456, "123.456"}, FormatCase{100, "100"},
-        // The bounds of fixed notation apply to the value rounded to 15 digits.
-        FormatCase{0.00009999999999999999, "0.0001"},
-        FormatCase{9.99999999999999e-5, "9.99999999999999E-5"},
-        FormatCase{999999999999999.0, "999999999999999"},
-        FormatCase{999999999999999.9, "1E15"}, FormatCase{1e14, "100000000000000"},
-        FormatCase{123456789012345678.0, "1.23456789012346E17"},
-        FormatCase{1.5e-7, "1.5E-7"}, FormatCase{1.5e300, "1.5E300"}));
+    ::testing::Values(FormatCase{4.0 / 14, "0.285714285714286"},
+                      FormatCase{4.0 / 999, "0.004004004004004"},
+                      FormatCase{7.0 / 999, "0.00700700700700701"}, FormatCase{3.0 / 3, "1"},
+                      FormatCase{0.0 / 999, "0"}, FormatCase{-0.0, "0"},
+                      FormatCase{1.0 / 10000, "0.0001"}, FormatCase{4.0 / 100000, "4E-5"},
+                      FormatCase{-4.0 / 100000, "-4E-5"}, FormatCase{4.0 / -5, "-0.8"},
+                      FormatCase{4.0 / 3, "1.33333333333333"},
+                      FormatCase{5.0 / 3, "1.66666666666667"}, FormatCase{-1.0, "-1"},
+                      FormatCase{123.456, "123.456"}, FormatCase{100, "100"},
+                      // The bounds of fixed notation apply to the value rounded to 15 digits.
+                      FormatCase{0.00009999999999999999, "0.0001"},
+                      FormatCase{9.99999999999999e-5, "9.99999999999999E-5"},
+                      FormatCase{999999999999999.0, "999999999999999"},
+                      FormatCase{999999999999999.9, "1E15"}, FormatCase{1e14, "100000000000000"},
+                      FormatCase{123456789012345678.0, "1.23456789012346E17"},
+                      FormatCase{1.5e-7, "1.5E-7"}, FormatCase{1.5e300, "1.5E300"}));
 
 TEST(FormatGeneral, WritesTheGivenDecimalSeparator) {
   EXPECT_EQ(FormatGeneral(2.5, ','), "2,5");
@@ -76,15 +77,13 @@ TEST_P(SupportRatioExample, EachRuleGetsItsFirstSupportCountRatio) {
 }
 
 // Dataset size -5: rule 1's ratio of exactly -1 is a ratio like any other.
-INSTANTIATE_TEST_SUITE_P(TwoRuleLog, SupportRatioExample,
-                         ::testing::Values(RatioCase{"10", "0.4", "0.5"},
-                                           RatioCase{"14", "0.285714285714286",
-                                                     "0.357142857142857"},
-                                           RatioCase{"999", "0.004004004004004",
-                                                     "0.005005005005005"},
-                                           RatioCase{"3", "1.33333333333333", "1.66666666666667"},
-                                           RatioCase{"-5", "-0.8", "-1"},
-                                           RatioCase{" $A", "0.4", "0.5"}));
+INSTANTIATE_TEST_SUITE_P(
+    TwoRuleLog, SupportRatioExample,
+    ::testing::Values(RatioCase{"10", "0.4", "0.5"},
+                      RatioCase{"14", "0.285714285714286", "0.357142857142857"},
+                      RatioCase{"999", "0.004004004004004", "0.005005005005005"},
+                      RatioCase{"3", "1.33333333333333", "1.66666666666667"},
+                      RatioCase{"-5", "-0.8", "-1"}, RatioCase{" $A", "0.4", "0.5"}));
 
 struct FailureCase {
   const char* log;
@@ -115,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"1. a=x 4 => c=z 3 conf:(0.75)\n", "0", "Floating point division by zero"},
         FailureCase{"1. a=x 0 => c=z 0 conf:(1)\n", "0", "Invalid floating point operation"},
         FailureCase{"1. a=x 4 => c=z 3 conf:(0.75)\n", "", "'' is not a valid integer value"},
-        FailureCase{"1. a=x 4 => c=z 3 conf:(0.75)\n", "1.5",
-                    "'1.5' is not a valid integer value"},
+        FailureCase{"1. a=x 4 => c=z 3 conf:(0.75)\n", "1.5", "'1.5' is not a valid integer value"},
         FailureCase{"1. a=x 4 => c=z 3 conf:(0.75)\n", "-", "'-' is not a valid integer value"}));
 
 TEST(SupportRatio, DatasetSizeZeroIsNoErrorWithoutSupportCounts) {
@@ -173,8 +171,9 @@ TEST(SupportRatio, RealLogHasOneLinePerRuleInOrder) {
   const Lines added = LinesFrom(ws.memo_result, before);
   ASSERT_EQ(added.size(), 12u);
   EXPECT_EQ(added[2], " 1. outlook=overcast 4 ==> play=yes 4    conf:(1) RC: 0.285714285714286");
-  EXPECT_EQ(added[11], "10. temperature=hot play=no 2 ==> outlook=sunny 2    conf:(1) RC: "
-                       "0.142857142857143");
+  EXPECT_EQ(added[11],
+            "10. temperature=hot play=no 2 ==> outlook=sunny 2    conf:(1) RC: "
+            "0.142857142857143");
 }
 
 }  // namespace
