@@ -1,18 +1,35 @@
 #include "line_buffer.h"
 
+#include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "errors.h"
 
 namespace quorvel {
 
 namespace {
+
 constexpr std::string_view kLineBreak = "\r\n";
+
+bool Within(std::string_view text, const std::string& storage) {
+  return !text.empty() && text.data() >= storage.data() &&
+         text.data() < storage.data() + storage.size();
 }
+
+}  // namespace
 
 LineBuffer::LineBuffer() { ResetIndex(); }
 
 void LineBuffer::ResetIndex() {
   starts_.assign(1, 0);
   ++generation_;
+}
+
+void LineBuffer::CheckCapacity(std::size_t size) const {
+  if (size > kCapacity) throw QuorvelError("Text exceeds memo capacity");
 }
 
 bool LineBuffer::EndsWithLineBreak() const {
@@ -25,35 +42,49 @@ void LineBuffer::IndexFrom(std::size_t offset) {
   const char* data = text_.data();
   const std::size_t size = text_.size();
   std::size_t i = offset;
-  while (i + 1 < size) {
-    const void* hit = std::memchr(data + i, '\r', size - 1 - i);
-    if (!hit) break;
-    i = static_cast<const char*>(hit) - data;
-    if (data[i + 1] == '\n') {
-      starts_.push_back(i + 2);
-      i += 2;
-    } else {
-      ++i;
+#if defined(__SSE2__)
+  // Token texts have a line break every few characters: test 16 characters at a time.
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 1 + 16 <= size; i += 16) {
+    // Bit b set: character i + 1 + b is LF; the pair counts when the character before is CR.
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1)), lf)));
+    while (mask) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+      mask &= mask - 1;
+      if (data[i + bit] == '\r') starts_.push_back(static_cast<Offset>(i + bit + 2));
     }
   }
+#endif
+  for (; i + 1 < size; ++i)
+    if (data[i] == '\r' && data[i + 1] == '\n') starts_.push_back(static_cast<Offset>(i + 2));
 }
 
 void LineBuffer::SetText(std::string_view text) {
-  std::string normalised;
-  normalised.reserve(text.size() + 2);
+  if (Within(text, text_)) {
+    const std::string copy(text);
+    SetText(copy);
+    return;
+  }
+  const std::size_t breaks = std::count(text.begin(), text.end(), '\n');
+  CheckCapacity(text.size() + breaks);
+  text_.clear();
+  text_.reserve(text.size() + breaks + 2);
+  ResetIndex();
+  starts_.reserve(breaks + 2);
+  // Every line break becomes CR LF, and these are then the only CR LF pairs of the text.
   std::size_t run = 0;  // start of the characters not yet copied
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c != '\r' && c != '\n') continue;
-    normalised.append(text.substr(run, i - run));
-    normalised += kLineBreak;
+    text_.append(text.substr(run, i - run));
+    text_ += kLineBreak;
+    starts_.push_back(static_cast<Offset>(text_.size()));
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     run = i + 1;
   }
-  normalised.append(text.substr(run));
-  text_ = std::move(normalised);
-  ResetIndex();
-  IndexFrom(0);
+  text_.append(text.substr(run));
+  CheckCapacity(text_.size());
 }
 
 std::size_t LineBuffer::Count() const {
@@ -70,6 +101,12 @@ std::string_view LineBuffer::Line(std::int64_t i) const {
 }
 
 void LineBuffer::Add(std::string_view s) {
+  CheckCapacity(text_.size() + s.size() + 2);
+  if (Within(s, text_)) {
+    const std::string copy(s);
+    Add(copy);
+    return;
+  }
   const std::size_t old_size = text_.size();
   if (text_.empty() || EndsWithLineBreak()) {
     text_ += s;
@@ -86,30 +123,76 @@ void LineBuffer::Clear() {
   ResetIndex();
 }
 
+void LineBuffer::Reserve(std::size_t bytes, std::size_t lines) {
+  text_.reserve(text_.size() + bytes);
+  starts_.reserve(starts_.size() + lines);
+}
+
+// Assign adds every piece behind a line break of its own, so the text becomes the pieces joined
+// by CR LF, followed by one CR LF.
 void LineBuffer::AssignSplit(std::string_view text, char separator) {
-  // Assign adds every piece behind a line break of its own, so the text becomes the pieces
-  // joined by CR LF, followed by one CR LF.
-  std::string joined;
-  joined.reserve(text.size() + text.size() / 4 + 2);
+  if (text.data() == text_.data() && text.size() == text_.size()) {
+    SplitInPlace(separator);
+    return;
+  }
+  JoinPieces(text, separator, separator, 1);
+}
+
+// The second split cuts the pieces of the first at its separator too and adds one more CR LF.
+void LineBuffer::AssignSplitTwice(std::string_view text, char first, char second) {
+  JoinPieces(text, first, second, 2);
+}
+
+void LineBuffer::JoinPieces(std::string_view text, char first, char second,
+                            std::size_t breaks_after) {
+  if (Within(text, text_)) {
+    const std::string copy(text);
+    JoinPieces(copy, first, second, breaks_after);
+    return;
+  }
+  const std::size_t separators =
+      std::count_if(text.begin(), text.end(), [&](char c) { return c == first || c == second; });
+  const std::size_t new_size = text.size() + separators + 2 * breaks_after;
+  CheckCapacity(new_size);
+  text_.clear();
+  text_.reserve(new_size);
   std::size_t begin = 0;
-  while (true) {
-    const std::size_t end = text.find(separator, begin);
-    if (end == std::string_view::npos) break;
-    joined.append(text.substr(begin, end - begin));
-    joined += kLineBreak;
+  for (std::size_t end = 0; end < text.size(); ++end) {
+    if (text[end] != first && text[end] != second) continue;
+    text_.append(text.substr(begin, end - begin));
+    text_ += kLineBreak;
     begin = end + 1;
   }
-  joined.append(text.substr(begin));
-  joined += kLineBreak;
-  text_ = std::move(joined);
+  text_.append(text.substr(begin));
+  for (std::size_t b = 0; b < breaks_after; ++b) text_ += kLineBreak;
   ResetIndex();
+  starts_.reserve(separators + 2 * breaks_after + 1);
   IndexFrom(0);
 }
 
-std::string LineBuffer::TakeText() {
-  std::string text = std::move(text_);
-  Clear();
-  return text;
+// The same as AssignSplit of the buffer's own text, widening it from the back so that no second
+// copy of a large text is needed.
+void LineBuffer::SplitInPlace(char separator) {
+  const std::size_t separators = std::count(text_.begin(), text_.end(), separator);
+  const std::size_t old_size = text_.size();
+  const std::size_t new_size = old_size + separators + 2;
+  CheckCapacity(new_size);
+  text_.resize(new_size);
+  char* data = text_.data();
+  std::size_t to = new_size - 2;
+  data[to] = '\r';
+  data[to + 1] = '\n';
+  for (std::size_t from = old_size; from-- > 0;) {
+    if (data[from] == separator) {
+      data[--to] = '\n';
+      data[--to] = '\r';
+    } else {
+      data[--to] = data[from];
+    }
+  }
+  ResetIndex();
+  starts_.reserve(separators + 2);
+  IndexFrom(0);
 }
 
 }  // namespace quorvel

@@ -9,10 +9,13 @@
 namespace quorvel {
 
 /// One stored text whose lines are separated by CR LF, with an index of where each line starts so
-/// that Count and Get take constant time. The text is only ever replaced or appended to, which
+/// that Count and Get take constant time. A text holds at most kCapacity bytes; more raises
+/// "Text exceeds memo capacity" and leaves the buffer as it was. The text is only ever replaced or appended to, which
 /// lets a view (a window pane) follow it cheaply: see Generation().
 class LineBuffer {
  public:
+  static constexpr std::size_t kCapacity = 0xFFFFFFF0u;
+
   LineBuffer();
 
   /// Replaces the text; every CR LF, lone CR and lone LF becomes one CR LF.
@@ -35,20 +38,29 @@ class LineBuffer {
   }
   /// Same result as Assign of the pieces of SplitText(text, separator), without building them.
   void AssignSplit(std::string_view text, char separator);
-  /// Moves the text out, leaving the buffer empty.
-  std::string TakeText();
+  /// Same result as AssignSplit(text, first) followed by AssignSplit of that text at second
+  /// (second must not be CR or LF), in one pass.
+  void AssignSplitTwice(std::string_view text, char first, char second);
+  /// Makes room for bytes more characters and lines more lines, so that a run of Add calls does
+  /// not reallocate.
+  void Reserve(std::size_t bytes, std::size_t lines);
 
   /// Changes on every SetText, Clear, Assign or AssignSplit; between two changes of the
   /// generation the text only grows at its end.
   std::uint64_t Generation() const { return generation_; }
 
  private:
+  using Offset = std::uint32_t;
+
   bool EndsWithLineBreak() const;
   void IndexFrom(std::size_t offset);
   void ResetIndex();
+  void CheckCapacity(std::size_t size) const;
+  void SplitInPlace(char separator);
+  void JoinPieces(std::string_view text, char first, char second, std::size_t breaks_after);
 
   std::string text_;
-  std::vector<std::size_t> starts_;  ///< start offset of every piece; starts_[0] == 0
+  std::vector<Offset> starts_;  ///< start offset of every piece; starts_[0] == 0
   std::uint64_t generation_ = 0;
 };
 

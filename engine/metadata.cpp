@@ -29,32 +29,44 @@ void LoadLog(Workspace& ws) {
 
 void CollectLines(Workspace& ws, const LineBuffer& source, TextColumn& column, bool step_each) {
   const std::size_t n = source.Count();
+  column.Reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (step_each) ws.Step();
     column.Set(i, ws.tables.pool.Intern(source.Line(static_cast<std::int64_t>(i))));
   }
 }
 
-void ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target, bool step_each) {
+KnownLines ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target, bool step_each) {
+  const TextPool& pool = ws.tables.pool;
   const std::size_t length = column.ListLength();
+  std::size_t bytes = 0;
+  for (std::size_t s = 0; s < length; ++s) bytes += pool.View(column[s]).size() + 2;
+  target.Reserve(bytes, length);
+
+  // On a text that ends with a line break (or is empty) every entry takes one line: entries are
+  // lines themselves and hold no line break.
+  const std::string& text = target.GetText();
+  const bool one_line_each = text.empty() || text.ends_with("\r\n");
+  const std::size_t first = target.Count();
   for (std::size_t s = 0; s < length; ++s) {
     if (step_each) ws.Step();
-    target.Add(ws.tables.pool.View(column[s]));
+    target.Add(pool.View(column[s]));
   }
+  if (!one_line_each) return {};
+  return {first, &column, length};
 }
 
 void RankPremises(Workspace& ws) {
   WorkTables& t = ws.tables;
   MarkRules(ws, ws.memo_buffer, ws.memo_temp, StepAt::BeforeEach);
-  SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), '.');
-  SplitInto(ws, ws.memo_buffer, ws.memo_buffer.TakeText(), ' ');
+  SplitTwiceInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), '.', ' ');
   CollectLines(ws, ws.memo_buffer, t.prem_tokens, true);
-  ListInto(ws, t.prem_tokens, ws.memo_result, true);
-  SelectSide(ws, ws.memo_result, Side::Premise, true);
+  const KnownLines tokens = ListInto(ws, t.prem_tokens, ws.memo_result, true);
+  SelectSide(ws, ws.memo_result, Side::Premise, true, tokens);
   ws.memo_temp.Clear();
-  ListInto(ws, t.prem_list, ws.memo_temp, true);
+  const KnownLines side_list = ListInto(ws, t.prem_list, ws.memo_temp, true);
   ws.memo_result.Clear();
-  CountTokens(ws, ws.memo_temp, t.prem_freq, true);
+  CountTokens(ws, ws.memo_temp, t.prem_freq, true, side_list);
   CopyToRanked(t.prem_freq, t.prem_ranked);
   SortByCount(ws, t.prem_ranked);
 }
@@ -66,17 +78,37 @@ void PrintPremises(Workspace& ws, int threshold) {
   ws.memo_result.Add("");
 }
 
+namespace {
+
+// Empties memo_buffer and lists the consequence tokens into it. When the token list holds just
+// the buffer's own lines, the buffer's text is already the result (its lines, each followed by
+// a line break), so only the steps are taken.
+void RelistTokens(Workspace& ws, bool step_each) {
+  const TextColumn& tokens = ws.tables.cons_tokens;
+  const std::size_t length = tokens.ListLength();
+  const std::string& text = ws.memo_buffer.GetText();
+  if (length == ws.memo_buffer.Count() && (text.empty() || text.ends_with("\r\n"))) {
+    if (step_each)
+      for (std::size_t s = 0; s < length; ++s) ws.Step();
+    return;
+  }
+  ws.memo_buffer.Clear();
+  ListInto(ws, tokens, ws.memo_buffer, step_each);
+}
+
+}  // namespace
+
 void RankConsequences(Workspace& ws, const ConsequenceSteps& steps) {
   WorkTables& t = ws.tables;
   MarkRules(ws, ws.memo_buffer, ws.memo_temp, steps.marking);
   SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
   CollectLines(ws, ws.memo_buffer, t.cons_tokens, true);
-  ws.memo_buffer.Clear();
-  ListInto(ws, t.cons_tokens, ws.memo_buffer, steps.relisting_tokens);
-  SelectSide(ws, ws.memo_buffer, Side::Consequence, true);
+  RelistTokens(ws, steps.relisting_tokens);
+  const KnownLines tokens{0, &t.cons_tokens, t.cons_tokens.ListLength()};
+  SelectSide(ws, ws.memo_buffer, Side::Consequence, true, tokens);
   ws.memo_temp.Clear();
-  ListInto(ws, t.cons_list, ws.memo_temp, true);
-  CountTokens(ws, ws.memo_temp, t.cons_freq, true);
+  const KnownLines side_list = ListInto(ws, t.cons_list, ws.memo_temp, true);
+  CountTokens(ws, ws.memo_temp, t.cons_freq, true, side_list);
   CopyToRanked(t.cons_freq, t.cons_ranked);
   SortByCount(ws, t.cons_ranked);
 }

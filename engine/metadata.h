@@ -26,8 +26,9 @@ void BusyEnd(Workspace& ws, std::string_view end_text);
 void LoadLog(Workspace& ws);
 /// Copies the lines of source into column from slot 0.
 void CollectLines(Workspace& ws, const LineBuffer& source, TextColumn& column, bool step_each);
-/// Adds the entries of a list, up to its first free slot, to target.
-void ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target, bool step_each);
+/// Adds the entries of a list, up to its first free slot, to target, and tells where they stand
+/// (nothing when the first entry did not start a line of its own).
+KnownLines ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target, bool step_each);
 
 /// Marks, splits at "." and " ", selects, counts and ranks the premise side (memo_result takes
 /// the token list on the way and is emptied before the counting).

@@ -11,11 +11,11 @@
 namespace quorvel {
 
 void CountTokens(Workspace& ws, const LineBuffer& source, FrequencyTable& table,
-                 bool step_each_line) {
+                 bool step_each_line, const KnownLines& known) {
   const std::size_t n = source.Count();
   for (std::size_t i = 0; i < n; ++i) {
     if (step_each_line) ws.Step();
-    table.AddOccurrence(ws.tables.pool.Intern(source.Line(static_cast<std::int64_t>(i))));
+    table.AddOccurrence(LineId(ws, source, i, known));
   }
 }
 

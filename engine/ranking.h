@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "line_buffer.h"
+#include "tokenizer.h"
 #include "workspace.h"
 
 namespace quorvel {
@@ -11,7 +12,7 @@ namespace quorvel {
 /// Adds every line of source to the frequency table: a known name's count grows by 1, a new name
 /// is stored in the first free slot. Counts are not set to 0 first.
 void CountTokens(Workspace& ws, const LineBuffer& source, FrequencyTable& table,
-                 bool step_each_line);
+                 bool step_each_line, const KnownLines& known = {});
 
 /// Copies every slot of the frequency table into the ranked table.
 void CopyToRanked(const FrequencyTable& table, RankedTable& ranked);

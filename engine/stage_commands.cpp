@@ -97,7 +97,7 @@ void SplitLines(Workspace& ws) {
 }
 
 void SplitImplication(Workspace& ws) {
-  SplitInto(ws, ws.memo_buffer, ws.memo_buffer.TakeText(), ' ');
+  SplitInto(ws, ws.memo_buffer, ws.memo_buffer.GetText(), ' ');
 }
 
 void Collect(Workspace& ws) {

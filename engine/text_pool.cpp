@@ -15,18 +15,17 @@ TextPool::TextPool() { Clear(); }
 void TextPool::Clear() {
   blocks_.clear();
   views_.clear();
-  hashes_.clear();
-  slots_.assign(kInitialSlots, kFreeSlot);
+  slots_.assign(kInitialSlots, Slot{});
   Intern("");
 }
 
 TextId TextPool::Intern(std::string_view text) {
-  const std::uint64_t hash = std::hash<std::string_view>{}(text);
+  const std::size_t hash = std::hash<std::string_view>{}(text);
   const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = hash & mask;
-  while (slots_[slot] != kFreeSlot) {
-    const TextId id = slots_[slot];
-    if (hashes_[id] == hash && views_[id] == text) return id;
+  const auto tag = static_cast<std::uint32_t>(hash);
+  std::size_t slot = tag & mask;
+  while (slots_[slot].id != kFreeSlot) {
+    if (slots_[slot].hash == tag && views_[slots_[slot].id] == text) return slots_[slot].id;
     slot = (slot + 1) & mask;
   }
 
@@ -41,19 +40,20 @@ TextId TextPool::Intern(std::string_view text) {
   block.append(text);
   const TextId id = static_cast<TextId>(views_.size());
   views_.emplace_back(block.data() + offset, text.size());
-  hashes_.push_back(hash);
-  slots_[slot] = id;
+  slots_[slot] = Slot{id, tag};
   if (views_.size() * 2 > slots_.size()) Grow();
   return id;
 }
 
 void TextPool::Grow() {
-  slots_.assign(slots_.size() * 2, kFreeSlot);
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
-  for (TextId id = 0; id < views_.size(); ++id) {
-    std::size_t slot = hashes_[id] & mask;
-    while (slots_[slot] != kFreeSlot) slot = (slot + 1) & mask;
-    slots_[slot] = id;
+  for (const Slot& entry : old) {
+    if (entry.id == kFreeSlot) continue;
+    std::size_t slot = entry.hash & mask;
+    while (slots_[slot].id != kFreeSlot) slot = (slot + 1) & mask;
+    slots_[slot] = entry;
   }
 }
 

@@ -32,8 +32,13 @@ class TextPool {
 
   std::deque<std::string> blocks_;       ///< storage; a block never reallocates once filled
   std::vector<std::string_view> views_;  ///< id -> text
-  std::vector<std::uint64_t> hashes_;    ///< id -> hash, to rehash without rereading texts
-  std::vector<TextId> slots_;            ///< open addressing: kFreeSlot or an id
+  /// Open addressing; a slot keeps the low half of the hash, which places it and lets most
+  /// probes skip the text comparison.
+  struct Slot {
+    TextId id = kFreeSlot;
+    std::uint32_t hash = 0;
+  };
+  std::vector<Slot> slots_;
 };
 
 }  // namespace quorvel

@@ -15,6 +15,12 @@ std::vector<std::string> SplitText(std::string_view text, char separator) {
   return pieces;
 }
 
+TextId LineId(Workspace& ws, const LineBuffer& source, std::size_t i, const KnownLines& known) {
+  if (known.ids && i >= known.first && i - known.first < known.count)
+    return (*known.ids)[i - known.first];
+  return ws.tables.pool.Intern(source.Line(static_cast<std::int64_t>(i)));
+}
+
 void SplitInto(Workspace& ws, LineBuffer& target, std::string_view text, char separator) {
   // The split takes its responsiveness step before the pieces are stored; a window that sees the
   // steps only needs them to come often, not once per character.
@@ -22,12 +28,21 @@ void SplitInto(Workspace& ws, LineBuffer& target, std::string_view text, char se
   target.AssignSplit(text, separator);
 }
 
+void SplitTwiceInto(Workspace& ws, LineBuffer& target, std::string_view text, char first,
+                    char second) {
+  ws.Step();
+  target.AssignSplitTwice(text, first, second);
+}
+
 void MarkRules(Workspace& ws, const LineBuffer& source, LineBuffer& target, StepAt step) {
   const std::size_t n = source.Count();
+  target.Reserve(source.GetText().size() + n * (IntToStr(static_cast<std::int64_t>(n)).size() + 4),
+                 n);
   std::string marked;
   for (std::size_t r = 0; r < n; ++r) {
     if (step == StepAt::BeforeEach) ws.Step();
-    marked.assign("&");
+    marked.clear();
+    marked.push_back('&');
     marked += IntToStr(static_cast<std::int64_t>(r));
     marked += ' ';
     marked += source.Line(static_cast<std::int64_t>(r));
@@ -38,15 +53,18 @@ void MarkRules(Workspace& ws, const LineBuffer& source, LineBuffer& target, Step
 
 std::int32_t RuleNumberOf(std::string_view marker) { return StrToInt(marker.substr(1)); }
 
-void SelectSide(Workspace& ws, const LineBuffer& source, Side side, bool step_each_line) {
+void SelectSide(Workspace& ws, const LineBuffer& source, Side side, bool step_each_line,
+                const KnownLines& known) {
   const bool premise = side == Side::Premise;
   TextColumn& list = premise ? ws.tables.prem_list : ws.tables.cons_list;
+  const TextPool& pool = ws.tables.pool;
   bool flag = premise;
   std::size_t k = 0;
   const std::size_t n = source.Count();
   for (std::size_t i = 0; i < n; ++i) {
     if (step_each_line) ws.Step();
-    const std::string_view t = source.Line(static_cast<std::int64_t>(i));
+    const TextId id = LineId(ws, source, i, known);
+    const std::string_view t = pool.View(id);
     if (t.empty()) continue;  // read as a blank: no class, never selected
     const bool marker = t[0] == '&' && IsRuleMarker(t);
     if (t[0] == '=')
@@ -55,7 +73,7 @@ void SelectSide(Workspace& ws, const LineBuffer& source, Side side, bool step_ea
       flag = premise;
     const bool selected = premise ? flag && (marker || IsItemChar(t[0]))
                                   : marker || (IsItemChar(t[0]) && flag);
-    if (selected) list.Set(k++, ws.tables.pool.Intern(t));
+    if (selected) list.Set(k++, id);
   }
 }
 

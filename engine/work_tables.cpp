@@ -17,6 +17,10 @@ void TextColumn::Set(std::size_t slot, TextId text) {
   slots_[slot] = text;
 }
 
+void TextColumn::Reserve(std::size_t slots) {
+  if (slots > slots_.size()) slots_.resize(slots, kFreeSlot);
+}
+
 std::size_t TextColumn::ListLength() const {
   return std::find(slots_.begin(), slots_.end(), kFreeSlot) - slots_.begin();
 }

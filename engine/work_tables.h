@@ -24,6 +24,8 @@ class TextColumn {
   void Set(std::size_t slot, TextId text);
   /// Slots from 0 up to, not including, the first free one.
   std::size_t ListLength() const;
+  /// Grows the column (with free slots) to at least slots slots at once.
+  void Reserve(std::size_t slots);
   /// Back to TableSlots slots, all holding fill.
   void Reset(TextId fill = kFreeSlot);
 

@@ -70,7 +70,7 @@ TEST_F(TwoRulesTest, PremisePassCutsAtDotsAndBlanks) {
   EXPECT_EQ(ws.memo_temp.Get(1), "&1 2. b=y 5 => a=x 4 conf:(0.8)");
   SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), '.');
   EXPECT_EQ(ws.memo_buffer.Count(), 7u);  // five pieces, two of them ending in a break
-  SplitInto(ws, ws.memo_buffer, ws.memo_buffer.TakeText(), ' ');
+  SplitInto(ws, ws.memo_buffer, ws.memo_buffer.GetText(), ' ');
   EXPECT_EQ(Lines(ws.memo_buffer),
             (Strings{"&0", "1", "", "a=x", "b=y", "4", "=>", "c=z", "3", "conf:(0", "75)", "&1",
                      "2", "", "b=y", "5", "=>", "a=x", "4", "conf:(0", "8)", "", ""}));

@@ -1,0 +1,9 @@
+# GUI tests of the main window, driven offscreen.
+find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
+
+add_executable(window_test ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp)
+set_target_properties(window_test PROPERTIES AUTOMOC ON)
+target_link_libraries(window_test PRIVATE quorvel_ui Qt6::Test)
+target_compile_definitions(window_test PRIVATE QUORVEL_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
+add_test(NAME window_test COMMAND window_test)
+set_tests_properties(window_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
