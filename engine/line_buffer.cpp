@@ -7,6 +7,7 @@
 #endif
 
 #include "errors.h"
+#include "huge_pages.h"
 
 namespace quorvel {
 
@@ -69,9 +70,9 @@ void LineBuffer::SetText(std::string_view text) {
   const std::size_t breaks = std::count(text.begin(), text.end(), '\n');
   CheckCapacity(text.size() + breaks);
   text_.clear();
-  text_.reserve(text.size() + breaks + 2);
+  ReserveLarge(text_, text.size() + breaks + 2);
   ResetIndex();
-  starts_.reserve(breaks + 2);
+  ReserveLarge(starts_, breaks + 2);
   // Every line break becomes CR LF, and these are then the only CR LF pairs of the text.
   std::size_t run = 0;  // start of the characters not yet copied
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -119,13 +120,16 @@ void LineBuffer::Add(std::string_view s) {
 }
 
 void LineBuffer::Clear() {
-  text_.clear();
+  // Panes are emptied when their content is done with; give the storage back rather than hold
+  // a large text's worth of memory for a small one.
+  std::string().swap(text_);
+  std::vector<Offset>().swap(starts_);
   ResetIndex();
 }
 
 void LineBuffer::Reserve(std::size_t bytes, std::size_t lines) {
-  text_.reserve(text_.size() + bytes);
-  starts_.reserve(starts_.size() + lines);
+  ReserveLarge(text_, text_.size() + bytes);
+  ReserveLarge(starts_, starts_.size() + lines);
 }
 
 // Assign adds every piece behind a line break of its own, so the text becomes the pieces joined
@@ -155,7 +159,7 @@ void LineBuffer::JoinPieces(std::string_view text, char first, char second,
   const std::size_t new_size = text.size() + separators + 2 * breaks_after;
   CheckCapacity(new_size);
   text_.clear();
-  text_.reserve(new_size);
+  ReserveLarge(text_, new_size);
   std::size_t begin = 0;
   for (std::size_t end = 0; end < text.size(); ++end) {
     if (text[end] != first && text[end] != second) continue;
@@ -166,7 +170,7 @@ void LineBuffer::JoinPieces(std::string_view text, char first, char second,
   text_.append(text.substr(begin));
   for (std::size_t b = 0; b < breaks_after; ++b) text_ += kLineBreak;
   ResetIndex();
-  starts_.reserve(separators + 2 * breaks_after + 1);
+  ReserveLarge(starts_, separators + 2 * breaks_after + 1);
   IndexFrom(0);
 }
 
@@ -177,6 +181,7 @@ void LineBuffer::SplitInPlace(char separator) {
   const std::size_t old_size = text_.size();
   const std::size_t new_size = old_size + separators + 2;
   CheckCapacity(new_size);
+  ReserveLarge(text_, new_size);
   text_.resize(new_size);
   char* data = text_.data();
   std::size_t to = new_size - 2;
@@ -191,7 +196,7 @@ void LineBuffer::SplitInPlace(char separator) {
     }
   }
   ResetIndex();
-  starts_.reserve(separators + 2);
+  ReserveLarge(starts_, separators + 2);
   IndexFrom(0);
 }
 

@@ -1,6 +1,6 @@
 #include "occurrence_index.h"
 
-#include <optional>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,8 +15,8 @@ namespace {
 // The positions in the side list of every text that can get an index entry, grouped by text
 // (compressed rows: the positions of text id lie in positions[first[id]] .. first[id + 1]).
 struct Occurrences {
-  std::vector<std::size_t> first;
-  std::vector<std::size_t> positions;
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> positions;
 };
 
 Occurrences GroupOccurrences(const std::vector<bool>& indexable, const TextColumn& list,
@@ -27,9 +27,9 @@ Occurrences GroupOccurrences(const std::vector<bool>& indexable, const TextColum
     if (indexable[t]) ++occ.first[list[t] + 1];
   for (std::size_t id = 0; id < pool_size; ++id) occ.first[id + 1] += occ.first[id];
   occ.positions.resize(occ.first[pool_size]);
-  std::vector<std::size_t> next(occ.first.begin(), occ.first.end() - 1);
+  std::vector<std::uint32_t> next(occ.first.begin(), occ.first.end() - 1);
   for (std::size_t t = 0; t < length; ++t)
-    if (indexable[t]) occ.positions[next[list[t]]++] = t;
+    if (indexable[t]) occ.positions[next[list[t]]++] = static_cast<std::uint32_t>(t);
   return occ;
 }
 
@@ -44,24 +44,30 @@ void BuildIndex(Workspace& ws, const TextColumn& ranked_names, const TextColumn&
   const TextPool& pool = ws.tables.pool;
   const std::size_t length = list.ListLength();
 
-  // The rule number each position sees from the markers before it in the list.
-  std::vector<std::optional<std::int32_t>> rule_at(length);
+  // The rule number each position sees from the markers before it; positions before
+  // first_marker see none.
+  std::vector<std::int32_t> rule_at(length);
   std::vector<bool> indexable(length, false);
-  std::optional<std::int32_t> last_marker;
+  std::size_t first_marker = length;
+  std::int32_t last_marker = 0;
   for (std::size_t t = 0; t < length; ++t) {
     const std::string_view text = pool.View(list[t]);
     if (!text.empty() && text[0] == '&') {
-      if (IsRuleMarker(text)) last_marker = RuleNumberOf(text);
+      if (const auto number = TryStrToInt(text.substr(1))) {
+        last_marker = *number;
+        first_marker = std::min(first_marker, t);
+      }
     } else {
       indexable[t] = !(colon_exclusion && HasColonFifth(text));
     }
     rule_at[t] = last_marker;
   }
   const Occurrences occ = GroupOccurrences(indexable, list, length, pool.Size());
+  index.Reserve(occ.positions.size());
 
   // Entries before every marker take the number carried into the scan of their rank: the one
   // given for the first rank, the list's last marker (if any) for the others.
-  const std::int32_t carried_later = last_marker.value_or(current_rule);
+  const std::int32_t carried_later = first_marker < length ? last_marker : current_rule;
   std::size_t k = 0;
   for (std::size_t r = 0; r < ranked; ++r) {
     const TextId name = ranked_names[r];
@@ -69,18 +75,23 @@ void BuildIndex(Workspace& ws, const TextColumn& ranked_names, const TextColumn&
     const std::int32_t carried = r == 0 ? current_rule : carried_later;
     for (std::size_t p = occ.first[name]; p < occ.first[name + 1]; ++p) {
       const std::size_t t = occ.positions[p];
-      index.Set(k++, IndexEntry{name, rule_at[t].value_or(carried), static_cast<std::int32_t>(r + 1)});
+      const std::int32_t line = t < first_marker ? carried : rule_at[t];
+      index.Set(k++, IndexEntry{name, line, static_cast<std::int32_t>(r + 1)});
     }
   }
   current_rule = carried_later;
 }
 
 void PrintIndex(const Workspace& ws, const IndexTable& index, LineBuffer& pane) {
+  const TextPool& pool = ws.tables.pool;
   const std::size_t length = index.ListLength();
+  std::size_t bytes = 0;
+  for (std::size_t k = 0; k < length; ++k) bytes += pool.View(index[k].item).size() + 20;
+  pane.Reserve(bytes, length);
   std::string line;
   for (std::size_t k = 0; k < length; ++k) {
     const IndexEntry& entry = index[k];
-    line.assign(ws.tables.pool.View(entry.item));
+    line.assign(pool.View(entry.item));
     line += " -> ";
     line += IntToStr(entry.line);
     line += " !~ ";

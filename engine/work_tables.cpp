@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "huge_pages.h"
+
 namespace quorvel {
 
 namespace {
@@ -13,12 +15,14 @@ std::size_t GrownSize(std::size_t size, std::size_t slot) { return std::max(size
 }  // namespace
 
 void TextColumn::Set(std::size_t slot, TextId text) {
-  if (slot >= slots_.size()) slots_.resize(GrownSize(slots_.size(), slot), kFreeSlot);
+  if (slot >= slots_.size()) Reserve(GrownSize(slots_.size(), slot));
   slots_[slot] = text;
 }
 
 void TextColumn::Reserve(std::size_t slots) {
-  if (slots > slots_.size()) slots_.resize(slots, kFreeSlot);
+  if (slots <= slots_.size()) return;
+  ReserveLarge(slots_, slots);
+  slots_.resize(slots, kFreeSlot);
 }
 
 std::size_t TextColumn::ListLength() const {
@@ -31,8 +35,14 @@ void TextColumn::Reset(TextId fill) {
 }
 
 void IndexTable::Set(std::size_t slot, const IndexEntry& entry) {
-  if (slot >= entries_.size()) entries_.resize(GrownSize(entries_.size(), slot));
+  if (slot >= entries_.size()) Reserve(GrownSize(entries_.size(), slot));
   entries_[slot] = entry;
+}
+
+void IndexTable::Reserve(std::size_t slots) {
+  if (slots <= entries_.size()) return;
+  ReserveLarge(entries_, slots);
+  entries_.resize(slots);
 }
 
 std::size_t IndexTable::ListLength() const {

@@ -54,6 +54,8 @@ class IndexTable {
   std::size_t Size() const { return entries_.size(); }
   const IndexEntry& operator[](std::size_t slot) const { return entries_[slot]; }
   void Set(std::size_t slot, const IndexEntry& entry);
+  /// Grows the table (with free entries) to at least slots entries at once.
+  void Reserve(std::size_t slots);
   /// Entries from 0 up to, not including, the first free one.
   std::size_t ListLength() const;
   void Reset();
