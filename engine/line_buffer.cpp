@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "byte_scan.h"
 #include "errors.h"
 #include "huge_pages.h"
 
@@ -41,24 +39,9 @@ bool LineBuffer::EndsWithLineBreak() const {
 // old text with an LF of the new one, so scanning only the new part is enough.
 void LineBuffer::IndexFrom(std::size_t offset) {
   const char* data = text_.data();
-  const std::size_t size = text_.size();
-  std::size_t i = offset;
-#if defined(__SSE2__)
-  // Token texts have a line break every few characters: test 16 characters at a time.
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 1 + 16 <= size; i += 16) {
-    // Bit b set: character i + 1 + b is LF; the pair counts when the character before is CR.
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1)), lf)));
-    while (mask) {
-      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-      mask &= mask - 1;
-      if (data[i + bit] == '\r') starts_.push_back(static_cast<Offset>(i + bit + 2));
-    }
-  }
-#endif
-  for (; i + 1 < size; ++i)
-    if (data[i] == '\r' && data[i + 1] == '\n') starts_.push_back(static_cast<Offset>(i + 2));
+  ForEachCharOf(data, offset + 1, text_.size(), '\n', '\n', [&](std::size_t i) {
+    if (data[i - 1] == '\r') starts_.push_back(static_cast<Offset>(i + 1));
+  });
 }
 
 void LineBuffer::SetText(std::string_view text) {
@@ -67,7 +50,7 @@ void LineBuffer::SetText(std::string_view text) {
     SetText(copy);
     return;
   }
-  const std::size_t breaks = std::count(text.begin(), text.end(), '\n');
+  const std::size_t breaks = CountCharsOf(text.data(), text.size(), '\r', '\n');
   CheckCapacity(text.size() + breaks);
   text_.clear();
   ReserveLarge(text_, text.size() + breaks + 2);
@@ -75,17 +58,14 @@ void LineBuffer::SetText(std::string_view text) {
   ReserveLarge(starts_, breaks + 2);
   // Every line break becomes CR LF, and these are then the only CR LF pairs of the text.
   std::size_t run = 0;  // start of the characters not yet copied
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') continue;
+  ForEachCharOf(text.data(), 0, text.size(), '\r', '\n', [&](std::size_t i) {
+    if (i < run) return;  // the LF of a CR LF pair, taken with its CR
     text_.append(text.substr(run, i - run));
     text_ += kLineBreak;
     starts_.push_back(static_cast<Offset>(text_.size()));
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    run = i + 1;
-  }
+    run = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? i + 2 : i + 1;
+  });
   text_.append(text.substr(run));
-  CheckCapacity(text_.size());
 }
 
 std::size_t LineBuffer::Count() const {
@@ -109,14 +89,19 @@ void LineBuffer::Add(std::string_view s) {
     return;
   }
   const std::size_t old_size = text_.size();
-  if (text_.empty() || EndsWithLineBreak()) {
+  const bool closed = text_.empty() || EndsWithLineBreak();
+  if (closed) {
     text_ += s;
     text_ += kLineBreak;
   } else {
     text_ += kLineBreak;
     text_ += s;
   }
-  IndexFrom(old_size);
+  // Without a CR in s the only new line is the one the added break starts.
+  if (s.find('\r') == std::string_view::npos)
+    starts_.push_back(static_cast<Offset>(closed ? text_.size() : old_size + 2));
+  else
+    IndexFrom(old_size);
 }
 
 void LineBuffer::Clear() {
@@ -154,19 +139,17 @@ void LineBuffer::JoinPieces(std::string_view text, char first, char second,
     JoinPieces(copy, first, second, breaks_after);
     return;
   }
-  const std::size_t separators =
-      std::count_if(text.begin(), text.end(), [&](char c) { return c == first || c == second; });
+  const std::size_t separators = CountCharsOf(text.data(), text.size(), first, second);
   const std::size_t new_size = text.size() + separators + 2 * breaks_after;
   CheckCapacity(new_size);
   text_.clear();
   ReserveLarge(text_, new_size);
   std::size_t begin = 0;
-  for (std::size_t end = 0; end < text.size(); ++end) {
-    if (text[end] != first && text[end] != second) continue;
+  ForEachCharOf(text.data(), 0, text.size(), first, second, [&](std::size_t end) {
     text_.append(text.substr(begin, end - begin));
     text_ += kLineBreak;
     begin = end + 1;
-  }
+  });
   text_.append(text.substr(begin));
   for (std::size_t b = 0; b < breaks_after; ++b) text_ += kLineBreak;
   ResetIndex();
@@ -177,7 +160,7 @@ void LineBuffer::JoinPieces(std::string_view text, char first, char second,
 // The same as AssignSplit of the buffer's own text, widening it from the back so that no second
 // copy of a large text is needed.
 void LineBuffer::SplitInPlace(char separator) {
-  const std::size_t separators = std::count(text_.begin(), text_.end(), separator);
+  const std::size_t separators = CountCharsOf(text_.data(), text_.size(), separator, separator);
   const std::size_t old_size = text_.size();
   const std::size_t new_size = old_size + separators + 2;
   CheckCapacity(new_size);
