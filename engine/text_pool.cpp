@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <functional>
 
+#include "huge_pages.h"
+
 namespace quorvel {
 
 namespace {
-constexpr std::size_t kBlockSize = 1 << 20;
+constexpr std::size_t kBlockSize = 4 << 20;
 constexpr std::size_t kInitialSlots = 1 << 16;
 }  // namespace
 
@@ -33,12 +35,13 @@ TextId TextPool::Intern(std::string_view text) {
   // appended past its capacity, so views into it stay valid.
   if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
     blocks_.emplace_back();
-    blocks_.back().reserve(std::max(kBlockSize, text.size()));
+    ReserveLarge(blocks_.back(), std::max(kBlockSize, text.size()));
   }
   std::string& block = blocks_.back();
   const std::size_t offset = block.size();
   block.append(text);
   const TextId id = static_cast<TextId>(views_.size());
+  if (views_.size() == views_.capacity()) ReserveLarge(views_, views_.size() * 2 + 1024);
   views_.emplace_back(block.data() + offset, text.size());
   slots_[slot] = Slot{id, tag};
   if (views_.size() * 2 > slots_.size()) Grow();
@@ -46,7 +49,9 @@ TextId TextPool::Intern(std::string_view text) {
 }
 
 void TextPool::Grow() {
-  std::vector<Slot> old(slots_.size() * 2);
+  std::vector<Slot> old;
+  ReserveLarge(old, slots_.size() * 2);
+  old.resize(slots_.size() * 2);
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& entry : old) {
