@@ -63,9 +63,9 @@ Outcome Query(Workspace& ws, const Options& options, LineWriter& out) {
 
 }  // namespace
 
-Outcome RunCommand(const Options& options, std::string_view log, LineWriter& out) {
+Outcome RunCommand(const Options& options, std::string log, LineWriter& out) {
   Workspace ws;
-  ws.Memo_input.SetText(log);
+  ws.Memo_input.AdoptText(std::move(log));
   if (options.command == Command::Metadata) return Metadata(ws, options.index, out);
   try {
     GenerateMetadata(ws);

@@ -16,6 +16,6 @@ struct Outcome {
 
 /// Runs the metadata analysis on the log, then the command's query, writing what the command
 /// prints to out. Help and version are not run here.
-Outcome RunCommand(const Options& options, std::string_view log, LineWriter& out);
+Outcome RunCommand(const Options& options, std::string log, LineWriter& out);
 
 }  // namespace quorvel::cli

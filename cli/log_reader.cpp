@@ -21,12 +21,14 @@ std::string Describe(const std::string& path) {
   throw LogReadError("cannot read " + Describe(path) + ": " + std::strerror(error));
 }
 
-/// Reads in large chunks; a regular file's size is reserved up front so it is read in one go.
+/// Reads in large chunks; a regular file's size is reserved up front so it is read in one go,
+/// with room for the CRs that the line buffer adds to LF line breaks in place.
 std::string ReadAll(std::FILE* file, const std::string& path) {
   std::string data;
   struct stat info {};
   if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    data.reserve(static_cast<std::size_t>(info.st_size) + kChunkSize);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    data.reserve(size + size / 32 + kChunkSize);
   }
   for (;;) {
     const std::size_t old_size = data.size();

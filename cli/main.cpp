@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
       return PrintError(std::string("quorvel-cli: ") + error.what(), "", 1);
     }
     try {
-      outcome = RunCommand(options, log, out);
+      outcome = RunCommand(options, std::move(log), out);
     } catch (const std::exception& error) {  // out of memory, most likely
       outcome = {1, quorvel::ErrorReportText(error.what())};
     }

@@ -18,6 +18,10 @@ class Host {
   virtual void EnableButton(QueryButton /*button*/) {}
   /// Repaints the pending parts of the window at once.
   virtual void Repaint() {}
+  /// Whether anyone sees the panes while a command works. When nobody does, the engine leaves
+  /// out pane contents that a command replaces before it returns; what a command leaves behind
+  /// is the same either way.
+  virtual bool ShowsWork() const { return false; }
   /// The responsiveness step: repaint, then process pending window events. A window may return
   /// at once when it processed events only a moment ago.
   virtual void ProcessEvents() {}

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -25,12 +26,17 @@ inline void PreferHugePages(const void* data, std::size_t bytes) {
 #endif
 }
 
-/// Reserves room for n elements of a vector or string, preferring huge pages for it.
+/// Reserves room for n elements of a vector or string, preferring huge pages for it. The
+/// elements move to the new storage only after the advice, so that their copy already lands
+/// on huge pages.
 template <typename Container>
 void ReserveLarge(Container& c, std::size_t n) {
   if (n <= c.capacity()) return;
-  c.reserve(n);
-  PreferHugePages(c.data(), c.capacity() * sizeof(*c.data()));
+  Container grown;
+  grown.reserve(n);
+  PreferHugePages(grown.data(), grown.capacity() * sizeof(*grown.data()));
+  grown.insert(grown.end(), std::make_move_iterator(c.begin()), std::make_move_iterator(c.end()));
+  c.swap(grown);
 }
 
 }  // namespace quorvel

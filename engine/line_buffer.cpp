@@ -68,6 +68,38 @@ void LineBuffer::SetText(std::string_view text) {
   text_.append(text.substr(run));
 }
 
+void LineBuffer::AdoptText(std::string&& text) {
+  // Lone CRs and LFs each grow by one character; CR LF pairs stay.
+  std::size_t lone = 0;
+  const std::size_t size = text.size();
+  ForEachCharOf(text.data(), 0, size, '\r', '\n', [&](std::size_t i) {
+    const bool pair_cr = text[i] == '\r' && i + 1 < size && text[i + 1] == '\n';
+    const bool pair_lf = text[i] == '\n' && i > 0 && text[i - 1] == '\r';
+    if (!pair_cr && !pair_lf) ++lone;
+  });
+  if (text.capacity() < size + lone || size + lone > kCapacity) {
+    SetText(std::string_view(text));
+    return;
+  }
+  text.resize(size + lone);
+  char* data = text.data();
+  std::size_t to = size + lone;
+  for (std::size_t from = size; from-- > 0;) {
+    const char c = data[from];
+    const bool lone_lf = c == '\n' && (from == 0 || data[from - 1] != '\r');
+    const bool lone_cr = c == '\r' && (from + 1 == size || data[from + 1] != '\n');
+    if (lone_lf || lone_cr) {
+      data[--to] = '\n';
+      data[--to] = '\r';
+    } else {
+      data[--to] = c;
+    }
+  }
+  text_ = std::move(text);
+  ResetIndex();
+  IndexFrom(0);
+}
+
 std::size_t LineBuffer::Count() const {
   const std::size_t pieces = starts_.size();
   return starts_.back() == text_.size() ? pieces - 1 : pieces;
@@ -110,6 +142,15 @@ void LineBuffer::Clear() {
   std::string().swap(text_);
   std::vector<Offset>().swap(starts_);
   ResetIndex();
+}
+
+void LineBuffer::ClearKeepingStorage() {
+  text_.clear();
+  ResetIndex();
+}
+
+bool LineBuffer::HasOnlyLineBreakPairs() const {
+  return CountCharsOf(text_.data(), text_.size(), '\r', '\n') == 2 * (starts_.size() - 1);
 }
 
 void LineBuffer::Reserve(std::size_t bytes, std::size_t lines) {

@@ -20,6 +20,8 @@ class LineBuffer {
 
   /// Replaces the text; every CR LF, lone CR and lone LF becomes one CR LF.
   void SetText(std::string_view text);
+  /// As SetText, taking over the storage of text when it has room for the added CRs.
+  void AdoptText(std::string&& text);
   const std::string& GetText() const { return text_; }
   /// Number of lines: the pieces between CR LF pairs, less an empty last piece.
   std::size_t Count() const;
@@ -31,6 +33,11 @@ class LineBuffer {
   /// starts further lines.
   void Add(std::string_view s);
   void Clear();
+  /// Clear, keeping the storage for a text of similar size that follows.
+  void ClearKeepingStorage();
+  /// Whether every CR and LF of the text belongs to a CR LF pair, as after SetText: then SetText
+  /// of the text gives the same text.
+  bool HasOnlyLineBreakPairs() const;
   template <typename List>
   void Assign(const List& list) {
     Clear();

@@ -22,9 +22,13 @@ void BusyEnd(Workspace& ws, std::string_view end_text) {
   host.SetTimerEnabled(false);
 }
 
-void LoadLog(Workspace& ws) {
-  ws.memo_temp.Clear();
+const LineBuffer& LoadLog(Workspace& ws) {
+  ws.memo_temp.ClearKeepingStorage();
+  // memo_buffer only holds the log for the marking, and the split replaces it right after; when
+  // nobody watches, the marking reads the log where it is (SetText would not change it).
+  if (!ws.host().ShowsWork() && ws.Memo_input.HasOnlyLineBreakPairs()) return ws.Memo_input;
   ws.memo_buffer.SetText(ws.Memo_input.GetText());
+  return ws.memo_buffer;
 }
 
 void CollectLines(Workspace& ws, const LineBuffer& source, TextColumn& column, bool step_each) {
@@ -56,15 +60,32 @@ KnownLines ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target,
   return {first, &column, length};
 }
 
-void RankPremises(Workspace& ws) {
+namespace {
+
+// ListInto for a pane that the pass empties again before it ends: when nobody watches and every
+// entry would take a line of its own, the entries are only taken as lines that follow the
+// pane's own (the steps are still taken).
+KnownLines ListPassingThrough(Workspace& ws, const TextColumn& column, LineBuffer& target) {
+  const std::string& text = target.GetText();
+  if (ws.host().ShowsWork() || !(text.empty() || text.ends_with("\r\n")))
+    return ListInto(ws, column, target, true);
+  const std::size_t length = column.ListLength();
+  for (std::size_t s = 0; s < length; ++s) ws.Step();
+  return {target.Count(), &column, length};
+}
+
+}  // namespace
+
+void RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
   WorkTables& t = ws.tables;
-  MarkRules(ws, ws.memo_buffer, ws.memo_temp, StepAt::BeforeEach);
+  MarkRules(ws, log, ws.memo_temp, StepAt::BeforeEach);
   SplitTwiceInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), '.', ' ');
   CollectLines(ws, ws.memo_buffer, t.prem_tokens, true);
-  const KnownLines tokens = ListInto(ws, t.prem_tokens, ws.memo_result, true);
+  const KnownLines tokens = ListPassingThrough(ws, t.prem_tokens, ws.memo_result);
   SelectSide(ws, ws.memo_result, Side::Premise, true, tokens);
-  ws.memo_temp.Clear();
-  const KnownLines side_list = ListInto(ws, t.prem_list, ws.memo_temp, true);
+  ws.memo_temp.ClearKeepingStorage();
+  const KnownLines side_list = side_list_stays ? ListInto(ws, t.prem_list, ws.memo_temp, true)
+                                               : ListPassingThrough(ws, t.prem_list, ws.memo_temp);
   ws.memo_result.Clear();
   CountTokens(ws, ws.memo_temp, t.prem_freq, true, side_list);
   CopyToRanked(t.prem_freq, t.prem_ranked);
@@ -98,9 +119,9 @@ void RelistTokens(Workspace& ws, bool step_each) {
 
 }  // namespace
 
-void RankConsequences(Workspace& ws, const ConsequenceSteps& steps) {
+void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceSteps& steps) {
   WorkTables& t = ws.tables;
-  MarkRules(ws, ws.memo_buffer, ws.memo_temp, steps.marking);
+  MarkRules(ws, log, ws.memo_temp, steps.marking);
   SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
   CollectLines(ws, ws.memo_buffer, t.cons_tokens, true);
   RelistTokens(ws, steps.relisting_tokens);
@@ -133,16 +154,14 @@ void GenerateMetadata(Workspace& ws) {
   BusyStart(ws, true);
   ResetWorkTables(ws.tables);
 
-  LoadLog(ws);
-  RankPremises(ws);
+  RankPremises(ws, LoadLog(ws), false);
   PrintPremises(ws, 2);
 
   ws.host().SetStatusVisible(true);
   ws.host().SetStatusText(kBusyText);
   ws.host().Repaint();
 
-  LoadLog(ws);
-  RankConsequences(ws, {});
+  RankConsequences(ws, LoadLog(ws), {});
   PrintConsequences(ws, 2);
 
   // The index stage takes no responsiveness step; the label stays shown while it works.

@@ -22,8 +22,9 @@ void BusyStart(Workspace& ws, bool blink);
 /// Shows the end text and stops the blink.
 void BusyEnd(Workspace& ws, std::string_view end_text);
 
-/// Empties memo_temp and puts the log into memo_buffer.
-void LoadLog(Workspace& ws);
+/// Empties memo_temp and puts the log into memo_buffer; returns the buffer the marking is to
+/// read the log from.
+const LineBuffer& LoadLog(Workspace& ws);
 /// Copies the lines of source into column from slot 0.
 void CollectLines(Workspace& ws, const LineBuffer& source, TextColumn& column, bool step_each);
 /// Adds the entries of a list, up to its first free slot, to target, and tells where they stand
@@ -31,8 +32,9 @@ void CollectLines(Workspace& ws, const LineBuffer& source, TextColumn& column, b
 KnownLines ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target, bool step_each);
 
 /// Marks, splits at "." and " ", selects, counts and ranks the premise side (memo_result takes
-/// the token list on the way and is emptied before the counting).
-void RankPremises(Workspace& ws);
+/// the token list on the way and is emptied before the counting). memo_temp takes the side
+/// list; say whether it stays there or the consequence pass follows and replaces it.
+void RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays);
 /// "=Most Frequently Premisses=" with every name counted more than threshold, and an empty line.
 void PrintPremises(Workspace& ws, int threshold);
 
@@ -41,7 +43,7 @@ struct ConsequenceSteps {
   bool relisting_tokens = true;
 };
 /// Marks, splits at " ", selects, counts and ranks the consequence side.
-void RankConsequences(Workspace& ws, const ConsequenceSteps& steps);
+void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceSteps& steps);
 /// "=Most Frequently Consequences=" with every name but confidence tokens counted more than
 /// threshold.
 void PrintConsequences(Workspace& ws, int threshold);

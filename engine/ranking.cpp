@@ -12,7 +12,7 @@ namespace quorvel {
 
 void CountTokens(Workspace& ws, const LineBuffer& source, FrequencyTable& table,
                  bool step_each_line, const KnownLines& known) {
-  const std::size_t n = source.Count();
+  const std::size_t n = LineCount(source, known);
   for (std::size_t i = 0; i < n; ++i) {
     if (step_each_line) ws.Step();
     table.AddOccurrence(LineId(ws, source, i, known));

@@ -122,19 +122,19 @@ void CountConsequences(Workspace& ws) {
 
 void PremisePass(Workspace& ws) {
   std::fill(ws.tables.prem_freq.counts.begin(), ws.tables.prem_freq.counts.end(), 0);
-  LoadLog(ws);
+  const LineBuffer& log = LoadLog(ws);
   BusyStart(ws, true);
-  RankPremises(ws);
+  RankPremises(ws, log, true);
   PrintPremises(ws, 1);
   BusyEnd(ws, "Done");
   ws.host().EnableButton(QueryButton::FilterConfidence);
 }
 
 void ConsequencePass(Workspace& ws) {
-  LoadLog(ws);
+  const LineBuffer& log = LoadLog(ws);
   std::fill(ws.tables.cons_freq.counts.begin(), ws.tables.cons_freq.counts.end(), 0);
   BusyStart(ws, true);
-  RankConsequences(ws, {.marking = StepAt::None, .relisting_tokens = false});
+  RankConsequences(ws, log, {.marking = StepAt::None, .relisting_tokens = false});
   PrintConsequences(ws, 1);
   BusyEnd(ws, "Done");
 }

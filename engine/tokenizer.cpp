@@ -1,5 +1,7 @@
 #include "tokenizer.h"
 
+#include <algorithm>
+
 #include "int_conversion.h"
 #include "token_classes.h"
 
@@ -13,6 +15,10 @@ std::vector<std::string> SplitText(std::string_view text, char separator) {
     pieces.emplace_back(text.substr(begin, end - begin));
   pieces.emplace_back(text.substr(begin));
   return pieces;
+}
+
+std::size_t LineCount(const LineBuffer& source, const KnownLines& known) {
+  return std::max(source.Count(), known.ids ? known.first + known.count : 0);
 }
 
 TextId LineId(Workspace& ws, const LineBuffer& source, std::size_t i, const KnownLines& known) {
@@ -60,7 +66,7 @@ void SelectSide(Workspace& ws, const LineBuffer& source, Side side, bool step_ea
   const TextPool& pool = ws.tables.pool;
   bool flag = premise;
   std::size_t k = 0;
-  const std::size_t n = source.Count();
+  const std::size_t n = LineCount(source, known);
   for (std::size_t i = 0; i < n; ++i) {
     if (step_each_line) ws.Step();
     const TextId id = LineId(ws, source, i, known);

@@ -14,13 +14,15 @@ enum class Side { Premise, Consequence };
 
 /// Lines of a buffer whose texts are already interned: line first + s holds the text of slot s
 /// of ids, for s below count. Lets a stage that reads back a list it has just written skip
-/// hashing every line again.
+/// hashing every line again. The lines may also stand only here, following the buffer's own.
 struct KnownLines {
   std::size_t first = 0;
   const TextColumn* ids = nullptr;
   std::size_t count = 0;
 };
 
+/// Lines of source, with those that known adds after them.
+std::size_t LineCount(const LineBuffer& source, const KnownLines& known);
 /// The id of line i of source, interned unless known already holds it.
 TextId LineId(Workspace& ws, const LineBuffer& source, std::size_t i, const KnownLines& known);
 

@@ -65,9 +65,15 @@ void FrequencyTable::AddOccurrence(TextId name) {
   if (slot < 0) {
     slot = static_cast<std::int64_t>(used_++);
     names.Set(slot, name);
-    if (counts.size() < names.Size()) counts.resize(names.Size(), 0);
-    if (name >= slot_of_.size())
-      slot_of_.resize(std::max<std::size_t>(name + 1, slot_of_.size() * 2), -1);
+    if (counts.size() < names.Size()) {
+      ReserveLarge(counts, names.Size());
+      counts.resize(names.Size(), 0);
+    }
+    if (name >= slot_of_.size()) {
+      const std::size_t size = std::max<std::size_t>(name + 1, slot_of_.size() * 2);
+      ReserveLarge(slot_of_, size);
+      slot_of_.resize(size, -1);
+    }
     slot_of_[name] = static_cast<std::int32_t>(slot);
   }
   ++counts[slot];

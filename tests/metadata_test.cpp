@@ -26,6 +26,7 @@ constexpr const char* kFourRules =
 
 class RecordingHost : public Host {
  public:
+  bool ShowsWork() const override { return true; }
   void SetStatusText(std::string_view text) override { events.push_back("text " + std::string(text)); }
   void SetStatusVisible(bool visible) override { events.push_back(visible ? "show" : "hide"); }
   void SetTimerEnabled(bool enabled) override { events.push_back(enabled ? "timer on" : "timer off"); }
@@ -237,6 +238,31 @@ TEST_P(FixtureEquivalenceTest, TablesMatchThePlainAlgorithms) {
   const Strings cons = PlainIndex(ws, t.cons_ranked, ListTexts(ws, t.cons_list), true, current);
   EXPECT_EQ(Lines(ws.Memo_DELETEME), prem);
   EXPECT_EQ(Lines(ws.Memo_DELETEME2), cons);
+}
+
+// A window shows the panes while the run works, and the engine then fills every intermediate
+// pane; without one it may leave them out. What the run leaves behind must not differ.
+class WatchingHost : public Host {
+ public:
+  bool ShowsWork() const override { return true; }
+};
+
+TEST_P(FixtureEquivalenceTest, WatchedAndUnwatchedRunsLeaveTheSamePanes) {
+  WatchingHost watching;
+  Workspace watched(&watching);
+  Workspace unwatched;
+  for (Workspace* ws : {&watched, &unwatched}) {
+    ws->Memo_input.SetText(ReadFixture(GetParam()));
+    ws->memo_result.SetText("kept=1\r\nkept=1\r\nkept=1\r\n");
+    GenerateMetadata(*ws);
+  }
+  for (LineBuffer Workspace::*pane :
+       {&Workspace::Memo_input, &Workspace::memo_result, &Workspace::memo_sRules,
+        &Workspace::memo_temp, &Workspace::memo_buffer, &Workspace::Memo_DELETEME,
+        &Workspace::Memo_DELETEME2})
+    EXPECT_EQ((watched.*pane).GetText(), (unwatched.*pane).GetText());
+  EXPECT_EQ(ListTexts(watched, watched.tables.prem_tokens),
+            ListTexts(unwatched, unwatched.tables.prem_tokens));
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, FixtureEquivalenceTest,

@@ -65,8 +65,7 @@ class TwoRulesTest : public ::testing::Test {
 };
 
 TEST_F(TwoRulesTest, PremisePassCutsAtDotsAndBlanks) {
-  LoadLog(ws);
-  MarkRules(ws, ws.memo_buffer, ws.memo_temp, StepAt::BeforeEach);
+  MarkRules(ws, LoadLog(ws), ws.memo_temp, StepAt::BeforeEach);
   EXPECT_EQ(ws.memo_temp.Get(1), "&1 2. b=y 5 => a=x 4 conf:(0.8)");
   SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), '.');
   EXPECT_EQ(ws.memo_buffer.Count(), 7u);  // five pieces, two of them ending in a break
@@ -79,8 +78,7 @@ TEST_F(TwoRulesTest, PremisePassCutsAtDotsAndBlanks) {
 }
 
 TEST_F(TwoRulesTest, ConsequencePassCutsAtBlanksOnly) {
-  LoadLog(ws);
-  MarkRules(ws, ws.memo_buffer, ws.memo_temp, StepAt::AfterEach);
+  MarkRules(ws, LoadLog(ws), ws.memo_temp, StepAt::AfterEach);
   SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
   EXPECT_EQ(Lines(ws.memo_buffer),
             (Strings{"&0", "1.", "a=x", "b=y", "4", "=>", "c=z", "3", "conf:(0.75)", "&1", "2.",

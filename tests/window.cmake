@@ -1,4 +1,7 @@
 # GUI tests of the main window, driven offscreen.
+if(NOT TARGET quorvel_ui)
+  return()
+endif()
 find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
 
 add_executable(window_test ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp)

@@ -14,10 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <optional>
-#include <unistd.h>
 
 #include "about.h"
 #include "char_frequency.h"
@@ -27,6 +27,7 @@
 #include "main_window.h"
 #include "metadata.h"
 #include "pane_view.h"
+#include "stage_commands.h"
 #include "support_ratio.h"
 
 using quorvel::LineBuffer;
@@ -65,8 +66,7 @@ class BoxAnswerer : public QObject {
 /// Answers the save dialog from a script; records what it proposed.
 class ScriptedSaveDialog : public quorvel::ui::SaveDialog {
  public:
-  explicit ScriptedSaveDialog(std::deque<std::optional<QString>>* answers,
-                              QStringList* proposals)
+  explicit ScriptedSaveDialog(std::deque<std::optional<QString>>* answers, QStringList* proposals)
       : answers_(answers), proposals_(proposals) {}
   std::optional<QString> AskFileName(QWidget*, const QString& proposed) override {
     proposals_->append(proposed);
@@ -94,6 +94,27 @@ class FailingWindow : public MainWindow {
 
  private:
   int steps_ = 0;
+};
+
+struct StageButton {
+  const char* name;
+  void (*run)(Workspace&);
+};
+constexpr StageButton kStageButtons[] = {
+    {"btn_copy_buffer", &quorvel::stage::CopyBuffer},
+    {"btn_contalinhas", &quorvel::stage::MarkRulesAppend},
+    {"btn_split", &quorvel::stage::SplitLines},
+    {"btn_split_implication", &quorvel::stage::SplitImplication},
+    {"btn_collect", &quorvel::stage::Collect},
+    {"btn_premissas_brt", &quorvel::stage::SelectPremises},
+    {"btn_implications_brt", &quorvel::stage::SelectConsequences},
+    {"btn_premissasss", &quorvel::stage::CountPremises},
+    {"btn_implications", &quorvel::stage::CountConsequences},
+    {"Premisses", &quorvel::stage::PremisePass},
+    {"implications", &quorvel::stage::ConsequencePass},
+    {"btn_correlacoes", &quorvel::stage::Correlations},
+    {"btn_SRules", &quorvel::stage::SimilarRules},
+    {"btn_Distinct", &quorvel::stage::DistinctItems},
 };
 
 QByteArray ReadFile(const QString& path) {
@@ -211,10 +232,9 @@ class WindowTest : public QObject {
       widget = widget->nextInFocusChain();
     } while (widget != Pane(window, "Memo_input"));
     QCOMPARE(order, QStringList({"Memo_input", "memo_result", "bnt_metadata", "btn_charFreq",
-                                 "edt_CF", "edt_filter", "cb_prem", "CB_cons",
-                                 "btn_filterPreCon", "btn_clear", "edt_dsSize",
-                                 "btn_filterConfidence", "btn_about", "btn_save", "memo_sRules",
-                                 "btn_save2"}));
+                                 "edt_CF", "edt_filter", "cb_prem", "CB_cons", "btn_filterPreCon",
+                                 "btn_clear", "edt_dsSize", "btn_filterConfidence", "btn_about",
+                                 "btn_save", "memo_sRules", "btn_save2"}));
   }
 
   void metadataRunMatchesEngine_data() {
@@ -265,7 +285,37 @@ class WindowTest : public QObject {
     quorvel::SupportRatio(*plain, "4", QLocale().decimalPoint().at(0).toLatin1());
     QCOMPARE(Bytes(window.workspace().memo_result), Bytes(plain->memo_result));
     QCOMPARE(Bytes(window.workspace().memo_sRules), Bytes(plain->memo_sRules));
-    QVERIFY(window.workspace().memo_sRules.GetText().find("2. b=y 5 => a=x 4") != std::string::npos);
+    QVERIFY(window.workspace().memo_sRules.GetText().find("2. b=y 5 => a=x 4") !=
+            std::string::npos);
+    ExpectPanesShowBuffers(window);
+  }
+
+  void hiddenButtonsRunTheirStages_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("command");
+    for (int i = 0; i < static_cast<int>(std::size(kStageButtons)); ++i) {
+      QTest::newRow(kStageButtons[i].name) << kStageButtons[i].name << i;
+    }
+  }
+  void hiddenButtonsRunTheirStages() {
+    QFETCH(QString, button);
+    QFETCH(int, command);
+    MainWindow window;
+    Show(window);
+    RunMetadata(window, quorvel::testing::kTwoRules);
+    auto* push = Child<QPushButton>(window, button.toLatin1().constData());
+    QVERIFY(push->isHidden());
+    push->click();
+
+    const auto plain = PlainRun(quorvel::testing::kTwoRules);
+    if (push->isEnabled()) kStageButtons[command].run(*plain);  // btn_Distinct stays disabled
+    const Workspace& ws = window.workspace();
+    QCOMPARE(Bytes(ws.memo_result), Bytes(plain->memo_result));
+    QCOMPARE(Bytes(ws.memo_sRules), Bytes(plain->memo_sRules));
+    QCOMPARE(Bytes(ws.memo_temp), Bytes(plain->memo_temp));
+    QCOMPARE(Bytes(ws.memo_buffer), Bytes(plain->memo_buffer));
+    QCOMPARE(Bytes(ws.Memo_DELETEME), Bytes(plain->Memo_DELETEME));
+    QCOMPARE(Bytes(ws.Memo_DELETEME2), Bytes(plain->Memo_DELETEME2));
     ExpectPanesShowBuffers(window);
   }
 
@@ -273,9 +323,15 @@ class WindowTest : public QObject {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("threshold") << "edt_CF" << "a1Z" << "1";
-    QTest::newRow("threshold, at most 3") << "edt_CF" << "-x 4q56" << "- 4";
-    QTest::newRow("dataset size") << "edt_dsSize" << "1a2b.3z -" << "12.3 -";
+    QTest::newRow("threshold") << "edt_CF"
+                               << "a1Z"
+                               << "1";
+    QTest::newRow("threshold, at most 3") << "edt_CF"
+                                          << "-x 4q56"
+                                          << "- 4";
+    QTest::newRow("dataset size") << "edt_dsSize"
+                                  << "1a2b.3z -"
+                                  << "12.3 -";
   }
   void keyFiltersDropTypedLetters() {
     QFETCH(QString, field);
@@ -335,13 +391,15 @@ class WindowTest : public QObject {
 
   void saveFailureIsReported_data() {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("a folder") << "folder";
-    QTest::newRow("a missing folder") << "missing";
-    QTest::newRow("under a file") << "under file";
-    QTest::newRow("a read-only file") << "read-only";
+    QTest::addColumn<int>("error");  // the system's reason ends the message
+    QTest::newRow("a folder") << "folder" << EISDIR;
+    QTest::newRow("a missing folder") << "missing" << ENOENT;
+    QTest::newRow("under a file") << "under file" << ENOTDIR;
+    QTest::newRow("a read-only file") << "read-only" << EACCES;
   }
   void saveFailureIsReported() {
     QFETCH(QString, kind);
+    QFETCH(int, error);
     QTemporaryDir dir;
     const QString existing = dir.filePath("existing.txt");
     WriteFile(existing, "old content\r\n");
@@ -371,10 +429,8 @@ class WindowTest : public QObject {
     const BoxAnswerer::Box& box = boxes.boxes.front();
     QCOMPARE(box.title, QStringLiteral("Quorvel"));
     QCOMPARE(box.icon, QMessageBox::Critical);
-    const QString prefix = "Cannot create file \"" + QFileInfo(target).absoluteFilePath() + "\". ";
-    QVERIFY2(box.text.startsWith(prefix) && box.text.size() > prefix.size() + 1 &&
-                 box.text.endsWith('.'),
-             qPrintable(box.text));
+    QCOMPARE(box.text, "Cannot create file \"" + QFileInfo(target).absoluteFilePath() + "\". " +
+                           QString::fromLocal8Bit(std::strerror(error)) + ".");
     QCOMPARE(ReadFile(existing), QByteArray("old content\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     QVERIFY(!window.IsRunning());
@@ -490,9 +546,9 @@ class WindowTest : public QObject {
     bool blinking = false;
     QTimer::singleShot(0, &window, [&] {
       ran_during_run = window.IsRunning();
-      blinking = Child<QTimer>(window, "timer_status")->isActive() &&
-                 Child<QLabel>(window, "lbl_status")->text() ==
-                     QString::fromUtf8(quorvel::kBusyText);
+      blinking =
+          Child<QTimer>(window, "timer_status")->isActive() &&
+          Child<QLabel>(window, "lbl_status")->text() == QString::fromUtf8(quorvel::kBusyText);
       Click(window, "btn_clear");
       Click(window, "bnt_metadata");
       QTest::keyClicks(Pane(window, "Memo_input"), "typed");
@@ -548,7 +604,7 @@ class WindowTest : public QObject {
     buffer.Add("three");  // same generation: only the tail is appended
     pane->Show(PaneView::Sync::kPreview);
     QCOMPARE(widget->toPlainText(), QStringLiteral("one\ntwo\nthree\n"));
-    buffer.SetText("new");  // new generation: the whole text
+    buffer.SetText(std::string_view("new"));  // new generation: the whole text
     pane->Show(PaneView::Sync::kExact);
     QCOMPARE(widget->toPlainText(), QStringLiteral("new"));
     buffer.Add("x");  // appended to a text without a final line break
