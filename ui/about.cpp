@@ -12,8 +12,12 @@ QString AboutText() {
          QStringLiteral("For more information visit ") + QString::fromUtf8(kWebAddress);
 }
 
-void ShowAbout() { ShowMessage(nullptr, AboutText()); }
+void ShowAbout() {
+  ShowMessage(nullptr, AboutText());
+}
 
-void OpenWebPage() { QDesktopServices::openUrl(QUrl(QString::fromUtf8(kWebAddress))); }
+void OpenWebPage() {
+  QDesktopServices::openUrl(QUrl(QString::fromUtf8(kWebAddress)));
+}
 
 }  // namespace quorvel::ui

@@ -40,7 +40,9 @@ BusyGuard::BusyGuard(QWidget* window) : window_(window) {
   QCoreApplication::instance()->installEventFilter(this);
 }
 
-BusyGuard::~BusyGuard() { QCoreApplication::instance()->removeEventFilter(this); }
+BusyGuard::~BusyGuard() {
+  QCoreApplication::instance()->removeEventFilter(this);
+}
 
 bool BusyGuard::eventFilter(QObject* watched, QEvent* event) {
   if (!IsUserInput(event->type()) || !watched->isWidgetType()) return false;

@@ -33,7 +33,9 @@ constexpr int kBlinkIntervalMs = 500;
 /// catches it. Not a std::exception, so no handler on the way mistakes it for an error.
 struct RunCancelled {};
 
+// A letter key with Ctrl, Alt or Meta held is a shortcut (Ctrl+V pastes), not a typed letter.
 bool IsTypedLetter(const QKeyEvent* event) {
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   const QString text = event->text();
   if (text.size() != 1) return false;
   const char16_t c = text.at(0).unicode();
@@ -43,7 +45,8 @@ bool IsTypedLetter(const QKeyEvent* event) {
 char LocaleDecimalSeparator() {
   const QString point = QLocale().decimalPoint();
   // The engine writes single bytes; a separator outside ASCII falls back to ".".
-  if (point.size() == 1 && point.at(0).unicode() < 0x80) return static_cast<char>(point.at(0).unicode());
+  if (point.size() == 1 && point.at(0).unicode() < 0x80)
+    return static_cast<char>(point.at(0).unicode());
   return '.';
 }
 
@@ -53,6 +56,7 @@ MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<::Ui::MainWindow>()),
       ws_(this),
+      timer_status_(new QTimer(this)),
       save_dialog_(std::make_unique<FileSaveDialog>()) {
   InitResources();
   InstallFontSubstitutes();
@@ -77,7 +81,8 @@ MainWindow::MainWindow(QWidget* parent)
             new PaneView(ui_->Memo_DELETEME, ws_.Memo_DELETEME),
             new PaneView(ui_->Memo_DELETEME2, ws_.Memo_DELETEME2)};
 
-  timer_status_.setInterval(kBlinkIntervalMs);
+  timer_status_->setObjectName(QStringLiteral("timer_status"));
+  timer_status_->setInterval(kBlinkIntervalMs);
   ui_->edt_CF->installEventFilter(this);
   ui_->edt_dsSize->installEventFilter(this);
   ConnectHandlers();
@@ -103,7 +108,7 @@ void MainWindow::ConnectHandlers() {
   connect(ui_->btn_clear, &QPushButton::clicked, this, &MainWindow::btn_clearClick);
   connect(ui_->btn_about, &QPushButton::clicked, this, &MainWindow::btn_aboutClick);
   connect(ui_->SpeedButton1, &QToolButton::clicked, this, &MainWindow::SpeedButton1Click);
-  connect(&timer_status_, &QTimer::timeout, this, &MainWindow::timer_statusTimer);
+  connect(timer_status_, &QTimer::timeout, this, &MainWindow::timer_statusTimer);
 }
 
 void MainWindow::ConnectStageCommands() {
@@ -174,11 +179,11 @@ void MainWindow::ShowPanes(PaneView::Sync sync) {
 
 // A command stopped by an error is no longer at work: the label must not go on saying so.
 void MainWindow::StopBusyIndicator() {
-  const bool busy = timer_status_.isActive() ||
-                    (ui_->lbl_status->isVisibleTo(this) &&
-                     ui_->lbl_status->text() == QString::fromUtf8(kBusyText));
+  const bool busy =
+      timer_status_->isActive() || (ui_->lbl_status->isVisibleTo(this) &&
+                                    ui_->lbl_status->text() == QString::fromUtf8(kBusyText));
   if (!busy) return;
-  timer_status_.stop();
+  timer_status_->stop();
   ui_->lbl_status->hide();
 }
 
@@ -257,9 +262,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Both number fields swallow typed letters; every other key, and pasted text, reaches them.
-bool MainWindow::edt_CFKeyPress(const QKeyEvent* event) { return IsTypedLetter(event); }
+bool MainWindow::edt_CFKeyPress(const QKeyEvent* event) {
+  return IsTypedLetter(event);
+}
 
-bool MainWindow::edt_dsSizeKeyPress(const QKeyEvent* event) { return IsTypedLetter(event); }
+bool MainWindow::edt_dsSizeKeyPress(const QKeyEvent* event) {
+  return IsTypedLetter(event);
+}
 
 // --- Host -------------------------------------------------------------------------------------
 
@@ -267,13 +276,15 @@ void MainWindow::SetStatusText(std::string_view text) {
   ui_->lbl_status->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-void MainWindow::SetStatusVisible(bool visible) { ui_->lbl_status->setVisible(visible); }
+void MainWindow::SetStatusVisible(bool visible) {
+  ui_->lbl_status->setVisible(visible);
+}
 
 void MainWindow::SetTimerEnabled(bool enabled) {
   if (enabled) {
-    timer_status_.start();
+    timer_status_->start();
   } else {
-    timer_status_.stop();
+    timer_status_->stop();
   }
 }
 
@@ -294,6 +305,11 @@ void MainWindow::EnableButton(QueryButton button) {
 void MainWindow::Repaint() {
   ShowPanes(PaneView::Sync::kPreview);
   repaint();
+}
+
+// The panes are watched while the window is on the screen and not minimised.
+bool MainWindow::ShowsWork() const {
+  return isVisible() && !isMinimized();
 }
 
 void MainWindow::ProcessEvents() {

@@ -48,6 +48,7 @@ class MainWindow : public QWidget, public Host {
   void SetTimerEnabled(bool enabled) override;
   void EnableButton(QueryButton button) override;
   void Repaint() override;
+  bool ShowsWork() const override;
   void ProcessEvents() override;
 
  protected:
@@ -82,7 +83,7 @@ class MainWindow : public QWidget, public Host {
   std::unique_ptr<::Ui::MainWindow> ui_;
   Workspace ws_;
   std::vector<PaneView*> panes_;  ///< owned by their widgets
-  QTimer timer_status_;
+  QTimer* timer_status_;          ///< blinks lbl_status
   std::unique_ptr<SaveDialog> save_dialog_;
   QString save_name_;  ///< the dialog's proposal: the name of the last confirmed save
 

@@ -43,7 +43,9 @@ void PaneView::PullEdits() {
   MarkShown();
 }
 
-bool PaneView::IsHidden() const { return !widget_->isVisibleTo(widget_->window()); }
+bool PaneView::IsHidden() const {
+  return !widget_->isVisibleTo(widget_->window());
+}
 
 std::size_t PaneView::PreviewStart() const {
   const std::size_t lines = buffer_.Count();

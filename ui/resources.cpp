@@ -1,7 +1,9 @@
 #include "resources.h"
 
 // Q_INIT_RESOURCE must be used outside any namespace.
-static void InitQuorvelResources() { Q_INIT_RESOURCE(quorvel); }
+static void InitQuorvelResources() {
+  Q_INIT_RESOURCE(quorvel);
+}
 
 namespace quorvel::ui {
 

@@ -3,10 +3,25 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 
 #include "errors.h"
 
 namespace quorvel::ui {
+
+namespace {
+
+// QSaveFile checks a folder and a read-only file itself and words them in its own way; the
+// message gives the system's description for those, as for every other failure.
+QString CreateFailureReason(const QString& path, const QSaveFile& file) {
+  const QFileInfo info(path);
+  if (info.isDir()) return QString::fromLocal8Bit(std::strerror(EISDIR));
+  if (info.exists() && !info.isWritable()) return QString::fromLocal8Bit(std::strerror(EACCES));
+  return file.errorString();
+}
+
+}  // namespace
 
 std::optional<QString> FileSaveDialog::AskFileName(QWidget* parent, const QString& proposed) {
   QFileDialog dialog(parent);
@@ -22,8 +37,9 @@ std::optional<QString> FileSaveDialog::AskFileName(QWidget* parent, const QStrin
 void WriteTextFile(const QString& path, std::string_view bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    const QString message = QStringLiteral("Cannot create file \"%1\". %2")
-                                .arg(QFileInfo(path).absoluteFilePath(), file.errorString());
+    const QString message =
+        QStringLiteral("Cannot create file \"%1\". %2")
+            .arg(QFileInfo(path).absoluteFilePath(), CreateFailureReason(path, file));
     throw QuorvelError(message.toStdString());
   }
   const auto size = static_cast<qint64>(bytes.size());
