@@ -25,6 +25,17 @@ void CopyToRanked(const FrequencyTable& table, RankedTable& ranked) {
   ranked.counts.resize(ranked.names.Size(), 0);
 }
 
+namespace {
+
+bool IsUniform(const CountColumn& counts, const std::vector<TextId>& names, std::int64_t l,
+               std::int64_t h) {
+  for (std::int64_t s = l + 1; s <= h; ++s)
+    if (counts[s] != counts[l] || names[s] != names[l]) return false;
+  return true;
+}
+
+}  // namespace
+
 void SortByCount(Workspace& ws, CountColumn& counts, TextColumn& names, std::size_t lo,
                  std::size_t hi) {
   std::vector<TextId>& name_slots = names.Slots();
@@ -35,6 +46,9 @@ void SortByCount(Workspace& ws, CountColumn& counts, TextColumn& names, std::siz
   while (!ranges.empty()) {
     const auto [l, h] = ranges.back();
     ranges.pop_back();
+    // A range of equal slots (the free tail of a table, mostly) would only exchange equal
+    // slots with each other: leave it as it is.
+    if (IsUniform(counts, name_slots, l, h)) continue;
     const std::int32_t pivot = counts[(l + h) / 2];
     std::int64_t i = l;
     std::int64_t j = h;
