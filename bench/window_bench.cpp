@@ -1,0 +1,313 @@
+// window_bench: the real main window, offscreen, on a pasted rule log. It pastes the log into
+// Memo_input (sets the widget's text, as a paste does), clicks "Metadata", then "Save" and
+// "Clean", and prints one "key: value" line per figure.
+//
+//   window_bench [--rules N] [--seed S] [--log FILE]
+//
+// Without --log it generates a log of N rules (default 100000). The longest gap is the longest
+// time between two points at which the window processed events during the run, counting the
+// click and the click's return as points; a zero-interval timer marks every such point.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main_window.h"
+#include "metadata.h"
+#include "process_memory.h"
+#include "rule_log_generator.h"
+#include "save_file.h"
+#include "workspace.h"
+
+namespace {
+
+using quorvel::ui::MainWindow;
+
+struct Options {
+  std::int64_t rules = 100'000;
+  std::uint64_t seed = 1;
+  std::string log_path;
+};
+
+std::optional<Options> ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; i += 2) {
+    const std::string_view flag = argv[i];
+    if (i + 1 >= argc) return std::nullopt;
+    const std::string_view value = argv[i + 1];
+    const char* end = value.data() + value.size();
+    if (flag == "--log") {
+      options.log_path = value;
+    } else if (flag == "--rules") {
+      if (std::from_chars(value.data(), end, options.rules).ptr != end) return std::nullopt;
+    } else if (flag == "--seed") {
+      if (std::from_chars(value.data(), end, options.seed).ptr != end) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+/// Answers the save dialog with a fixed file name.
+class FixedSaveDialog : public quorvel::ui::SaveDialog {
+ public:
+  explicit FixedSaveDialog(QString path) : path_(std::move(path)) {}
+  std::optional<QString> AskFileName(QWidget*, const QString&) override { return path_; }
+
+ private:
+  QString path_;
+};
+
+/// Marks every point at which the window processes events while it runs a command: a
+/// zero-interval timer fires once per pass of event processing.
+class EventGapProbe : public QObject {
+ public:
+  explicit EventGapProbe(const MainWindow& window) : window_(window) {
+    timer_.setInterval(0);
+    connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+  }
+
+  void Start() {
+    clock_.start();
+    last_ms_ = 0;
+    points_ = 0;
+    gaps_.clear();
+    timer_.start();
+  }
+  /// Ends the measurement: the return of the command counts as the last point.
+  void Stop() {
+    timer_.stop();
+    Mark(clock_.elapsed());
+  }
+
+  qint64 points() const { return points_; }
+  qint64 longest_gap_ms() const { return gaps_.empty() ? 0 : Longest().front().length_ms; }
+  /// When the longest gap began, from the start.
+  qint64 longest_gap_at_ms() const { return gaps_.empty() ? 0 : Longest().front().start_ms; }
+  /// Gaps longer than limit_ms.
+  qint64 GapsOver(qint64 limit_ms) const {
+    return std::count_if(gaps_.begin(), gaps_.end(),
+                         [limit_ms](const Gap& gap) { return gap.length_ms > limit_ms; });
+  }
+  /// The longest gaps, longest first, as "length@start" in milliseconds.
+  std::string LongestGaps(std::size_t how_many) const {
+    std::string text;
+    const std::vector<Gap> longest = Longest();
+    for (std::size_t i = 0; i < std::min(how_many, longest.size()); ++i) {
+      if (i > 0) text += ' ';
+      text += std::to_string(longest[i].length_ms) + "@" + std::to_string(longest[i].start_ms);
+    }
+    return text;
+  }
+
+ private:
+  void Tick() {
+    if (!window_.IsRunning()) return;
+    ++points_;
+    Mark(clock_.elapsed());
+  }
+  struct Gap {
+    qint64 length_ms;
+    qint64 start_ms;
+  };
+
+  void Mark(qint64 now_ms) {
+    gaps_.push_back({now_ms - last_ms_, last_ms_});
+    last_ms_ = now_ms;
+  }
+  std::vector<Gap> Longest() const {
+    std::vector<Gap> sorted = gaps_;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Gap& a, const Gap& b) { return a.length_ms > b.length_ms; });
+    return sorted;
+  }
+
+  const MainWindow& window_;
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ms_ = 0;
+  qint64 points_ = 0;
+  std::vector<Gap> gaps_;
+};
+
+/// Counts the visibility flips of a widget (the status label's blinks) and the longest time
+/// between two of them, from the first flip to Stop().
+class FlipCounter : public QObject {
+ public:
+  explicit FlipCounter(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+  ~FlipCounter() override { widget_->removeEventFilter(this); }
+
+  void Start() {
+    clock_.start();
+    flips_ = 0;
+  }
+  void Stop() { Mark(clock_.elapsed()); }
+
+  int flips() const { return flips_; }
+  qint64 longest_interval_ms() const { return longest_ms_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && clock_.isValid() &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+      ++flips_;
+      Mark(clock_.elapsed());
+    }
+    return false;
+  }
+
+ private:
+  void Mark(qint64 now_ms) {
+    if (flips_ > 0 && last_ms_ >= 0) longest_ms_ = std::max(longest_ms_, now_ms - last_ms_);
+    last_ms_ = now_ms;
+  }
+
+  QWidget* widget_;
+  QElapsedTimer clock_;
+  int flips_ = 0;
+  qint64 last_ms_ = -1;
+  qint64 longest_ms_ = 0;
+};
+
+/// Milliseconds that f takes.
+template <typename F>
+qint64 TimeMs(F&& f) {
+  QElapsedTimer clock;
+  clock.start();
+  f();
+  return clock.elapsed();
+}
+
+/// Milliseconds until the events that the last command left (repaints, layout) are processed.
+qint64 SettleMs() {
+  return TimeMs([] { QCoreApplication::processEvents(); });
+}
+
+template <typename T>
+void Print(const char* key, T value) {
+  std::printf("%s: %s\n", key, std::to_string(value).c_str());
+}
+
+void Print(const char* key, const std::string& value) {
+  std::printf("%s: %s\n", key, value.c_str());
+}
+
+template <typename W>
+W* Child(const MainWindow& window, const char* name) {
+  W* widget = window.findChild<W*>(QString::fromLatin1(name));
+  if (widget == nullptr) {
+    std::fprintf(stderr, "window_bench: the window has no %s\n", name);
+    std::exit(1);
+  }
+  return widget;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> options = ParseOptions(argc, argv);
+  if (!options) {
+    std::fputs("usage: window_bench [--rules N] [--seed S] [--log FILE]\n", stderr);
+    return 2;
+  }
+  std::string log;
+  if (options->log_path.empty()) {
+    quorvel::bench::RuleLogOptions generator;
+    generator.rules = options->rules;
+    generator.seed = options->seed;
+    log = quorvel::bench::GenerateRuleLog(generator);
+  } else if (auto text = ReadFile(options->log_path)) {
+    log = std::move(*text);
+  } else {
+    std::fprintf(stderr, "window_bench: cannot read %s\n", options->log_path.c_str());
+    return 1;
+  }
+
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QTemporaryDir save_dir;
+  const QString save_path = save_dir.filePath(QStringLiteral("result.txt"));
+
+  MainWindow window;
+  window.SetSaveDialog(std::make_unique<FixedSaveDialog>(save_path));
+  window.show();
+  QCoreApplication::processEvents();
+
+  auto* input = Child<QPlainTextEdit>(window, "Memo_input");
+  auto* status = Child<QLabel>(window, "lbl_status");
+  auto* metadata = Child<QAbstractButton>(window, "bnt_metadata");
+  auto* save = Child<QAbstractButton>(window, "btn_save");
+  auto* clean = Child<QAbstractButton>(window, "btn_clear");
+  auto* char_freq = Child<QAbstractButton>(window, "btn_charFreq");
+
+  Print("log_bytes", log.size());
+  Print("log_lines", static_cast<std::int64_t>(std::count(log.begin(), log.end(), '\n')));
+
+  // The paste.
+  const QString pasted = QString::fromUtf8(log.data(), static_cast<qsizetype>(log.size()));
+  Print("paste_ms", TimeMs([&] { input->setPlainText(pasted); }));
+  Print("paste_settle_ms", SettleMs());
+  // What reading the pasted text back costs: the window copies it into the log buffer when a
+  // command starts, before the first responsiveness step.
+  Print("widget_text_ms", TimeMs([&] { return input->toPlainText().toUtf8().size(); }));
+
+  // "Metadata".
+  EventGapProbe probe(window);
+  FlipCounter blinks(status);
+  probe.Start();
+  blinks.Start();
+  const qint64 metadata_ms = TimeMs([&] { metadata->click(); });
+  probe.Stop();
+  blinks.Stop();
+  const qint64 metadata_settle_ms = SettleMs();
+  Print("metadata_ms", metadata_ms);
+  Print("metadata_settle_ms", metadata_settle_ms);
+  Print("event_points", probe.points());
+  Print("longest_gap_ms", probe.longest_gap_ms());
+  Print("longest_gap_at_ms", probe.longest_gap_at_ms());
+  Print("gaps_over_100ms", probe.GapsOver(100));
+  Print("longest_gaps", probe.LongestGaps(5));
+  Print("label_flips", blinks.flips());
+  Print("longest_blink_interval_ms", blinks.longest_interval_ms());
+  Print("status_text", status->text().toStdString());
+  Print("queries_enabled", std::string(char_freq->isEnabled() ? "yes" : "no"));
+
+  // "Save" of memo_result, then "Clean", on the state the run left.
+  const qint64 save_ms = TimeMs([&] { save->click(); });
+  Print("save_ms", save_ms + SettleMs());
+  Print("saved_bytes", static_cast<std::int64_t>(QFile(save_path).size()));
+  const qint64 clean_ms = TimeMs([&] { clean->click(); });
+  Print("clean_ms", clean_ms + SettleMs());
+  Print("peak_rss_mb", quorvel::bench::PeakResidentBytes() / (1024 * 1024));
+
+  // The engine alone on the same log in this process, for reference.
+  quorvel::Workspace ws;
+  ws.Memo_input.SetText(log);
+  const qint64 engine_ms = TimeMs([&] { quorvel::GenerateMetadata(ws); });
+  Print("engine_ms", engine_ms);
+  return 0;
+}

@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release into build-bench/ and runs them: the engine suite, the window
+# benchmark, and `quorvel-cli metadata` side by side with `LC_ALL=C wc -w` on a million-rule log.
+# Ends with a table of every target's ratio. Raw outputs go to build-bench/bench-results/.
+#
+#   scripts/bench.sh [--runs N] [--skip-engine] [--skip-window]
+#
+# --runs: alternating runs of each timed command (default 5); the ratios are of medians.
+# The 10^5 and 10^6 logs come from ../shared/fixtures/gen_rules.py (seed 1) when it and python3
+# are there (set QUORVEL_GEN_RULES to another path), otherwise from quorvel-genlog; they are
+# kept in build-bench/bench-logs/ for the next run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=5
+skip_engine=0
+skip_window=0
+while (($#)); do
+  case "$1" in
+    --runs) runs="$2"; shift 2 ;;
+    --skip-engine) skip_engine=1; shift ;;
+    --skip-window) skip_window=1; shift ;;
+    *) echo "usage: scripts/bench.sh [--runs N] [--skip-engine] [--skip-window]" >&2; exit 2 ;;
+  esac
+done
+
+build=build-bench
+results="$build/bench-results"
+logs="$build/bench-logs"
+mkdir -p "$results" "$logs"
+
+# GNU time reports the peak resident set size.
+if [ ! -x /usr/bin/time ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq time
+fi
+
+echo "== build (Release, $build) =="
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF \
+  -DQUORVEL_BUILD_BENCH=ON >/dev/null
+targets=(quorvel-cli quorvel-genlog engine_bench)
+with_ui=$(sed -n 's/^QUORVEL_BUILD_UI:BOOL=//p' "$build/CMakeCache.txt")
+if [ "$with_ui" = ON ]; then targets+=(window_bench); else skip_window=1; fi
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+cli="$build/cli/quorvel-cli"
+
+# --- logs --------------------------------------------------------------------------------------
+gen_rules="${QUORVEL_GEN_RULES:-../shared/fixtures/gen_rules.py}"
+if [ -f "$gen_rules" ] && command -v python3 >/dev/null; then
+  generator="gen_rules.py"
+else
+  generator="quorvel-genlog"
+fi
+log_of() {  # rules -> path of the seed-1 log of that size, made once
+  local path="$logs/$generator-$1-s1.rules"
+  if [ ! -s "$path" ]; then
+    echo "generating $path" >&2
+    if [ "$generator" = gen_rules.py ]; then
+      python3 "$gen_rules" --rules "$1" --seed 1 >"$path.tmp"
+    else
+      "$build/bench/quorvel-genlog" --rules "$1" --seed 1 >"$path.tmp"
+    fi
+    mv "$path.tmp" "$path"
+  fi
+  echo "$path"
+}
+log5=$(log_of 100000)
+log6=$(log_of 1000000)
+
+# --- helpers -----------------------------------------------------------------------------------
+now_ns() { date +%s%N; }
+# Runs a command with its output discarded; appends "wall_s cpu_s max_rss_kb" to a file.
+measure() {
+  local out="$1"; shift
+  local report
+  report=$(mktemp)
+  local start end
+  start=$(now_ns)
+  /usr/bin/time -v -o "$report" "$@" >/dev/null
+  end=$(now_ns)
+  awk -v wall="$(((end - start) / 1000))" '
+    /User time \(seconds\)/ { user = $NF }
+    /System time \(seconds\)/ { sys = $NF }
+    /Maximum resident set size/ { rss = $NF }
+    END { printf "%.6f %.2f %d\n", wall / 1e6, user + sys, rss }' "$report" >>"$out"
+  rm -f "$report"
+}
+median() {  # column of a measure file -> its median
+  awk -v c="$2" '{ print $c }' "$1" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+maximum() { awk -v c="$2" 'NR == 1 || $c > m { m = $c } END { print m }' "$1"; }
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b + 0 > 0) printf "%.2f", a / b; else print "n/a" }'
+}
+verdict() {  # value limit -> ok / MISSED, or "-" when there is no value
+  awk -v v="$1" -v l="$2" 'BEGIN { print (v == "n/a" || v == "") ? "-" : (v + 0 <= l + 0) ? "ok" : "MISSED" }'
+}
+
+# --- engine suite ------------------------------------------------------------------------------
+if ((!skip_engine)); then
+  echo "== engine suite (sizes in ascending order, one process) =="
+  "$build/bench/engine_bench" --benchmark_out="$results/engine.json" \
+    --benchmark_out_format=json | tee "$results/engine.txt"
+fi
+# "run_name real_time_ms peak_rss_bytes bytes_per_second": the median of repeated benchmarks,
+# else the single result.
+engine_table() {
+  [ -f "$results/engine.json" ] || return 0
+  awk '
+    /"benchmarks": \[/ { on = 1 }
+    !on { next }
+    /"run_name":/ { gsub(/[",]/, "", $2); run = $2 }
+    /"run_type":/ { gsub(/[",]/, "", $2); type = $2; agg = "" }
+    /"aggregate_name":/ { gsub(/[",]/, "", $2); agg = $2 }
+    /"real_time":/ { gsub(/,/, "", $2); t = $2 }
+    /"bytes_per_second":/ { gsub(/,/, "", $2); bps = $2 }
+    /"peak_rss":/ { gsub(/,/, "", $2); rss = $2 }
+    /^    }/ {
+      if ((type == "iteration" && !(run in seen)) || (type == "aggregate" && agg == "median")) {
+        seen[run] = 1; time[run] = t; peak[run] = rss; rate[run] = bps
+      }
+      bps = ""; rss = ""
+    }
+    END { for (r in time) print r, time[r], peak[r], rate[r] }' "$results/engine.json" | sort
+}
+engine_ms() {  # benchmark rules -> median ms
+  engine_table | awk -v p="$1/rules:$2/" 'index($1, p) == 1 { print $2 }'
+}
+
+# --- command line against wc -w ----------------------------------------------------------------
+echo "== quorvel-cli metadata vs LC_ALL=C wc -w, $runs alternating runs =="
+rm -f "$results"/cli_*.txt "$results"/wc_*.txt
+cat "$log5" "$log6" >/dev/null  # into the page cache
+for ((i = 1; i <= runs; i++)); do
+  measure "$results/wc_1e6.txt" env LC_ALL=C wc -w "$log6"
+  measure "$results/cli_1e6.txt" "$cli" metadata "$log6"
+  measure "$results/cli_1e5.txt" "$cli" metadata "$log5"
+  echo "run $i: wc $(tail -1 "$results/wc_1e6.txt" | cut -d' ' -f1) s," \
+    "cli 10^6 $(tail -1 "$results/cli_1e6.txt" | cut -d' ' -f1) s," \
+    "cli 10^5 $(tail -1 "$results/cli_1e5.txt" | cut -d' ' -f1) s"
+done
+wc_wall=$(median "$results/wc_1e6.txt" 1)
+wc_cpu=$(median "$results/wc_1e6.txt" 2)
+cli6_wall=$(median "$results/cli_1e6.txt" 1)
+cli6_cpu=$(median "$results/cli_1e6.txt" 2)
+cli6_rss_kb=$(maximum "$results/cli_1e6.txt" 3)
+cli5_wall=$(median "$results/cli_1e5.txt" 1)
+log6_bytes=$(stat -c %s "$log6")
+log5_bytes=$(stat -c %s "$log5")
+
+# --- window ------------------------------------------------------------------------------------
+if ((!skip_window)); then
+  echo "== window benchmark (offscreen, 10^5-rule log) =="
+  QT_QPA_PLATFORM=offscreen "$build/bench/window_bench" --log "$log5" 2>/dev/null |
+    tee "$results/window.txt"
+fi
+window() { [ -f "$results/window.txt" ] && sed -n "s/^$1: //p" "$results/window.txt" || true; }
+
+# --- summary -----------------------------------------------------------------------------------
+{
+  echo
+  echo "== summary ($(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, logs by $generator seed 1) =="
+  printf 'log 10^6: %s bytes; log 10^5: %s bytes\n' "$log6_bytes" "$log5_bytes"
+  printf 'medians of %s runs: wc -w 10^6 %.3f s; cli metadata 10^6 %.3f s, 10^5 %.3f s\n' \
+    "$runs" "$wc_wall" "$cli6_wall" "$cli5_wall"
+  echo
+  printf '%-46s %10s %8s  %s\n' "target" "measured" "limit" "status"
+  row() { printf '%-46s %10s %8s  %s\n' "$1" "$2" "$3" "$(verdict "$2" "$3")"; }
+  r=$(ratio "$cli6_wall" "$wc_wall"); row "cli metadata / wc -w, 10^6, wall time" "$r" 4
+  r=$(ratio "$cli6_cpu" "$wc_cpu"); row "  the same in CPU time (user+sys)" "$r" 4
+  r=$(ratio "$((cli6_rss_kb * 1024))" "$log6_bytes"); row "cli peak RSS / file size, 10^6" "$r" 10
+  r=$(ratio "$cli6_wall" "$cli5_wall"); row "cli metadata 10^6 / 10^5, wall time" "$r" 12
+  meta6=$(engine_ms Metadata 1000000)
+  for query in FilterItem SupportRatio CharFrequency; do
+    r=$(ratio "$(engine_ms "$query" 1000000)" "$meta6")
+    row "$query / Metadata, engine, 10^6" "$r" 0.2
+  done
+  if [ -f "$results/window.txt" ]; then
+    r=$(ratio "$(window metadata_ms)" "$(awk -v s="$cli5_wall" 'BEGIN { print s * 1000 }')")
+    row "window Metadata / cli metadata, 10^5" "$r" 4
+    row "window longest gap between events (ms)" "$(window longest_gap_ms)" 100
+    row "window Save (ms)" "$(window save_ms)" 1000
+    row "window Clean (ms)" "$(window clean_ms)" 1000
+    printf '%-46s %10s\n' "window label flips during the run" "$(window label_flips)"
+    printf '%-46s %10s\n' "window longest time between flips (ms)" \
+      "$(window longest_blink_interval_ms)"
+    printf '%-46s %10s\n' "window longest gaps (ms@start)" "$(window longest_gaps)"
+  fi
+  if [ -f "$results/engine.json" ]; then
+    echo
+    echo "engine suite (medians; times in ms; peak RSS in MiB; throughput of the run in MB/s):"
+    engine_table | awk '
+      { split($1, part, "/"); name = part[1]; rules = substr(part[2], 7)
+        time[rules, name] = $2
+        if (name == "Metadata") { peak[rules] = $3 / 1048576; rate[rules] = $4 / 1e6 } }
+      END {
+        printf "%-8s %9s %9s %10s %12s %13s %7s %7s\n", "rules", "SetText", "Metadata",
+          "FilterItem", "SupportRatio", "CharFrequency", "peak", "MB/s"
+        n = split("1000 10000 100000 1000000", sizes, " ")
+        for (i = 1; i <= n; i++) {
+          r = sizes[i]
+          if (!((r, "Metadata") in time)) continue
+          printf "%-8s %9.2f %9.2f %10.2f %12.2f %13.2f %7.1f %7.1f\n", r, time[r, "SetText"],
+            time[r, "Metadata"], time[r, "FilterItem"], time[r, "SupportRatio"],
+            time[r, "CharFrequency"], peak[r], rate[r]
+        }
+      }'
+  fi
+} | tee "$results/summary.txt"
