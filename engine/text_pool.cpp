@@ -21,6 +21,14 @@ void TextPool::Clear() {
   Intern("");
 }
 
+TextId TextPool::Find(std::string_view text) const {
+  const auto tag = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = tag & mask; slots_[slot].id != kFreeSlot; slot = (slot + 1) & mask)
+    if (slots_[slot].hash == tag && views_[slots_[slot].id] == text) return slots_[slot].id;
+  return kFreeSlot;
+}
+
 TextId TextPool::Intern(std::string_view text) {
   const std::size_t hash = std::hash<std::string_view>{}(text);
   const std::size_t mask = slots_.size() - 1;

@@ -19,6 +19,8 @@ class TextPool {
  public:
   TextPool();
   TextId Intern(std::string_view text);
+  /// The id of text if the pool holds it, kFreeSlot otherwise.
+  TextId Find(std::string_view text) const;
   /// The text of an id; a free slot reads as "null", the text that marks free slots on screen.
   std::string_view View(TextId id) const { return id == kFreeSlot ? "null" : views_[id]; }
   std::size_t Size() const { return views_.size(); }

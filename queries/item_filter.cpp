@@ -20,10 +20,13 @@ std::string QuotedLine(std::string_view before, std::string_view item, std::stri
 void ScanSide(Workspace& ws, const IndexTable& index, std::string_view header_start,
               std::string_view item, std::int32_t& matches) {
   ws.memo_sRules.Add(QuotedLine(header_start, item, "="));
+  // Equal texts have equal ids; a text the pool lacks stands in no entry.
+  const TextId id = ws.tables.pool.Find(item);
+  if (id == kFreeSlot) return;
   const std::size_t entries = index.ListLength();
   for (std::size_t slot = 0; slot < entries; ++slot) {
     const IndexEntry& entry = index[slot];
-    if (ws.tables.pool.View(entry.item) != item) continue;
+    if (entry.item != id) continue;
     ws.memo_sRules.Add(ws.Memo_input.Line(entry.line));
     ++matches;
   }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
+#include <optional>
 
 #include "errors.h"
 #include "int_conversion.h"
@@ -17,13 +17,6 @@ namespace {
 
 constexpr int kSignificantDigits = 15;
 
-/// What the scan of memo_buffer found for one token line.
-struct TokenLines {
-  std::vector<std::int32_t> rules;  ///< rule number of each line, -1 before the first marker
-  std::vector<double> ratios;       ///< the ratio of a line that has one
-  std::vector<bool> has_ratio;      ///< whether the line is a support count that converted
-};
-
 /// Dividing a count by a dataset size of 0 is an error, as the floating-point unit would trap it:
 /// no infinite or undefined ratio is ever stored.
 double Divide(std::int32_t count, std::int32_t dataset_size) {
@@ -34,27 +27,21 @@ double Divide(std::int32_t count, std::int32_t dataset_size) {
   return static_cast<double>(count) / static_cast<double>(dataset_size);
 }
 
-TokenLines ScanTokenLines(const LineBuffer& tokens, std::int32_t dataset_size) {
+/// The support count of a token line, when it is one. Items may begin with a digit (1986=1,
+/// 4th=1): such a token is no count and is skipped.
+std::optional<std::int32_t> SupportCount(std::string_view t) {
+  if (!IsSupportCountToken(t)) return std::nullopt;
+  return TryStrToInt(t);
+}
+
+/// Raises the error that the division of the first support count raises, if any; the command
+/// fails before it writes anything.
+void CheckDivisions(const LineBuffer& tokens, std::int32_t dataset_size) {
+  if (dataset_size != 0) return;
   const std::size_t n = tokens.Count();
-  TokenLines scan;
-  scan.rules.assign(n, -1);
-  scan.ratios.assign(n, 0.0);
-  scan.has_ratio.assign(n, false);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string_view t = tokens.Line(static_cast<std::int64_t>(i));
-    if (IsRuleMarker(t)) {
-      scan.rules[i] = RuleNumberOf(t);
-    } else if (i > 0) {
-      scan.rules[i] = scan.rules[i - 1];
-    }
-    if (!IsSupportCountToken(t)) continue;
-    // Items may begin with a digit (1986=1, 4th=1): such a token is no count and is skipped.
-    const auto count = TryStrToInt(t);
-    if (!count) continue;
-    scan.ratios[i] = Divide(*count, dataset_size);
-    scan.has_ratio[i] = true;
-  }
-  return scan;
+  for (std::size_t i = 0; i < n; ++i)
+    if (const auto count = SupportCount(tokens.Line(static_cast<std::int64_t>(i))))
+      Divide(*count, dataset_size);
 }
 
 std::string RatioLine(std::string_view rule_line, double ratio, char decimal_separator) {
@@ -108,17 +95,24 @@ std::string FormatGeneral(double value, char decimal_separator) {
 
 void SupportRatio(Workspace& ws, std::string_view dataset_size_text, char decimal_separator) {
   const std::int32_t dataset_size = StrToInt(dataset_size_text);
-  const TokenLines scan = ScanTokenLines(ws.memo_buffer, dataset_size);
-
+  const LineBuffer& tokens = ws.memo_buffer;
+  CheckDivisions(tokens, dataset_size);
   ws.memo_result.Add("");
   ws.memo_result.Add("=Freq. Confidence=");
-  // Rule numbers never decrease along memo_buffer, so this prints each rule's first ratio once.
+  // Each token line takes the rule of the last marker before it (-1 before the first one, which
+  // is never printed). Rule numbers never decrease along memo_buffer, so printing a rule's first
+  // ratio when its number differs from the last printed one prints each rule once.
+  std::int32_t rule = -1;
   std::int32_t last_printed = -1;
-  for (std::size_t i = 0; i < scan.rules.size(); ++i) {
-    if (!scan.has_ratio[i] || scan.rules[i] == last_printed) continue;
+  const std::size_t n = tokens.Count();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string_view t = tokens.Line(static_cast<std::int64_t>(i));
+    if (IsRuleMarker(t)) rule = RuleNumberOf(t);
+    const auto count = SupportCount(t);
+    if (!count || rule == last_printed) continue;
     ws.memo_result.Add(
-        RatioLine(ws.Memo_input.Line(scan.rules[i]), scan.ratios[i], decimal_separator));
-    last_printed = scan.rules[i];
+        RatioLine(ws.Memo_input.Line(rule), Divide(*count, dataset_size), decimal_separator));
+    last_printed = rule;
   }
 }
 
