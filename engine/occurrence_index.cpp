@@ -88,16 +88,25 @@ void PrintIndex(const Workspace& ws, const IndexTable& index, LineBuffer& pane) 
   std::size_t bytes = 0;
   for (std::size_t k = 0; k < length; ++k) bytes += pool.View(index[k].item).size() + 20;
   pane.Reserve(bytes, length);
-  std::string line;
+  // Index lines are never empty, so adding a block of them joined by line breaks adds the same
+  // lines as adding them one by one.
+  constexpr std::size_t kBlockBytes = 1 << 20;
+  std::string block;
+  block.reserve(kBlockBytes + 256);
   for (std::size_t k = 0; k < length; ++k) {
     const IndexEntry& entry = index[k];
-    line.assign(pool.View(entry.item));
-    line += " -> ";
-    line += IntToStr(entry.line);
-    line += " !~ ";
-    line += IntToStr(entry.rank);
-    pane.Add(line);
+    if (!block.empty()) block += "\r\n";
+    block += pool.View(entry.item);
+    block += " -> ";
+    block += IntToStr(entry.line);
+    block += " !~ ";
+    block += IntToStr(entry.rank);
+    if (block.size() >= kBlockBytes) {
+      pane.Add(block);
+      block.clear();
+    }
   }
+  if (!block.empty()) pane.Add(block);
 }
 
 }  // namespace quorvel
