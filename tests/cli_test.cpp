@@ -215,4 +215,42 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_EQ(version.out, "quorvel-cli 1.0.2.0\n");
 }
 
+// The outputs of the fixtures as the straightforward first version of the engine printed them
+// (data/golden). Every later speed-up must print the same bytes.
+struct GoldenCase {
+  std::string golden;
+  std::vector<std::string> args;
+};
+
+class CliGoldenTest : public CliTest, public ::testing::WithParamInterface<GoldenCase> {};
+
+TEST_P(CliGoldenTest, PrintsTheSameBytesAsBefore) {
+  std::vector<std::string> args = GetParam().args;
+  const std::string log = args.back();
+  args.back() = DataFile(log.c_str());
+  const CliRun run = RunCli(args);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(run.out == ReadFile(DataFile(GetParam().golden.c_str())))
+      << "output differs from " << GetParam().golden;
+}
+
+std::vector<GoldenCase> GoldenCases() {
+  std::vector<GoldenCase> cases;
+  for (const std::string log : {"weather_nominal_conf_10", "vote_car_100", "iris_disc3_conv_200",
+                                "labor_n2n_conf_500"}) {
+    const std::string file = log + ".rules";
+    const std::string golden = "golden/" + log;
+    cases.push_back({golden + ".metadata.txt", {"metadata", "--index", file}});
+    cases.push_back({golden + ".ratio.txt", {"ratio", file}});
+    cases.push_back({golden + ".charfreq.txt", {"charfreq", "--min", "1", file}});
+  }
+  cases.push_back({"golden/weather_nominal_conf_10.filter.txt",
+                   {"filter", "play=yes", "weather_nominal_conf_10.rules"}});
+  cases.push_back({"golden/vote_car_100.filter.txt",
+                   {"filter", "Class=democrat", "vote_car_100.rules"}});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CliGoldenTest, ::testing::ValuesIn(GoldenCases()));
+
 }  // namespace

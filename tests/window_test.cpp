@@ -614,10 +614,10 @@ class WindowTest : public QObject {
     // Edits reach the buffer only through PullEdits, and only when there were any.
     widget->setPlainText(QString::fromUtf8("é\u00a0x\ny"));
     QCOMPARE(Bytes(buffer), QByteArray("new\r\nx"));
-    pane->PullEdits();
+    pane->PullEdits([] {});
     QCOMPARE(Bytes(buffer), QByteArray("\xc3\xa9\xc2\xa0x\r\ny"));
     const auto generation = buffer.Generation();
-    pane->PullEdits();
+    pane->PullEdits([] {});
     QCOMPARE(buffer.Generation(), generation);
   }
 

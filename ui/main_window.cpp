@@ -170,7 +170,7 @@ void MainWindow::RunCommand(const std::function<void()>& body) {
 }
 
 void MainWindow::PullPaneEdits() {
-  for (PaneView* pane : panes_) pane->PullEdits();
+  for (PaneView* pane : panes_) pane->PullEdits([this] { ProcessEventsIfDue(); });
 }
 
 void MainWindow::ShowPanes(PaneView::Sync sync) {
@@ -315,6 +315,10 @@ bool MainWindow::ShowsWork() const {
 void MainWindow::ProcessEvents() {
   if (--steps_until_clock_ > 0) return;
   steps_until_clock_ = kStepsPerClockRead;
+  ProcessEventsIfDue();
+}
+
+void MainWindow::ProcessEventsIfDue() {
   if (since_events_.isValid() && since_events_.elapsed() < kStepIntervalMs) return;
   ShowPanes(PaneView::Sync::kPreview);
   QCoreApplication::processEvents();

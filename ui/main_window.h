@@ -76,6 +76,8 @@ class MainWindow : public QWidget, public Host {
 
   void RunCommand(const std::function<void()>& body);
   void PullPaneEdits();
+  /// The responsiveness step without the count of steps between two reads of the clock.
+  void ProcessEventsIfDue();
   void ShowPanes(PaneView::Sync sync);
   void StopBusyIndicator();
   void SavePane(const LineBuffer& pane);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -32,14 +33,24 @@ PaneView::PaneView(QPlainTextEdit* widget, LineBuffer& buffer)
   widget_->installEventFilter(this);
 }
 
-void PaneView::PullEdits() {
+void PaneView::PullEdits(const std::function<void()>& step) {
   if (!edited_) return;
-  QTextDocument* document = widget_->document();
-  // toRawText keeps non-breaking spaces that toPlainText would turn into blanks.
-  QString text = document->toRawText();
-  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-  text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-  buffer_.SetText(ToBufferBytes(text));
+  const QTextDocument* document = widget_->document();
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(document->characterCount()) * 11 / 10);
+  // Block by block, with a responsiveness step now and then, so that a pasted log of a hundred
+  // thousand rules does not stop the window. A block's raw text keeps the non-breaking spaces
+  // that toPlainText would turn into blanks.
+  constexpr int kBlocksPerStep = 2048;
+  int blocks = 0;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    if (blocks++ > 0) bytes += '\n';
+    QString text = block.text();
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    bytes += ToBufferBytes(text);
+    if (blocks % kBlocksPerStep == 0) step();
+  }
+  buffer_.AdoptText(std::move(bytes));
   MarkShown();
 }
 

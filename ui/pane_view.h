@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,8 +38,8 @@ class PaneView : public QObject {
   PaneView(QPlainTextEdit* widget, LineBuffer& buffer);
 
   /// Copies the widget's text into the buffer when it changed since the last sync (the user
-  /// typed or pasted, or code set the widget's text).
-  void PullEdits();
+  /// typed or pasted, or code set the widget's text), calling step now and then on a long text.
+  void PullEdits(const std::function<void()>& step);
   /// Brings the widget up to the buffer's text, when the pane is not hidden.
   void Show(Sync sync);
 

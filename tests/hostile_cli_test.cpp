@@ -1,0 +1,174 @@
+// quorvel-cli on hostile logs and option values: the specified output and exit code, or a clear
+// message, never a crash.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "metadata.h"
+#include "workspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+struct CliRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string Quoted(const std::string& arg) {
+  std::string quoted = "'";
+  for (const char c : arg) quoted += c == '\'' ? "'\\''"s : std::string(1, c);
+  return quoted + "'";
+}
+
+/// The lines of a pane as the command line prints them.
+std::string Printed(const quorvel::LineBuffer& pane) {
+  std::string text;
+  for (std::size_t i = 0; i < pane.Count(); ++i) text += pane.Get(i) + "\n";
+  return text;
+}
+
+class HostileCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("quorvel_hostile_cli_" + std::to_string(::getpid()) + "_" + test->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  /// Runs quorvel-cli with args on log, which it reads from a file in place of "LOG", or from
+  /// standard input when no argument is "LOG".
+  CliRun Run(const std::vector<std::string>& args, const std::string& log) {
+    const fs::path log_file = dir_ / "hostile.rules";
+    WriteFile(log_file, log);
+    std::string command = Quoted(QUORVEL_CLI);
+    bool from_file = false;
+    for (const auto& arg : args) {
+      from_file = from_file || arg == "LOG";
+      command += " " + Quoted(arg == "LOG" ? log_file.string() : arg);
+    }
+    if (!from_file) command += " <" + Quoted(log_file.string());
+    command += " >" + Quoted((dir_ / "out").string()) + " 2>" + Quoted((dir_ / "err").string());
+    const int status = std::system(command.c_str());
+    CliRun run;
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFile(dir_ / "out");
+    run.err = ReadFile(dir_ / "err");
+    return run;
+  }
+
+  fs::path dir_;
+};
+
+// NUL bytes, invalid UTF-8, a CR-only break, ampersand tokens, "null" and a marker "&-1".
+const std::string kRule0 = "1. null a=\0x &x & 4 ==> c=\xc3\x28 null 4    conf:(1)"s;
+const std::string kRule1 = "2. null a=\0x &99999999999 3 ==> null \xff 3    conf:(1)"s;
+const std::string kRule2 = "3. null b=y 2 ==> null 2    conf:(1) &-1"s;
+const std::string kLog = kRule0 + "\r" + kRule1 + "\r\n" + kRule2 + "\n";
+
+TEST_F(HostileCliTest, MetadataPrintsWhatTheEngineLeavesByteForByte) {
+  quorvel::Workspace ws;
+  ws.Memo_input.SetText(kLog);
+  quorvel::GenerateMetadata(ws);
+  const CliRun run = Run({"metadata", "--index", "LOG"}, kLog);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            Printed(ws.memo_result) + Printed(ws.Memo_DELETEME) + Printed(ws.Memo_DELETEME2));
+  EXPECT_EQ(run.out.rfind("=Most Frequently Premisses=\nnull: 3\n", 0), 0u) << run.out;
+}
+
+TEST_F(HostileCliTest, QueriesOnAHostileLog) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases{
+      {{"filter", "null", "--side", "cons", "LOG"},
+       0,
+       "=Consequences with \"null\"=\n" + kRule0 + "\n" + kRule1 + "\n" + kRule2 +
+           "\nLines with \"null\": 3\n",
+       ""},
+      {{"filter", "c=\xc3\x28", "LOG"},
+       0,
+       "=Premisses with \"c=\xc3\x28\"=\n=Consequences with \"c=\xc3\x28\"=\n" + kRule0 +
+           "\nLines with \"c=\xc3\x28\": 1\n",
+       ""},
+      {{"ratio", "--dataset-size", "0", "LOG"}, 1, "", "Floating point division by zero.\n"},
+      {{"ratio", "--dataset-size", " 12", "LOG"},
+       0,
+       "=Freq. Confidence=\n" + kRule0 + " RC: 0.333333333333333\n" + kRule1 + " RC: 0.25\n" +
+           kRule2 + " RC: 0.166666666666667\n",
+       ""},
+      {{"ratio", "--dataset-size", "$7FFFFFFF", "LOG"},
+       0,
+       "=Freq. Confidence=\n" + kRule0 + " RC: 1.86264515009832E-9\n" + kRule1 +
+           " RC: 1.39698386257374E-9\n" + kRule2 + " RC: 9.31322575049159E-10\n",
+       ""},
+      {{"ratio", "--dataset-size=-1", "LOG"},
+       0,
+       "=Freq. Confidence=\n" + kRule0 + " RC: -4\n" + kRule1 + " RC: -3\n" + kRule2 + " RC: -2\n",
+       ""},
+      {{"ratio", "--dataset-size", "12 ", "LOG"}, 2, "", "'12 ' is not a valid integer value.\n"},
+      {{"ratio", "--dataset-size", "2147483648", "LOG"},
+       2,
+       "",
+       "'2147483648' is not a valid integer value.\n"},
+      {{"charfreq", "--min", "", "LOG"}, 2, "", "'' is not a valid integer value.\n"},
+      {{"charfreq", "--min", "-", "LOG"}, 2, "", "'-' is not a valid integer value.\n"},
+      {{"charfreq", "--min", "999", "LOG"}, 0, "=Char frequences=\n", ""},
+      {{"charfreq", "--min", "5", "LOG"}, 0, "=Char frequences=\nl:6\nn:6\n", ""},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Run(c.args, kLog);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.args[0] << " " << c.args[1] << ": " << run.err;
+    EXPECT_EQ(run.out, c.out) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(run.err, c.err) << c.args[0] << " " << c.args[1];
+  }
+  const CliRun all = Run({"charfreq", "--min", "-99", "LOG"}, kLog);
+  EXPECT_EQ(all.exit_code, 0);
+  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 59);
+}
+
+TEST_F(HostileCliTest, BigInputsFromStandardInput) {
+  const std::string token(1 << 20, 'Q');
+  std::string log;
+  for (int i = 1; i <= 3; ++i) log += std::to_string(i) + ". " + token + " 3 ==> x=1 3\n";
+  const CliRun big_token = Run({"metadata"}, log);
+  EXPECT_EQ(big_token.exit_code, 0) << big_token.err;
+  EXPECT_EQ(big_token.out, "=Most Frequently Premisses=\n" + token +
+                               ": 3\n\n=Most Frequently Consequences=\nx=1: 3\n\n");
+
+  const CliRun empty_lines = Run({"metadata", "--index"}, std::string(1'000'000, '\n'));
+  EXPECT_EQ(empty_lines.exit_code, 0) << empty_lines.err;
+  EXPECT_EQ(empty_lines.out, "=Most Frequently Premisses=\n\n=Most Frequently Consequences=\n\n");
+}
+
+}  // namespace
