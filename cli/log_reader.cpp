@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "huge_pages.h"
+
 namespace quorvel::cli {
 
 namespace {
@@ -28,7 +30,7 @@ std::string ReadAll(std::FILE* file, const std::string& path) {
   struct stat info {};
   if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     const auto size = static_cast<std::size_t>(info.st_size);
-    data.reserve(size + size / 32 + kChunkSize);
+    ReserveLarge(data, size + size / 32 + kChunkSize);
   }
   for (;;) {
     const std::size_t old_size = data.size();

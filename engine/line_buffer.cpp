@@ -71,10 +71,12 @@ void LineBuffer::SetText(std::string_view text) {
 void LineBuffer::AdoptText(std::string&& text) {
   // Lone CRs and LFs each grow by one character; CR LF pairs stay.
   std::size_t lone = 0;
+  std::size_t breaks = 0;
   const std::size_t size = text.size();
   ForEachCharOf(text.data(), 0, size, '\r', '\n', [&](std::size_t i) {
     const bool pair_cr = text[i] == '\r' && i + 1 < size && text[i + 1] == '\n';
     const bool pair_lf = text[i] == '\n' && i > 0 && text[i - 1] == '\r';
+    if (!pair_lf) ++breaks;
     if (!pair_cr && !pair_lf) ++lone;
   });
   if (text.capacity() < size + lone || size + lone > kCapacity) {
@@ -97,6 +99,7 @@ void LineBuffer::AdoptText(std::string&& text) {
   }
   text_ = std::move(text);
   ResetIndex();
+  ReserveLarge(starts_, breaks + 1);
   IndexFrom(0);
 }
 

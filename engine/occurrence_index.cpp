@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "huge_pages.h"
 #include "int_conversion.h"
 #include "token_classes.h"
 #include "tokenizer.h"
@@ -22,12 +23,16 @@ struct Occurrences {
 Occurrences GroupOccurrences(const std::vector<bool>& indexable, const TextColumn& list,
                              std::size_t length, std::size_t pool_size) {
   Occurrences occ;
+  ReserveLarge(occ.first, pool_size + 1);
   occ.first.assign(pool_size + 1, 0);
   for (std::size_t t = 0; t < length; ++t)
     if (indexable[t]) ++occ.first[list[t] + 1];
   for (std::size_t id = 0; id < pool_size; ++id) occ.first[id + 1] += occ.first[id];
+  ReserveLarge(occ.positions, occ.first[pool_size]);
   occ.positions.resize(occ.first[pool_size]);
-  std::vector<std::uint32_t> next(occ.first.begin(), occ.first.end() - 1);
+  std::vector<std::uint32_t> next;
+  ReserveLarge(next, pool_size);
+  next.assign(occ.first.begin(), occ.first.end() - 1);
   for (std::size_t t = 0; t < length; ++t)
     if (indexable[t]) occ.positions[next[list[t]]++] = static_cast<std::uint32_t>(t);
   return occ;
@@ -46,7 +51,9 @@ void BuildIndex(Workspace& ws, const TextColumn& ranked_names, const TextColumn&
 
   // The rule number each position sees from the markers before it; positions before
   // first_marker see none.
-  std::vector<std::int32_t> rule_at(length);
+  std::vector<std::int32_t> rule_at;
+  ReserveLarge(rule_at, length);
+  rule_at.resize(length);
   std::vector<bool> indexable(length, false);
   std::size_t first_marker = length;
   std::int32_t last_marker = 0;

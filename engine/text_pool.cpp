@@ -8,7 +8,7 @@
 namespace quorvel {
 
 namespace {
-constexpr std::size_t kBlockSize = 4 << 20;
+constexpr std::size_t kBlockSize = 16 << 20;  // untouched pages of a block cost nothing
 constexpr std::size_t kInitialSlots = 1 << 16;
 }  // namespace
 
