@@ -13,8 +13,7 @@ std::string ConversionMessage(const std::string& text) {
 
 }  // namespace
 
-ConversionError::ConversionError(const std::string& text)
-    : QuorvelError(ConversionMessage(text)) {}
+ConversionError::ConversionError(const std::string& text) : QuorvelError(ConversionMessage(text)) {}
 
 std::string ErrorReportText(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";

@@ -20,7 +20,9 @@ bool Within(std::string_view text, const std::string& storage) {
 
 }  // namespace
 
-LineBuffer::LineBuffer() { ResetIndex(); }
+LineBuffer::LineBuffer() {
+  ResetIndex();
+}
 
 void LineBuffer::ResetIndex() {
   starts_.assign(1, 0);

@@ -10,8 +10,8 @@ namespace quorvel {
 
 /// One stored text whose lines are separated by CR LF, with an index of where each line starts so
 /// that Count and Get take constant time. A text holds at most kCapacity bytes; more raises
-/// "Text exceeds memo capacity" and leaves the buffer as it was. The text is only ever replaced or appended to, which
-/// lets a view (a window pane) follow it cheaply: see Generation().
+/// "Text exceeds memo capacity" and leaves the buffer as it was. The text is only ever replaced or
+/// appended to, which lets a view (a window pane) follow it cheaply: see Generation().
 class LineBuffer {
  public:
   static constexpr std::size_t kCapacity = 0xFFFFFFF0u;

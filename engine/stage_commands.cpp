@@ -80,7 +80,9 @@ std::vector<std::int64_t> SelectSimilar(const std::vector<Pair>& pairs, const In
 
 }  // namespace
 
-void CopyBuffer(Workspace& ws) { ws.memo_buffer.SetText(ws.Memo_input.GetText()); }
+void CopyBuffer(Workspace& ws) {
+  ws.memo_buffer.SetText(ws.Memo_input.GetText());
+}
 
 void MarkRulesAppend(Workspace& ws) {
   MarkRules(ws, ws.memo_buffer, ws.memo_temp, StepAt::None);
@@ -105,7 +107,9 @@ void Collect(Workspace& ws) {
   ListInto(ws, ws.tables.prem_tokens, ws.memo_result, true);
 }
 
-void SelectPremises(Workspace& ws) { SelectSide(ws, ws.memo_result, Side::Premise, true); }
+void SelectPremises(Workspace& ws) {
+  SelectSide(ws, ws.memo_result, Side::Premise, true);
+}
 
 void SelectConsequences(Workspace& ws) {
   SelectSide(ws, ws.memo_result, Side::Consequence, false);
@@ -116,8 +120,7 @@ void CountPremises(Workspace& ws) {
 }
 
 void CountConsequences(Workspace& ws) {
-  CountSide(ws, ws.tables.cons_list, ws.tables.cons_freq, "=Most Frequently Implications=",
-            true);
+  CountSide(ws, ws.tables.cons_list, ws.tables.cons_freq, "=Most Frequently Implications=", true);
 }
 
 void PremisePass(Workspace& ws) {
@@ -139,7 +142,9 @@ void ConsequencePass(Workspace& ws) {
   BusyEnd(ws, "Done");
 }
 
-void Correlations(Workspace& ws) { IndexStage(ws); }
+void Correlations(Workspace& ws) {
+  IndexStage(ws);
+}
 
 void SimilarRules(Workspace& ws) {
   BusyStart(ws, false);

@@ -12,7 +12,9 @@ constexpr std::size_t kBlockSize = 16 << 20;  // untouched pages of a block cost
 constexpr std::size_t kInitialSlots = 1 << 16;
 }  // namespace
 
-TextPool::TextPool() { Clear(); }
+TextPool::TextPool() {
+  Clear();
+}
 
 void TextPool::Clear() {
   blocks_.clear();

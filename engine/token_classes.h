@@ -18,9 +18,13 @@ inline bool IsRuleMarker(std::string_view t) {
   return !t.empty() && t[0] == '&' && TryStrToInt(t.substr(1)).has_value();
 }
 
-inline bool IsArrowToken(std::string_view t) { return !t.empty() && t[0] == '='; }
+inline bool IsArrowToken(std::string_view t) {
+  return !t.empty() && t[0] == '=';
+}
 
-inline bool IsItemToken(std::string_view t) { return !t.empty() && IsItemChar(t[0]); }
+inline bool IsItemToken(std::string_view t) {
+  return !t.empty() && IsItemChar(t[0]);
+}
 
 /// A digit first and no "." among characters 2 to 5.
 inline bool IsSupportCountToken(std::string_view t) {
@@ -34,6 +38,8 @@ inline bool IsConfidenceToken(std::string_view t) {
 }
 
 /// The 5th character is ":"; such consequence tokens get no index entry.
-inline bool HasColonFifth(std::string_view t) { return t.size() >= 5 && t[4] == ':'; }
+inline bool HasColonFifth(std::string_view t) {
+  return t.size() >= 5 && t[4] == ':';
+}
 
 }  // namespace quorvel

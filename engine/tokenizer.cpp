@@ -57,7 +57,9 @@ void MarkRules(Workspace& ws, const LineBuffer& source, LineBuffer& target, Step
   }
 }
 
-std::int32_t RuleNumberOf(std::string_view marker) { return StrToInt(marker.substr(1)); }
+std::int32_t RuleNumberOf(std::string_view marker) {
+  return StrToInt(marker.substr(1));
+}
 
 void SelectSide(Workspace& ws, const LineBuffer& source, Side side, bool step_each_line,
                 const KnownLines& known) {
@@ -77,8 +79,8 @@ void SelectSide(Workspace& ws, const LineBuffer& source, Side side, bool step_ea
       flag = !premise;
     else if (marker)
       flag = premise;
-    const bool selected = premise ? flag && (marker || IsItemChar(t[0]))
-                                  : marker || (IsItemChar(t[0]) && flag);
+    const bool selected =
+        premise ? flag && (marker || IsItemChar(t[0])) : marker || (IsItemChar(t[0]) && flag);
     if (selected) list.Set(k++, id);
   }
 }

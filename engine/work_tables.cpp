@@ -10,7 +10,9 @@ namespace quorvel {
 namespace {
 
 // Tables double when a writer runs past their end, so a log of any size fits.
-std::size_t GrownSize(std::size_t size, std::size_t slot) { return std::max(size * 2, slot + 1); }
+std::size_t GrownSize(std::size_t size, std::size_t slot) {
+  return std::max(size * 2, slot + 1);
+}
 
 }  // namespace
 
@@ -113,8 +115,8 @@ void CompactPool(WorkTables& tables) {
 }  // namespace
 
 void ResetWorkTables(WorkTables& tables) {
-  for (TextColumn* column : {&tables.prem_tokens, &tables.cons_tokens, &tables.prem_list,
-                             &tables.cons_list})
+  for (TextColumn* column :
+       {&tables.prem_tokens, &tables.cons_tokens, &tables.prem_list, &tables.cons_list})
     column->Reset();
   tables.prem_freq.Reset();
   tables.cons_freq.Reset();
