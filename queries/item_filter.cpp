@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "errors.h"
 #include "int_conversion.h"
 
 namespace quorvel {
@@ -32,9 +33,29 @@ void ScanSide(Workspace& ws, const IndexTable& index, std::string_view header_st
   }
 }
 
+/// Bytes the copied rule lines of one side add to memo_sRules.
+std::size_t CopiedBytes(const Workspace& ws, const IndexTable& index, std::string_view item) {
+  const TextId id = ws.tables.pool.Find(item);
+  if (id == kFreeSlot) return 0;
+  std::size_t bytes = 0;
+  const std::size_t entries = index.ListLength();
+  for (std::size_t slot = 0; slot < entries; ++slot)
+    if (index[slot].item == id) bytes += ws.Memo_input.Line(index[slot].line).size() + 2;
+  return bytes;
+}
+
 }  // namespace
 
 void FilterItem(Workspace& ws, std::string_view item, bool premise, bool consequence) {
+  // Every occurrence copies its whole rule line, so an item repeated all along a long line copies
+  // that line many times over. A result the pane cannot hold is refused before anything is added,
+  // rather than filling the memory on the way to that error.
+  const std::size_t bytes = (premise ? CopiedBytes(ws, ws.tables.prem_index, item) : 0) +
+                            (consequence ? CopiedBytes(ws, ws.tables.cons_index, item) : 0);
+  if (ws.memo_sRules.GetText().size() + bytes > LineBuffer::kCapacity)
+    throw QuorvelError("Text exceeds memo capacity");
+  ws.memo_sRules.Reserve(bytes, 0);
+
   std::int32_t matches = 0;
   if (premise) ScanSide(ws, ws.tables.prem_index, "=Premisses with ", item, matches);
   if (consequence) ScanSide(ws, ws.tables.cons_index, "=Consequences with ", item, matches);

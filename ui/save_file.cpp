@@ -1,5 +1,6 @@
 #include "save_file.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -34,14 +35,36 @@ std::optional<QString> FileSaveDialog::AskFileName(QWidget* parent, const QStrin
   return dialog.selectedFiles().constFirst();
 }
 
-void WriteTextFile(const QString& path, std::string_view bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    const QString message =
-        QStringLiteral("Cannot create file \"%1\". %2")
-            .arg(QFileInfo(path).absoluteFilePath(), CreateFailureReason(path, file));
-    throw QuorvelError(message.toStdString());
+namespace {
+
+[[noreturn]] void CannotCreate(const QString& path, const QString& reason) {
+  const QString message = QStringLiteral("Cannot create file \"%1\". %2")
+                              .arg(QFileInfo(path).absoluteFilePath(), reason);
+  throw QuorvelError(message.toStdString());
+}
+
+// A device or a pipe is written where it is: replacing it by a file, as the write through a
+// temporary file would, destroys it.
+void WriteInPlace(const QString& path, std::string_view bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    CannotCreate(path, file.errorString());
+  const auto size = static_cast<qint64>(bytes.size());
+  if (file.write(bytes.data(), size) != size || !file.flush()) {
+    throw QuorvelError("Stream write error");
   }
+}
+
+}  // namespace
+
+void WriteTextFile(const QString& path, std::string_view bytes) {
+  const QFileInfo info(path);
+  if (info.exists() && !info.isFile() && !info.isDir()) {
+    WriteInPlace(path, bytes);
+    return;
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) CannotCreate(path, CreateFailureReason(path, file));
   const auto size = static_cast<qint64>(bytes.size());
   if (file.write(bytes.data(), size) != size || !file.commit()) {
     throw QuorvelError("Stream write error");
