@@ -126,6 +126,11 @@ void LineBuffer::Add(std::string_view s) {
     return;
   }
   const std::size_t old_size = text_.size();
+  // Grow as the string would (doubling), but through ReserveLarge: a pane that takes a million
+  // lines one by one grows to hundreds of megabytes.
+  if (old_size + s.size() + 2 > text_.capacity())
+    ReserveLarge(text_, std::max(2 * text_.capacity(), old_size + s.size() + 2));
+  if (starts_.size() == starts_.capacity()) ReserveLarge(starts_, 2 * starts_.capacity() + 16);
   const bool closed = text_.empty() || EndsWithLineBreak();
   if (closed) {
     text_ += s;
