@@ -44,10 +44,10 @@ void CheckDivisions(const LineBuffer& tokens, std::int32_t dataset_size) {
       Divide(*count, dataset_size);
 }
 
-std::string RatioLine(std::string_view rule_line, double ratio, char decimal_separator) {
-  std::string line(rule_line);
+void BuildRatioLine(std::string& line, std::string_view rule_line, double ratio,
+                    char decimal_separator) {
+  line.assign(rule_line);
   line.append(" RC: ").append(FormatGeneral(ratio, decimal_separator));
-  return line;
 }
 
 }  // namespace
@@ -99,19 +99,23 @@ void SupportRatio(Workspace& ws, std::string_view dataset_size_text, char decima
   CheckDivisions(tokens, dataset_size);
   ws.memo_result.Add("");
   ws.memo_result.Add("=Freq. Confidence=");
+  // At most a line per rule: room for the rule lines and their ratios at once.
+  const std::size_t rules = ws.Memo_input.Count();
+  ws.memo_result.Reserve(ws.Memo_input.GetText().size() + rules * 24, rules);
   // Each token line takes the rule of the last marker before it (-1 before the first one, which
   // is never printed). Rule numbers never decrease along memo_buffer, so printing a rule's first
   // ratio when its number differs from the last printed one prints each rule once.
   std::int32_t rule = -1;
   std::int32_t last_printed = -1;
+  std::string line;
   const std::size_t n = tokens.Count();
   for (std::size_t i = 0; i < n; ++i) {
     const std::string_view t = tokens.Line(static_cast<std::int64_t>(i));
     if (IsRuleMarker(t)) rule = RuleNumberOf(t);
     const auto count = SupportCount(t);
     if (!count || rule == last_printed) continue;
-    ws.memo_result.Add(
-        RatioLine(ws.Memo_input.Line(rule), Divide(*count, dataset_size), decimal_separator));
+    BuildRatioLine(line, ws.Memo_input.Line(rule), Divide(*count, dataset_size), decimal_separator);
+    ws.memo_result.Add(line);
     last_printed = rule;
   }
 }
