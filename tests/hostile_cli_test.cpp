@@ -1,4 +1,4 @@
-// quorvel-cli on hostile logs and option values: the specified output and exit code, or a clear
+// quorvel-cli on hostile logs and option values: the expected output and exit code, or a clear
 // message, never a crash.
 
 #include <gtest/gtest.h>
@@ -157,7 +157,18 @@ TEST_F(HostileCliTest, QueriesOnAHostileLog) {
   EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 59);
 }
 
-TEST_F(HostileCliTest, BigInputsFromStandardInput) {
+TEST_F(HostileCliTest, FilterRefusesAResultNoPaneCanHold) {
+  std::string log = "1.";
+  for (int i = 0; i < 100000; ++i) log += " a";
+  log += " 1 ==> b 1\n";
+  const CliRun run = Run({"filter", "a", "LOG"}, log);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Text exceeds memo capacity.\n");
+}
+
+// Three megabytes read from standard input in chunks; the engine tests cover the other big logs.
+TEST_F(HostileCliTest, MegabyteTokensFromStandardInput) {
   const std::string token(1 << 20, 'Q');
   std::string log;
   for (int i = 1; i <= 3; ++i) log += std::to_string(i) + ". " + token + " 3 ==> x=1 3\n";
@@ -165,10 +176,6 @@ TEST_F(HostileCliTest, BigInputsFromStandardInput) {
   EXPECT_EQ(big_token.exit_code, 0) << big_token.err;
   EXPECT_EQ(big_token.out, "=Most Frequently Premisses=\n" + token +
                                ": 3\n\n=Most Frequently Consequences=\nx=1: 3\n\n");
-
-  const CliRun empty_lines = Run({"metadata", "--index"}, std::string(1'000'000, '\n'));
-  EXPECT_EQ(empty_lines.exit_code, 0) << empty_lines.err;
-  EXPECT_EQ(empty_lines.out, "=Most Frequently Premisses=\n\n=Most Frequently Consequences=\n\n");
 }
 
 }  // namespace

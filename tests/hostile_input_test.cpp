@@ -1,5 +1,5 @@
 // Logs and query inputs as a careless paste delivers them: the engine and the queries give the
-// specified result or a clear error, and never crash.
+// documented result or a clear error, and never crash.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -168,6 +168,27 @@ TEST(HostileLog, OneMegabyteToken) {
   ASSERT_TRUE(CharFrequency(ws, "999"));
   EXPECT_THAT(LinesFrom(ws.memo_result, ws.memo_result.Count() - 2),
               ElementsAre("=Char frequences=", "A:" + std::to_string(3 << 20)));
+}
+
+TEST(HostileLog, FilterRefusesAResultNoPaneCanHold) {
+  // 100000 occurrences of one item on a 200 KB line: every one would copy the whole line (20 GB).
+  std::string line = "1.";
+  for (int i = 0; i < 100000; ++i) line += " a";
+  line += " 1 ==> b 1";
+  Workspace ws;
+  Analyse(ws, line + "\n");
+  const std::string result = ws.memo_result.GetText();
+  try {
+    FilterItem(ws, "a", true, true);
+    ADD_FAILURE() << "the filter copied 20 GB";
+  } catch (const QuorvelError& error) {
+    EXPECT_STREQ(error.what(), "Text exceeds memo capacity");
+  }
+  EXPECT_EQ(ws.memo_sRules.GetText(), "");
+  EXPECT_EQ(ws.memo_result.GetText(), result);
+  // The rule's other item is copied as usual.
+  EXPECT_THAT(Filtered(ws, "b"), ElementsAre("=Premisses with \"b\"=", "=Consequences with \"b\"=",
+                                             line, "Lines with \"b\": 1"));
 }
 
 TEST(HostileLog, MillionEmptyLines) {

@@ -1,0 +1,315 @@
+#include "reference_run.h"
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace quorvel::fuzz {
+
+namespace {
+
+constexpr std::string_view kBreak = "\r\n";
+
+/// Above this many comparisons the index is built from occurrence lists instead of the scan
+/// of the whole side list per ranked name, to keep each fuzz run short.
+constexpr std::size_t kNaiveIndexLimit = std::size_t{1} << 21;
+
+int Digit(char c, int base) {
+  int d = 99;
+  if (c >= '0' && c <= '9') d = c - '0';
+  if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+  return d < base ? d : -1;
+}
+
+bool IsItemCharacter(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code >= 65 && code <= 122;
+}
+
+bool ColonFifth(std::string_view t) {
+  return t.size() >= 5 && t[4] == ':';
+}
+
+Strings Split(std::string_view text, char separator) {
+  Strings pieces(1);
+  for (const char c : text) {
+    if (c == separator)
+      pieces.emplace_back();
+    else
+      pieces.back() += c;
+  }
+  return pieces;
+}
+
+std::string TextOf(const Strings& lines) {
+  PaneText pane;
+  for (const auto& line : lines) pane.Add(line);
+  return pane.text;
+}
+
+/// The side selection, one line at a time, with the flag rules of each side.
+Strings SelectSide(const Strings& lines, bool premise) {
+  Strings list;
+  bool flag = premise;
+  for (const std::string& line : lines) {
+    const std::string t = line.empty() ? " " : line;
+    const bool marker = IsMarker(t);
+    if (t[0] == '=')
+      flag = !premise;
+    else if (marker)
+      flag = premise;
+    const bool item = IsItemCharacter(t[0]);
+    if (premise ? flag && (marker || item) : marker || (item && flag)) list.push_back(t);
+  }
+  return list;
+}
+
+ReferenceFrequency Count(const Strings& lines) {
+  ReferenceFrequency table;
+  std::unordered_map<std::string, std::size_t> slot_of;
+  for (const std::string& line : lines) {
+    const auto [it, added] = slot_of.try_emplace(line, table.names.size());
+    if (added) {
+      table.names.push_back(line);
+      table.counts.push_back(0);
+    }
+    ++table.counts[it->second];
+  }
+  return table;
+}
+
+/// The descending quicksort with the middle pivot, strict scans and exchange on i == j; the two
+/// parts of a range are sorted from a stack, which gives the same result as recursion.
+void SortByCount(std::vector<std::int32_t>& counts, std::vector<std::int64_t>& ids) {
+  if (counts.empty()) return;
+  std::vector<std::pair<std::int64_t, std::int64_t>> ranges{
+      {0, static_cast<std::int64_t>(counts.size()) - 1}};
+  while (!ranges.empty()) {
+    const auto [lo, hi] = ranges.back();
+    ranges.pop_back();
+    const std::int32_t pivot = counts[(lo + hi) / 2];
+    std::int64_t i = lo, j = hi;
+    for (;;) {
+      while (counts[i] > pivot) ++i;
+      while (counts[j] < pivot) --j;
+      if (i <= j) {
+        std::swap(counts[i], counts[j]);
+        std::swap(ids[i], ids[j]);
+        ++i;
+        --j;
+      }
+      if (i > j) break;
+    }
+    if (j > lo) ranges.emplace_back(lo, j);
+    if (i < hi) ranges.emplace_back(i, hi);
+  }
+}
+
+ReferenceRanked Rank(const ReferenceFrequency& table, std::size_t slots) {
+  ReferenceRanked ranked;
+  ranked.ids.assign(slots, -1);
+  ranked.counts.assign(slots, 0);
+  for (std::size_t s = 0; s < table.names.size() && s < slots; ++s) {
+    ranked.ids[s] = static_cast<std::int64_t>(s);
+    ranked.counts[s] = table.counts[s];
+  }
+  SortByCount(ranked.counts, ranked.ids);
+  return ranked;
+}
+
+void PrintRanked(PaneText& pane, std::string_view header, const ReferenceSide& side,
+                 bool skip_confidence) {
+  pane.Add(header);
+  const ReferenceRanked& ranked = side.ranked;
+  for (std::size_t s = 0; s < ranked.counts.size() && ranked.counts[s] > 0; ++s) {
+    const std::string& name = side.frequency.names[ranked.ids[s]];
+    if (skip_confidence && IsConfidence(name)) continue;
+    if (ranked.counts[s] > 2) pane.Add(name + ": " + std::to_string(ranked.counts[s]));
+  }
+}
+
+Strings RankedNames(const ReferenceSide& side) {
+  Strings names;
+  for (std::size_t s = 0; s < side.ranked.ids.size() && side.ranked.ids[s] >= 0; ++s)
+    names.push_back(side.frequency.names[side.ranked.ids[s]]);
+  return names;
+}
+
+/// For every ranked name, a scan of the whole side list; markers set the rule number.
+std::vector<ReferenceEntry> ScanIndex(const Strings& ranked, const Strings& list, bool colon,
+                                      std::int32_t& rule) {
+  std::vector<ReferenceEntry> index;
+  for (std::size_t r = 0; r < ranked.size(); ++r) {
+    for (const std::string& t : list) {
+      if (t[0] == '&') {
+        if (IsMarker(t)) rule = *ReferenceStrToInt(std::string_view(t).substr(1));
+        continue;
+      }
+      if (t == ranked[r] && !(colon && ColonFifth(t)))
+        index.push_back({t, rule, static_cast<std::int32_t>(r + 1)});
+    }
+  }
+  return index;
+}
+
+/// The same entries from the occurrences of each name: an occurrence after a marker takes that
+/// marker's number; one before every marker takes the number the scan of its rank starts with.
+std::vector<ReferenceEntry> GroupedIndex(const Strings& ranked, const Strings& list, bool colon,
+                                         std::int32_t& rule) {
+  std::unordered_map<std::string, std::vector<std::pair<bool, std::int32_t>>> occurrences;
+  std::optional<std::int32_t> last;
+  for (const std::string& t : list) {
+    if (t[0] == '&') {
+      if (IsMarker(t)) last = *ReferenceStrToInt(std::string_view(t).substr(1));
+    } else if (!(colon && ColonFifth(t))) {
+      occurrences[t].emplace_back(last.has_value(), last.value_or(0));
+    }
+  }
+  std::vector<ReferenceEntry> index;
+  if (ranked.empty()) return index;
+  const std::int32_t later = last.value_or(rule);
+  for (std::size_t r = 0; r < ranked.size(); ++r) {
+    const std::int32_t start = r == 0 ? rule : later;
+    for (const auto& [after_marker, number] : occurrences[ranked[r]])
+      index.push_back({ranked[r], after_marker ? number : start, static_cast<std::int32_t>(r + 1)});
+  }
+  rule = later;
+  return index;
+}
+
+std::vector<ReferenceEntry> BuildIndex(const ReferenceSide& side, bool colon, std::int32_t& rule) {
+  const Strings ranked = RankedNames(side);
+  if (ranked.size() * side.list.size() <= kNaiveIndexLimit)
+    return ScanIndex(ranked, side.list, colon, rule);
+  return GroupedIndex(ranked, side.list, colon, rule);
+}
+
+std::string IndexLines(const std::vector<ReferenceEntry>& index) {
+  PaneText pane;
+  for (const auto& e : index)
+    pane.Add(e.item + " -> " + std::to_string(e.line) + " !~ " + std::to_string(e.rank));
+  return pane.text;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ReferenceStrToInt(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return std::nullopt;
+  std::string_view rest = text.substr(start);
+  const bool negative = rest[0] == '-';
+  if (rest[0] == '-' || rest[0] == '+') rest.remove_prefix(1);
+  int base = 10;
+  if (rest.starts_with("0x") || rest.starts_with("0X")) {
+    base = 16;
+    rest.remove_prefix(2);
+  } else if (rest.starts_with("$") || rest.starts_with("x") || rest.starts_with("X")) {
+    base = 16;
+    rest.remove_prefix(1);
+  }
+  if (rest.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char c : rest) {
+    const int d = Digit(c, base);
+    if (d < 0) return std::nullopt;
+    value = value * base + d;
+    if (value > (std::int64_t{1} << 31)) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+bool IsMarker(std::string_view t) {
+  return !t.empty() && t[0] == '&' && ReferenceStrToInt(t.substr(1)).has_value();
+}
+
+bool IsConfidence(std::string_view t) {
+  return t.size() >= 6 && t[1] == 'o' && t[2] == 'n' && t[4] == ':' && t[5] == '(';
+}
+
+bool IsSupportCount(std::string_view t) {
+  if (t.empty() || t[0] < '0' || t[0] > '9') return false;
+  return t.substr(1, 4).find('.') == std::string_view::npos;
+}
+
+void PaneText::Add(std::string_view line) {
+  if (text.empty() || text.ends_with(kBreak)) {
+    text += line;
+    text += kBreak;
+  } else {
+    text += kBreak;
+    text += line;
+  }
+}
+
+Strings LinesOf(std::string_view text) {
+  Strings lines;
+  std::size_t begin = 0;
+  for (std::size_t at; (at = text.find(kBreak, begin)) != std::string_view::npos; begin = at + 2)
+    lines.emplace_back(text.substr(begin, at - begin));
+  if (begin < text.size()) lines.emplace_back(text.substr(begin));
+  return lines;
+}
+
+std::string Normalised(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += kBreak;
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+ReferenceRun RunReference(std::string_view log, std::string_view result_before,
+                          std::size_t premise_slots, std::size_t consequence_slots) {
+  ReferenceRun run;
+  run.input_lines = LinesOf(Normalised(log));
+  PaneText marked;
+  for (std::size_t i = 0; i < run.input_lines.size(); ++i)
+    marked.Add("&" + std::to_string(i) + " " + run.input_lines[i]);
+
+  // Premise pass: split at "." and then at " "; the tokens follow what memo_result held.
+  ReferenceSide& prem = run.premise;
+  PaneText at_dots, at_blanks;
+  for (const auto& piece : Split(marked.text, '.')) at_dots.Add(piece);
+  for (const auto& piece : Split(at_dots.text, ' ')) at_blanks.Add(piece);
+  prem.tokens = LinesOf(at_blanks.text);
+  PaneText result{std::string(result_before)};
+  for (const auto& token : prem.tokens) result.Add(token);
+  prem.list = SelectSide(LinesOf(result.text), true);
+  prem.frequency = Count(LinesOf(TextOf(prem.list)));
+  prem.ranked = Rank(prem.frequency, premise_slots);
+  result = PaneText{};
+  PrintRanked(result, "=Most Frequently Premisses=", prem, false);
+  result.Add("");
+
+  // Consequence pass: split at " " only.
+  ReferenceSide& cons = run.consequence;
+  PaneText cons_split;
+  for (const auto& piece : Split(marked.text, ' ')) cons_split.Add(piece);
+  cons.tokens = LinesOf(cons_split.text);
+  run.memo_buffer = TextOf(cons.tokens);
+  cons.list = SelectSide(LinesOf(run.memo_buffer), false);
+  run.memo_temp = TextOf(cons.list);
+  cons.frequency = Count(LinesOf(run.memo_temp));
+  cons.ranked = Rank(cons.frequency, consequence_slots);
+  PrintRanked(result, "=Most Frequently Consequences=", cons, true);
+
+  // Index stage: one rule number carried from the premise side into the consequence side.
+  std::int32_t rule = 0;
+  prem.index = BuildIndex(prem, false, rule);
+  cons.index = BuildIndex(cons, true, rule);
+  result.Add("");
+  run.memo_result = result.text;
+  run.premise_index_lines = IndexLines(prem.index);
+  run.consequence_index_lines = IndexLines(cons.index);
+  return run;
+}
+
+}  // namespace quorvel::fuzz

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A slow, plain-string model of the metadata run, written from the steps of the run rather than
+// from the engine's code, so the fuzzer can compare every pane and table the engine leaves.
+
+namespace quorvel::fuzz {
+
+using Strings = std::vector<std::string>;
+
+/// Text to a signed 32-bit integer: blanks, sign, "$"/"x"/"X"/"0x"/"0X" hex, range.
+std::optional<std::int32_t> ReferenceStrToInt(std::string_view text);
+
+bool IsMarker(std::string_view t);
+bool IsConfidence(std::string_view t);
+bool IsSupportCount(std::string_view t);
+
+/// A pane's text built by appending lines the way the line buffer does.
+struct PaneText {
+  std::string text;
+  void Add(std::string_view line);
+};
+
+/// Pieces of a text with CR LF breaks, without the empty last piece.
+Strings LinesOf(std::string_view text);
+/// Every CR LF, lone CR and lone LF as one CR LF.
+std::string Normalised(std::string_view text);
+
+struct ReferenceFrequency {
+  Strings names;  ///< in order of first occurrence
+  std::vector<std::int32_t> counts;
+};
+
+/// A ranked table over every slot: the name of slot s is names[id[s]], or free when id[s] < 0.
+struct ReferenceRanked {
+  std::vector<std::int64_t> ids;
+  std::vector<std::int32_t> counts;
+};
+
+struct ReferenceEntry {
+  std::string item;
+  std::int32_t line = 0;
+  std::int32_t rank = 0;
+  bool operator==(const ReferenceEntry&) const = default;
+};
+
+struct ReferenceSide {
+  Strings tokens;
+  Strings list;
+  ReferenceFrequency frequency;
+  ReferenceRanked ranked;
+  std::vector<ReferenceEntry> index;
+};
+
+struct ReferenceRun {
+  Strings input_lines;
+  ReferenceSide premise, consequence;
+  std::string memo_result, memo_buffer, memo_temp;
+  std::string premise_index_lines, consequence_index_lines;
+};
+
+/// The run over log with result_before as the stored text of memo_result when it starts (line
+/// breaks already CR LF). The ranked tables span
+/// premise_slots and consequence_slots slots (the size the engine's tables had grown to).
+ReferenceRun RunReference(std::string_view log, std::string_view result_before,
+                          std::size_t premise_slots, std::size_t consequence_slots);
+
+}  // namespace quorvel::fuzz

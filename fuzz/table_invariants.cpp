@@ -1,0 +1,221 @@
+#include "table_invariants.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "fuzz_checks.h"
+
+namespace quorvel::fuzz {
+
+namespace {
+
+bool IsItemCharacter(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code >= 65 && code <= 122;
+}
+
+struct SideTables {
+  const TextColumn& list;
+  const FrequencyTable& frequency;
+  const RankedTable& ranked;
+  const IndexTable& index;
+  bool colon_exclusion;
+};
+
+void CheckList(const TextPool& pool, const TextColumn& list) {
+  const std::size_t length = list.ListLength();
+  for (std::size_t s = 0; s < length; ++s) {
+    Require(list[s] < pool.Size(), "a side list slot holds a pooled text");
+    const std::string_view t = pool.View(list[s]);
+    Require(!t.empty() && (IsMarker(t) || IsItemCharacter(t[0])),
+            "a side list holds only rule markers and item tokens");
+  }
+}
+
+/// Occurrences of every text in the side list, indexed by text id.
+std::vector<std::int64_t> Occurrences(const TextPool& pool, const TextColumn& list) {
+  std::vector<std::int64_t> occurrences(pool.Size(), 0);
+  const std::size_t length = list.ListLength();
+  for (std::size_t s = 0; s < length; ++s) ++occurrences[list[s]];
+  return occurrences;
+}
+
+void CheckFrequency(const TextPool& pool, const SideTables& side,
+                    const std::vector<std::int64_t>& occurrences) {
+  const FrequencyTable& table = side.frequency;
+  const std::size_t used = table.Used();
+  const std::size_t slots = table.names.Size();
+  Require(table.counts.size() == slots, "names and counts of a frequency table have one size");
+  Require(used <= slots, "a frequency table holds its names");
+  Require(used <= TableSlots ? slots == TableSlots : slots >= used,
+          "a frequency table grows only when its slots run out");
+  std::vector<bool> seen(pool.Size(), false);
+  std::int64_t sum = 0;
+  for (std::size_t s = 0; s < used; ++s) {
+    const TextId name = table.names[s];
+    Require(name < pool.Size(), "a name in use is a pooled text");
+    Require(!seen[name], "the names in use are distinct");
+    seen[name] = true;
+    Require(table.counts[s] > 0, "a name in use is counted");
+    Require(table.counts[s] == occurrences[name], "a count is the name's occurrences");
+    Require(table.Find(name) == static_cast<std::int64_t>(s), "lookup finds a name's slot");
+    sum += table.counts[s];
+  }
+  for (std::size_t s = used; s < slots; ++s)
+    Require(table.names[s] == kFreeSlot && table.counts[s] == 0, "slots past the names are free");
+  const std::size_t length = side.list.ListLength();
+  Require(sum == static_cast<std::int64_t>(length),
+          "the counts add up to the length of the side list");
+  for (std::size_t s = 0; s < length; ++s)
+    Require(seen[side.list[s]], "every side list entry is named in the frequency table");
+}
+
+void CheckRanked(const TextPool& pool, const SideTables& side) {
+  const FrequencyTable& table = side.frequency;
+  const RankedTable& ranked = side.ranked;
+  const std::size_t used = table.Used();
+  Require(ranked.names.Size() == table.names.Size() && ranked.counts.size() == ranked.names.Size(),
+          "a ranked table has every slot of its frequency table");
+  std::vector<bool> seen(pool.Size(), false);
+  for (std::size_t s = 0; s < ranked.counts.size(); ++s) {
+    if (s > 0) Require(ranked.counts[s - 1] >= ranked.counts[s], "ranked counts never increase");
+    const TextId name = ranked.names[s];
+    if (s >= used) {
+      Require(name == kFreeSlot && ranked.counts[s] == 0, "ranked slots past the names are free");
+      continue;
+    }
+    Require(name < pool.Size() && !seen[name], "ranked names are distinct texts");
+    seen[name] = true;
+    const std::int64_t slot = table.Find(name);
+    Require(slot >= 0 && table.counts[slot] == ranked.counts[s],
+            "a ranked name keeps its frequency count");
+  }
+  Require(ranked.names.ListLength() == used, "the ranked names in use are the counted ones");
+}
+
+bool Indexable(std::string_view t, bool colon_exclusion) {
+  return t[0] != '&' && !(colon_exclusion && t.size() >= 5 && t[4] == ':');
+}
+
+void CheckIndex(const TextPool& pool, const SideTables& side) {
+  const std::size_t used = side.frequency.Used();
+  const TextColumn& list = side.list;
+
+  // Each text's indexable positions in the side list, in order, with the marker before each.
+  std::unordered_map<TextId, std::vector<std::optional<std::int32_t>>> rules_of;
+  std::optional<std::int32_t> rule;
+  std::size_t indexable = 0;
+  const std::size_t length = list.ListLength();
+  for (std::size_t s = 0; s < length; ++s) {
+    const std::string_view t = pool.View(list[s]);
+    if (IsMarker(t)) rule = *ReferenceStrToInt(t.substr(1));
+    if (!Indexable(t, side.colon_exclusion)) continue;
+    rules_of[list[s]].push_back(rule);
+    ++indexable;
+  }
+
+  const IndexTable& index = side.index;
+  const std::size_t entries = index.ListLength();
+  Require(entries == indexable, "one index entry per indexable side list occurrence");
+  std::unordered_map<TextId, std::size_t> seen;
+  for (std::size_t k = 0; k < entries; ++k) {
+    const IndexEntry& e = index[k];
+    Require(e.rank >= 1 && static_cast<std::size_t>(e.rank) <= used, "ranks are in range");
+    Require(side.ranked.names[e.rank - 1] == e.item, "an entry names the item of its rank");
+    if (k > 0) Require(index[k - 1].rank <= e.rank, "entries are grouped in rank order");
+    const auto& rules = rules_of[e.item];
+    const std::size_t n = seen[e.item]++;
+    Require(n < rules.size(), "an item has no more entries than occurrences");
+    if (rules[n]) Require(e.line == *rules[n], "an entry takes the rule of the marker before it");
+  }
+  for (std::size_t k = entries; k < index.Size(); ++k)
+    Require(index[k].item == kFreeSlot, "index slots past the entries are free");
+}
+
+void CheckSide(const TextPool& pool, const SideTables& side) {
+  CheckList(pool, side.list);
+  CheckFrequency(pool, side, Occurrences(pool, side.list));
+  CheckRanked(pool, side);
+  CheckIndex(pool, side);
+}
+
+void CheckColumn(const TextPool& pool, const TextColumn& column, const Strings& expected,
+                 const char* what) {
+  Require(column.ListLength() == expected.size(), what);
+  for (std::size_t s = 0; s < expected.size(); ++s)
+    Require(pool.View(column[s]) == expected[s], what);
+}
+
+void CompareSide(const TextPool& pool, const SideTables& side, const ReferenceSide& reference) {
+  CheckColumn(pool, side.list, reference.list, "the side list is as selected");
+  const Strings& names = reference.frequency.names;
+  Require(side.frequency.Used() == names.size(), "the frequency table has every distinct entry");
+  for (std::size_t s = 0; s < names.size(); ++s) {
+    Require(pool.View(side.frequency.names[s]) == names[s], "names stand in order of first use");
+    Require(side.frequency.counts[s] == reference.frequency.counts[s], "counts are as counted");
+  }
+  const RankedTable& ranked = side.ranked;
+  Require(ranked.counts.size() == reference.ranked.counts.size(), "ranked sizes agree");
+  for (std::size_t s = 0; s < ranked.counts.size(); ++s) {
+    const std::int64_t id = reference.ranked.ids[s];
+    Require(ranked.counts[s] == reference.ranked.counts[s], "ranked counts are in sort order");
+    Require(id < 0 ? ranked.names[s] == kFreeSlot : pool.View(ranked.names[s]) == names[id],
+            "ranked names are in the quicksort's order, ties included");
+  }
+  const std::size_t entries = side.index.ListLength();
+  Require(entries == reference.index.size(), "the index has the scan's number of entries");
+  for (std::size_t k = 0; k < entries; ++k) {
+    const IndexEntry& e = side.index[k];
+    const ReferenceEntry& r = reference.index[k];
+    Require(pool.View(e.item) == r.item && e.line == r.line && e.rank == r.rank,
+            "index entries are those of the scan per ranked name, rule numbers carried");
+  }
+}
+
+SideTables Premise(const WorkTables& t) {
+  return {t.prem_list, t.prem_freq, t.prem_ranked, t.prem_index, false};
+}
+SideTables Consequence(const WorkTables& t) {
+  return {t.cons_list, t.cons_freq, t.cons_ranked, t.cons_index, true};
+}
+
+}  // namespace
+
+void CheckTables(const Workspace& ws) {
+  const WorkTables& t = ws.tables;
+  CheckSide(t.pool, Premise(t));
+  CheckSide(t.pool, Consequence(t));
+  Require(ws.memo_result.GetText().starts_with("=Most Frequently Premisses=\r\n"),
+          "memo_result starts with the premise header");
+  Require(ws.memo_result.GetText().ends_with("\r\n"), "memo_result ends with a line break");
+}
+
+void CheckAgainstReference(const Workspace& ws, const ReferenceRun& reference,
+                           std::string_view premise_lines_before,
+                           std::string_view consequence_lines_before) {
+  const WorkTables& t = ws.tables;
+  Require(ws.Memo_input.Count() == reference.input_lines.size(), "the log has its lines");
+  for (std::size_t i = 0; i < reference.input_lines.size(); ++i)
+    Require(ws.Memo_input.Line(static_cast<std::int64_t>(i)) == reference.input_lines[i],
+            "the log's lines are cut at CR LF, CR and LF");
+  CheckColumn(t.pool, t.prem_tokens, reference.premise.tokens,
+              "premise tokens split at . and blank");
+  CheckColumn(t.pool, t.cons_tokens, reference.consequence.tokens,
+              "consequence tokens split at blank");
+  CompareSide(t.pool, Premise(t), reference.premise);
+  CompareSide(t.pool, Consequence(t), reference.consequence);
+  Require(ws.memo_result.GetText() == reference.memo_result, "memo_result holds the ranked lists");
+  Require(ws.memo_buffer.GetText() == reference.memo_buffer, "memo_buffer holds the tokens");
+  Require(ws.memo_temp.GetText() == reference.memo_temp, "memo_temp holds the consequence list");
+  Require(ws.Memo_DELETEME.GetText() ==
+              std::string(premise_lines_before) + reference.premise_index_lines,
+          "the premise index lines are appended");
+  Require(ws.Memo_DELETEME2.GetText() ==
+              std::string(consequence_lines_before) + reference.consequence_index_lines,
+          "the consequence index lines are appended");
+}
+
+}  // namespace quorvel::fuzz

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+#include "reference_run.h"
+#include "workspace.h"
+
+namespace quorvel::fuzz {
+
+/// What every finished run leaves, whatever the log: side lists of markers and items only;
+/// counts that add up to the side list; distinct names; ranked tables that are the frequency
+/// tables reordered by descending count; index entries that name their item's rank, one per
+/// indexable occurrence, grouped by rank and in side-list order. Traps on the first violation.
+void CheckTables(const Workspace& ws);
+
+/// Every pane and table the run writes, against the reference run. The index panes held
+/// premise_lines_before and consequence_lines_before when the run started.
+void CheckAgainstReference(const Workspace& ws, const ReferenceRun& reference,
+                           std::string_view premise_lines_before,
+                           std::string_view consequence_lines_before);
+
+}  // namespace quorvel::fuzz
