@@ -78,9 +78,22 @@ KnownLines ListPassingThrough(Workspace& ws, const TextColumn& column, LineBuffe
 
 void RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
   WorkTables& t = ws.tables;
-  MarkRules(ws, log, ws.memo_temp, StepAt::BeforeEach);
-  SplitTwiceInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), '.', ' ');
-  CollectLines(ws, ws.memo_buffer, t.prem_tokens, true);
+  if (ws.host().ShowsWork() || side_list_stays) {
+    MarkRules(ws, log, ws.memo_temp, StepAt::BeforeEach);
+    SplitTwiceInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), '.', ' ');
+    CollectLines(ws, ws.memo_buffer, t.prem_tokens, true);
+  } else {
+    // The marked log and its premise tokens stand in memo_temp and memo_buffer only until the
+    // consequence pass replaces them; when nobody watches, the tokens go straight to the table.
+    std::size_t k = 0;
+    ForEachMarkedToken(
+        log, '.', ' ',
+        [&](std::string_view token) {
+          ws.Step();
+          t.prem_tokens.Set(k++, t.pool.Intern(token));
+        },
+        [&] { ws.Step(); });
+  }
   const KnownLines tokens = ListPassingThrough(ws, t.prem_tokens, ws.memo_result);
   SelectSide(ws, ws.memo_result, Side::Premise, true, tokens);
   ws.memo_temp.ClearKeepingStorage();
@@ -121,8 +134,14 @@ void RelistTokens(Workspace& ws, bool step_each) {
 
 void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceSteps& steps) {
   WorkTables& t = ws.tables;
-  MarkRules(ws, log, ws.memo_temp, steps.marking);
-  SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
+  if (ws.host().ShowsWork()) {
+    MarkRules(ws, log, ws.memo_temp, steps.marking);
+    SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
+  } else {
+    // The marked log stands in memo_temp only until the split: build the split directly.
+    ws.Step();
+    ws.memo_buffer.AdoptText(MarkedSplitText(log, ' '));
+  }
   CollectLines(ws, ws.memo_buffer, t.cons_tokens, true);
   RelistTokens(ws, steps.relisting_tokens);
   const KnownLines tokens{0, &t.cons_tokens, t.cons_tokens.ListLength()};

@@ -33,7 +33,8 @@ KnownLines ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target,
 
 /// Marks, splits at "." and " ", selects, counts and ranks the premise side (memo_result takes
 /// the token list on the way and is emptied before the counting). memo_temp takes the side
-/// list; say whether it stays there or the consequence pass follows and replaces it.
+/// list; say whether it stays there or the consequence pass follows and replaces it. log is the
+/// buffer LoadLog returned.
 void RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays);
 /// "=Most Frequently Premisses=" with every name counted more than threshold, and an empty line.
 void PrintPremises(Workspace& ws, int threshold);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "byte_scan.h"
+#include "huge_pages.h"
 #include "int_conversion.h"
 #include "token_classes.h"
 
@@ -38,6 +40,31 @@ void SplitTwiceInto(Workspace& ws, LineBuffer& target, std::string_view text, ch
                     char second) {
   ws.Step();
   target.AssignSplitTwice(text, first, second);
+}
+
+std::string MarkedSplitText(const LineBuffer& log, char separator) {
+  const std::size_t n = log.Count();
+  const std::string& text = log.GetText();
+  const std::size_t separators = CountCharsOf(text.data(), text.size(), separator, separator);
+  std::string split;
+  ReserveLarge(split, text.size() + separators +
+                          n * (IntToStr(static_cast<std::int64_t>(n)).size() + 5) + 2);
+  for (std::size_t r = 0; r < n; ++r) {
+    split += '&';
+    split += IntToStr(static_cast<std::int64_t>(r));
+    split += "\r\n";
+    const std::string_view line = log.Line(static_cast<std::int64_t>(r));
+    std::size_t begin = 0;
+    ForEachCharOf(line.data(), 0, line.size(), separator, separator, [&](std::size_t i) {
+      split.append(line.substr(begin, i - begin));
+      split += "\r\n";
+      begin = i + 1;
+    });
+    split.append(line.substr(begin));
+    split += "\r\n";
+  }
+  split += "\r\n";
+  return split;
 }
 
 void MarkRules(Workspace& ws, const LineBuffer& source, LineBuffer& target, StepAt step) {
