@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_runner.h"
 #include "metadata.h"
 #include "query_test_support.h"
 #include "workspace.h"
@@ -19,28 +20,10 @@ namespace fs = std::filesystem;
 using quorvel::test_support::kRule0;
 using quorvel::test_support::kRule1;
 
-struct CliRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string Quoted(const std::string& arg) {
-  std::string quoted = "'";
-  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using quorvel::test_support::CliRun;
+using quorvel::test_support::Printed;
+using quorvel::test_support::ReadFile;
+using quorvel::test_support::WriteFile;
 
 std::string DataFile(const char* name) {
   return std::string(QUORVEL_CLI_TEST_DATA "/") + name;
@@ -59,16 +42,7 @@ class CliTest : public ::testing::Test {
 
   CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
     WriteFile(dir_ / "in", input);
-    std::string command = Quoted(QUORVEL_CLI);
-    for (const auto& arg : args) command += " " + Quoted(arg);
-    command +=
-        " <" + Quoted(dir_ / "in") + " >" + Quoted(dir_ / "out") + " 2>" + Quoted(dir_ / "err");
-    const int status = std::system(command.c_str());
-    CliRun run;
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(dir_ / "out");
-    run.err = ReadFile(dir_ / "err");
-    return run;
+    return quorvel::test_support::RunCli(dir_, args, dir_ / "in");
   }
 
   fs::path LogFile(const std::string& content) {
@@ -80,13 +54,6 @@ class CliTest : public ::testing::Test {
 };
 
 const std::string kLog = quorvel::test_support::TwoRuleLog();
-
-/// The lines of a pane as the command line prints them.
-std::string Printed(const quorvel::LineBuffer& pane) {
-  std::string text;
-  for (std::size_t i = 0; i < pane.Count(); ++i) text += pane.Get(i) + "\n";
-  return text;
-}
 
 TEST_F(CliTest, QueriesPrintWhatTheyAppendWithoutTheSeparator) {
   const std::string log = LogFile(kLog);
@@ -236,8 +203,8 @@ TEST_P(CliGoldenTest, PrintsTheSameBytesAsBefore) {
 
 std::vector<GoldenCase> GoldenCases() {
   std::vector<GoldenCase> cases;
-  for (const std::string log : {"weather_nominal_conf_10", "vote_car_100", "iris_disc3_conv_200",
-                                "labor_n2n_conf_500"}) {
+  for (const std::string log :
+       {"weather_nominal_conf_10", "vote_car_100", "iris_disc3_conv_200", "labor_n2n_conf_500"}) {
     const std::string file = log + ".rules";
     const std::string golden = "golden/" + log;
     cases.push_back({golden + ".metadata.txt", {"metadata", "--index", file}});
@@ -246,8 +213,8 @@ std::vector<GoldenCase> GoldenCases() {
   }
   cases.push_back({"golden/weather_nominal_conf_10.filter.txt",
                    {"filter", "play=yes", "weather_nominal_conf_10.rules"}});
-  cases.push_back({"golden/vote_car_100.filter.txt",
-                   {"filter", "Class=democrat", "vote_car_100.rules"}});
+  cases.push_back(
+      {"golden/vote_car_100.filter.txt", {"filter", "Class=democrat", "vote_car_100.rules"}});
   return cases;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_runner.h"
 #include "metadata.h"
 #include "workspace.h"
 
@@ -21,35 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-struct CliRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string Quoted(const std::string& arg) {
-  std::string quoted = "'";
-  for (const char c : arg) quoted += c == '\'' ? "'\\''"s : std::string(1, c);
-  return quoted + "'";
-}
-
-/// The lines of a pane as the command line prints them.
-std::string Printed(const quorvel::LineBuffer& pane) {
-  std::string text;
-  for (std::size_t i = 0; i < pane.Count(); ++i) text += pane.Get(i) + "\n";
-  return text;
-}
+using quorvel::test_support::CliRun;
+using quorvel::test_support::Printed;
+using quorvel::test_support::ReadFile;
+using quorvel::test_support::WriteFile;
 
 class HostileCliTest : public ::testing::Test {
  protected:
@@ -66,20 +42,13 @@ class HostileCliTest : public ::testing::Test {
   CliRun Run(const std::vector<std::string>& args, const std::string& log) {
     const fs::path log_file = dir_ / "hostile.rules";
     WriteFile(log_file, log);
-    std::string command = Quoted(QUORVEL_CLI);
+    std::vector<std::string> arguments;
     bool from_file = false;
     for (const auto& arg : args) {
       from_file = from_file || arg == "LOG";
-      command += " " + Quoted(arg == "LOG" ? log_file.string() : arg);
+      arguments.push_back(arg == "LOG" ? log_file.string() : arg);
     }
-    if (!from_file) command += " <" + Quoted(log_file.string());
-    command += " >" + Quoted((dir_ / "out").string()) + " 2>" + Quoted((dir_ / "err").string());
-    const int status = std::system(command.c_str());
-    CliRun run;
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(dir_ / "out");
-    run.err = ReadFile(dir_ / "err");
-    return run;
+    return quorvel::test_support::RunCli(dir_, arguments, from_file ? "/dev/null" : log_file);
   }
 
   fs::path dir_;
