@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "main_window.h"
+#include "message_box_answerer.h"
 #include "metadata.h"
 #include "pane_view.h"
 
@@ -30,29 +31,7 @@ using quorvel::ui::MainWindow;
 
 namespace {
 
-/// Answers every modal message box that opens while it exists, recording its text and icon.
-class BoxAnswerer : public QObject {
- public:
-  struct Box {
-    QString text;
-    QMessageBox::Icon icon;
-  };
-
-  BoxAnswerer() {
-    connect(&poll_, &QTimer::timeout, this, &BoxAnswerer::Answer);
-    poll_.start(5);
-  }
-  std::vector<Box> boxes;
-
- private:
-  void Answer() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
-    boxes.push_back({box->text(), box->icon()});
-    box->button(QMessageBox::Ok)->click();
-  }
-  QTimer poll_;
-};
+using quorvel::test_support::BoxAnswerer;
 
 /// Answers the save dialog with one file name, every time.
 class FixedSaveDialog : public quorvel::ui::SaveDialog {

@@ -25,6 +25,7 @@
 #include "errors.h"
 #include "item_filter.h"
 #include "main_window.h"
+#include "message_box_answerer.h"
 #include "metadata.h"
 #include "pane_view.h"
 #include "stage_commands.h"
@@ -38,30 +39,7 @@ using quorvel::ui::ToWidgetText;
 
 namespace {
 
-/// Answers every modal message box that opens while it exists, recording what it showed.
-class BoxAnswerer : public QObject {
- public:
-  struct Box {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon;
-  };
-
-  BoxAnswerer() {
-    connect(&poll_, &QTimer::timeout, this, &BoxAnswerer::Answer);
-    poll_.start(5);
-  }
-  std::vector<Box> boxes;
-
- private:
-  void Answer() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
-    boxes.push_back({box->windowTitle(), box->text(), box->icon()});
-    box->button(QMessageBox::Ok)->click();
-  }
-  QTimer poll_;
-};
+using quorvel::test_support::BoxAnswerer;
 
 /// Answers the save dialog from a script; records what it proposed.
 class ScriptedSaveDialog : public quorvel::ui::SaveDialog {
