@@ -113,6 +113,16 @@ QByteArray Bytes(const LineBuffer& buffer) {
 
 }  // namespace
 
+/// The panes a command writes hold the same bytes as those of a plain workspace.
+void ComparePanes(const Workspace& ws, const Workspace& plain) {
+  QCOMPARE(Bytes(ws.memo_result), Bytes(plain.memo_result));
+  QCOMPARE(Bytes(ws.memo_sRules), Bytes(plain.memo_sRules));
+  QCOMPARE(Bytes(ws.memo_temp), Bytes(plain.memo_temp));
+  QCOMPARE(Bytes(ws.memo_buffer), Bytes(plain.memo_buffer));
+  QCOMPARE(Bytes(ws.Memo_DELETEME), Bytes(plain.Memo_DELETEME));
+  QCOMPARE(Bytes(ws.Memo_DELETEME2), Bytes(plain.Memo_DELETEME2));
+}
+
 class WindowTest : public QObject {
   Q_OBJECT
 
@@ -230,12 +240,8 @@ class WindowTest : public QObject {
     const auto plain = PlainRun(log);
     const Workspace& ws = window.workspace();
     QCOMPARE(Bytes(ws.Memo_input), Bytes(plain->Memo_input));
-    QCOMPARE(Bytes(ws.memo_result), Bytes(plain->memo_result));
-    QCOMPARE(Bytes(ws.memo_sRules), Bytes(plain->memo_sRules));
-    QCOMPARE(Bytes(ws.memo_temp), Bytes(plain->memo_temp));
-    QCOMPARE(Bytes(ws.memo_buffer), Bytes(plain->memo_buffer));
-    QCOMPARE(Bytes(ws.Memo_DELETEME), Bytes(plain->Memo_DELETEME));
-    QCOMPARE(Bytes(ws.Memo_DELETEME2), Bytes(plain->Memo_DELETEME2));
+    ComparePanes(ws, *plain);
+    if (QTest::currentTestFailed()) return;
     ExpectPanesShowBuffers(window);
     QVERIFY(Pane(window, "memo_result")->toPlainText().startsWith("=Most Frequently Premisses="));
 
@@ -288,12 +294,8 @@ class WindowTest : public QObject {
     const auto plain = PlainRun(quorvel::testing::kTwoRules);
     if (push->isEnabled()) kStageButtons[command].run(*plain);  // btn_Distinct stays disabled
     const Workspace& ws = window.workspace();
-    QCOMPARE(Bytes(ws.memo_result), Bytes(plain->memo_result));
-    QCOMPARE(Bytes(ws.memo_sRules), Bytes(plain->memo_sRules));
-    QCOMPARE(Bytes(ws.memo_temp), Bytes(plain->memo_temp));
-    QCOMPARE(Bytes(ws.memo_buffer), Bytes(plain->memo_buffer));
-    QCOMPARE(Bytes(ws.Memo_DELETEME), Bytes(plain->Memo_DELETEME));
-    QCOMPARE(Bytes(ws.Memo_DELETEME2), Bytes(plain->Memo_DELETEME2));
+    ComparePanes(ws, *plain);
+    if (QTest::currentTestFailed()) return;
     ExpectPanesShowBuffers(window);
   }
 
