@@ -344,7 +344,7 @@ void WriteTextTable(Output& out, const RuleTable& table, const std::vector<std::
   }
   if (has_items) {
     separate();
-    out.Add("rule");  // premise ==> consequence
+    out.Add("premise ==> consequence");
   }
   out.EndRecord("\n");
   for (const auto& entry : source) {
