@@ -10,8 +10,8 @@
 namespace quorvel {
 namespace {
 
-using testing::ListTexts;
 using testing::Lines;
+using testing::ListTexts;
 using testing::Strings;
 
 TEST(SplitText, GivesThePiecesBetweenSeparators) {
@@ -70,9 +70,10 @@ TEST_F(TwoRulesTest, PremisePassCutsAtDotsAndBlanks) {
   SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), '.');
   EXPECT_EQ(ws.memo_buffer.Count(), 7u);  // five pieces, two of them ending in a break
   SplitInto(ws, ws.memo_buffer, ws.memo_buffer.GetText(), ' ');
-  EXPECT_EQ(Lines(ws.memo_buffer),
-            (Strings{"&0", "1", "", "a=x", "b=y", "4", "=>", "c=z", "3", "conf:(0", "75)", "&1",
-                     "2", "", "b=y", "5", "=>", "a=x", "4", "conf:(0", "8)", "", ""}));
+  EXPECT_EQ(
+      Lines(ws.memo_buffer),
+      (Strings{"&0", "1", "",    "a=x", "b=y", "4",   "=>", "c=z",     "3",  "conf:(0", "75)", "&1",
+               "2",  "",  "b=y", "5",   "=>",  "a=x", "4",  "conf:(0", "8)", "",        ""}));
   SelectSide(ws, ws.memo_buffer, Side::Premise, true);
   EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"&0", "a=x", "b=y", "&1", "b=y"}));
 }
@@ -93,12 +94,12 @@ TEST(SelectSide, JudgesLinesByTheirFirstCharacter) {
   LineBuffer tokens;
   // Lines before the first marker use the starting flag; markers of rules without items follow
   // each other; ordinary "&" tokens neither select nor switch.
-  tokens.SetText("pre\r\n=x\r\npost\r\n&0\r\n&1\r\na\r\n&x\r\nb\r\n=>\r\nc\r\n&\r\nd\r\n\r\n{e\r\n_f");
+  tokens.SetText(
+      "pre\r\n=x\r\npost\r\n&0\r\n&1\r\na\r\n&x\r\nb\r\n=>\r\nc\r\n&\r\nd\r\n\r\n{e\r\n_f");
   SelectSide(ws, tokens, Side::Premise, false);
   EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"pre", "&0", "&1", "a", "b"}));
   SelectSide(ws, tokens, Side::Consequence, false);
-  EXPECT_EQ(ListTexts(ws, ws.tables.cons_list),
-            (Strings{"post", "&0", "&1", "c", "d", "_f"}));
+  EXPECT_EQ(ListTexts(ws, ws.tables.cons_list), (Strings{"post", "&0", "&1", "c", "d", "_f"}));
 }
 
 TEST(SelectSide, AShorterListWrittenWithoutAResetKeepsTheOlderTail) {
