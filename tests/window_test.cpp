@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -17,12 +18,14 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <string_view>
 #include <optional>
 
 #include "about.h"
 #include "char_frequency.h"
 #include "engine_test_support.h"
 #include "errors.h"
+#include "host_signals.h"
 #include "item_filter.h"
 #include "main_window.h"
 #include "message_box_answerer.h"
@@ -33,8 +36,10 @@
 
 using quorvel::LineBuffer;
 using quorvel::Workspace;
+using quorvel::ui::HostSignals;
 using quorvel::ui::MainWindow;
 using quorvel::ui::PaneView;
+using quorvel::ui::ToBufferBytes;
 using quorvel::ui::ToWidgetText;
 
 namespace {
@@ -58,21 +63,15 @@ class ScriptedSaveDialog : public quorvel::ui::SaveDialog {
   QStringList* proposals_;
 };
 
-/// A window whose responsiveness step fails once it has been taken a given number of times.
-class FailingWindow : public MainWindow {
- public:
-  void ProcessEvents() override {
-    MainWindow::ProcessEvents();
-    if (++steps_ != fail_at) return;
-    timer_was_running = findChild<QTimer*>("timer_status")->isActive();
-    throw quorvel::QuorvelError("Injected failure");
-  }
-  int fail_at = -1;
-  bool timer_was_running = false;
-
- private:
-  int steps_ = 0;
-};
+/// The controls of the window that take input, hidden ones included.
+constexpr const char* kInputControls[] = {
+    "SpeedButton1", "memo_result", "Memo_input", "memo_temp", "memo_buffer", "btn_about",
+    "btn_save", "Memo_DELETEME", "memo_sRules", "btn_save2", "btn_copy_buffer", "btn_split",
+    "btn_contalinhas", "btn_collect", "btn_premissas_brt", "btn_premissasss", "Premisses",
+    "btn_implications_brt", "btn_implications", "btn_split_implication", "implications",
+    "btn_correlacoes", "btn_SRules", "Memo_DELETEME2", "btn_Distinct", "bnt_metadata",
+    "btn_charFreq", "edt_CF", "edt_filter", "cb_prem", "CB_cons", "btn_filterPreCon", "btn_clear",
+    "edt_dsSize", "btn_filterConfidence"};
 
 struct StageButton {
   const char* name;
@@ -140,8 +139,13 @@ class WindowTest : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
   }
-  static void Click(const QWidget& window, const char* name) {
+  /// Clicks a control as the user would and waits until the command it started has ended.
+  static void Click(const MainWindow& window, const char* name) {
     QTest::mouseClick(Child(window, name), Qt::LeftButton);
+    WaitForCommand(window);
+  }
+  static void WaitForCommand(const MainWindow& window) {
+    QTRY_VERIFY_WITH_TIMEOUT(!window.IsRunning(), 60000);
   }
   /// Pastes the log into the input pane and runs "Metadata".
   static void RunMetadata(MainWindow& window, const std::string& log) {
@@ -290,6 +294,7 @@ class WindowTest : public QObject {
     auto* push = Child<QPushButton>(window, button.toLatin1().constData());
     QVERIFY(push->isHidden());
     push->click();
+    WaitForCommand(window);
 
     const auto plain = PlainRun(quorvel::testing::kTwoRules);
     if (push->isEnabled()) kStageButtons[command].run(*plain);  // btn_Distinct stays disabled
@@ -492,13 +497,21 @@ class WindowTest : public QObject {
 
   void errorInRunStopsBusyIndicator() {
     const std::string log = quorvel::testing::ReadFixture("weather_nominal_conf_10.rules");
-    FailingWindow window;
-    window.fail_at = 40;
+    MainWindow window;
     Show(window);
+    // The run fails on the worker thread right after it has started the blink.
+    bool fail = true;
+    auto* host = window.findChild<HostSignals*>();
+    QVERIFY(host);
+    QObject::connect(
+        host, &HostSignals::TimerEnabledSet, host,
+        [&fail](bool enabled) {
+          if (enabled && fail) throw quorvel::QuorvelError("Injected failure");
+        },
+        Qt::DirectConnection);
     BoxAnswerer boxes;
     RunMetadata(window, log);
 
-    QVERIFY(window.timer_was_running);
     QCOMPARE(boxes.boxes.size(), std::size_t{1});
     QCOMPARE(boxes.boxes[0].text, QStringLiteral("Injected failure."));
     QCOMPARE(boxes.boxes[0].title, QStringLiteral("Quorvel"));
@@ -510,7 +523,7 @@ class WindowTest : public QObject {
     ExpectPanesShowBuffers(window);  // what the run wrote before the failure is shown
 
     // The next run works and ends as usual.
-    window.fail_at = -1;
+    fail = false;
     Click(window, "bnt_metadata");
     QCOMPARE(boxes.boxes.size(), std::size_t{1});
     QCOMPARE(Bytes(window.workspace().memo_result), Bytes(PlainRun(log)->memo_result));
@@ -518,37 +531,60 @@ class WindowTest : public QObject {
     ExpectQueryButtons(window, true);
   }
 
-  void inputDuringRunIsIgnored() {
+  void inputDuringCommandIsHeldBack() {
     const std::string log = quorvel::testing::ReadFixture("vote_car_100.rules");
     MainWindow window;
     Show(window);
-    bool ran_during_run = false;
-    bool blinking = false;
+    Child(window, "edt_filter")->setFocus();
+    bool ran_during_command = false;
+    QStringList enabled_during_command;
     QTimer::singleShot(0, &window, [&] {
-      ran_during_run = window.IsRunning();
-      blinking =
-          Child<QTimer>(window, "timer_status")->isActive() &&
-          Child<QLabel>(window, "lbl_status")->text() == QString::fromUtf8(quorvel::kBusyText);
-      Click(window, "btn_clear");
-      Click(window, "bnt_metadata");
+      ran_during_command = window.IsRunning();
+      for (const char* name : kInputControls)
+        if (Child(window, name)->isEnabled()) enabled_during_command << name;
+      // A user clicks and types meanwhile; none of it may arrive.
+      QTest::mouseClick(Child(window, "btn_clear"), Qt::LeftButton);
+      QTest::mouseClick(Child(window, "bnt_metadata"), Qt::LeftButton);
+      QTest::mouseClick(Child(window, "cb_prem"), Qt::LeftButton);
       QTest::keyClicks(Pane(window, "Memo_input"), "typed");
+      QTest::keyClicks(Child(window, "edt_filter"), "typed");
     });
     RunMetadata(window, log);
 
-    QVERIFY(ran_during_run);
-    QVERIFY(blinking);
+    QVERIFY(ran_during_command);
+    QCOMPARE(enabled_during_command, QStringList());
     const auto plain = PlainRun(log);
     QCOMPARE(Bytes(window.workspace().Memo_input), Bytes(plain->Memo_input));
     QCOMPARE(Bytes(window.workspace().memo_result), Bytes(plain->memo_result));
     QCOMPARE(Bytes(window.workspace().Memo_DELETEME), Bytes(plain->Memo_DELETEME));  // one run
     ExpectPanesShowBuffers(window);
     QCOMPARE(Child<QLabel>(window, "lbl_status")->text(), QStringLiteral("Done."));
+    QVERIFY(Child<QCheckBox>(window, "cb_prem")->isChecked());
+    QCOMPARE(Child<QLineEdit>(window, "edt_filter")->text(), QString());
+
+    // Afterwards every control is as the run leaves it: all enabled but "Distinct", the query
+    // buttons included, and the focus back on the button that started the run.
+    for (const char* name : kInputControls)
+      QVERIFY2(Child(window, name)->isEnabled() == (std::string_view(name) != "btn_Distinct"),
+               name);
+    QCOMPARE(QApplication::focusWidget(), Child(window, "bnt_metadata"));
   }
 
   void closingDuringRunStopsIt() {
     MainWindow window;
     Show(window);
-    QTimer::singleShot(0, &window, [&] { window.close(); });
+    // The close arrives while the run works: the worker waits at the start of the blink until
+    // the window has taken it.
+    auto* host = window.findChild<HostSignals*>();
+    QVERIFY(host);
+    QObject::connect(
+        host, &HostSignals::TimerEnabledSet, host,
+        [&window](bool enabled) {
+          if (enabled)
+            QMetaObject::invokeMethod(&window, [&window] { window.close(); },
+                                      Qt::BlockingQueuedConnection);
+        },
+        Qt::DirectConnection);
     RunMetadata(window, quorvel::testing::ReadFixture("vote_car_100.rules"));
     QVERIFY(!window.isVisible());
     QVERIFY(!window.IsRunning());
@@ -579,54 +615,43 @@ class WindowTest : public QObject {
 
     buffer.Add("one");
     buffer.Add("two");
-    pane->Show(PaneView::Sync::kExact);
+    pane->Show();
     QCOMPARE(widget->toPlainText(), QStringLiteral("one\ntwo\n"));
     buffer.Add("three");  // same generation: only the tail is appended
-    pane->Show(PaneView::Sync::kPreview);
+    pane->Show();
     QCOMPARE(widget->toPlainText(), QStringLiteral("one\ntwo\nthree\n"));
     buffer.SetText(std::string_view("new"));  // new generation: the whole text
-    pane->Show(PaneView::Sync::kExact);
+    pane->Show();
     QCOMPARE(widget->toPlainText(), QStringLiteral("new"));
     buffer.Add("x");  // appended to a text without a final line break
-    pane->Show(PaneView::Sync::kExact);
+    pane->Show();
     QCOMPARE(widget->toPlainText(), QStringLiteral("new\nx"));
 
-    // Edits reach the buffer only through PullEdits, and only when there were any.
-    widget->setPlainText(QString::fromUtf8("é\u00a0x\ny"));
-    QCOMPARE(Bytes(buffer), QByteArray("new\r\nx"));
-    pane->PullEdits([] {});
-    QCOMPARE(Bytes(buffer), QByteArray("\xc3\xa9\xc2\xa0x\r\ny"));
+    // A frozen pane leaves the widget alone until it thaws.
+    pane->Freeze();
+    buffer.Add("while frozen");
+    pane->Show();
+    QCOMPARE(widget->toPlainText(), QStringLiteral("new\nx"));
+    pane->Thaw();
+    QCOMPARE(widget->toPlainText(), QStringLiteral("new\nx\nwhile frozen"));
+
+    // Edits reach the buffer only through PullEdits and AdoptEdits, and only when there were
+    // any; a pull may take several slices.
+    QString lines;
+    for (int i = 0; i < 5000; ++i) lines += QStringLiteral("line %1\n").arg(i);
+    widget->setPlainText(lines + QString::fromUtf8("é\u00a0x\ny"));
+    const QByteArray before = Bytes(buffer);
+    int slices = 1;
+    while (!pane->PullEdits(QDeadlineTimer(0))) ++slices;
+    QVERIFY(slices > 1);
+    QCOMPARE(Bytes(buffer), before);
+    pane->AdoptEdits();
+    QCOMPARE(Bytes(buffer), QByteArray::fromStdString(ToBufferBytes(lines)).replace("\n", "\r\n") +
+                                "\xc3\xa9\xc2\xa0x\r\ny");
     const auto generation = buffer.Generation();
-    pane->PullEdits([] {});
+    QVERIFY(pane->PullEdits(QDeadlineTimer(0)));
+    pane->AdoptEdits();
     QCOMPARE(buffer.Generation(), generation);
-  }
-
-  void paneShowsPreviewOfHugeTextDuringRun() {
-    QWidget window;
-    auto* widget = new QPlainTextEdit(&window);
-    LineBuffer buffer;
-    auto* pane = new PaneView(widget, buffer);
-    Show(window);
-
-    const auto tail_of = [&](std::size_t lines) {
-      QStringList all = ToWidgetText(buffer.GetText()).split('\n');
-      all.removeLast();
-      return all.mid(all.size() - static_cast<qsizetype>(lines)).join('\n') + '\n';
-    };
-    const std::size_t preview = PaneView::kPreviewLines;
-    for (std::size_t i = 0; i < 3 * preview; ++i) buffer.Add("line " + std::to_string(i));
-    pane->Show(PaneView::Sync::kPreview);
-    QCOMPARE(widget->toPlainText(), tail_of(preview));
-    for (std::size_t i = 0; i < 10; ++i) buffer.Add("more " + std::to_string(i));
-    pane->Show(PaneView::Sync::kPreview);
-    QCOMPARE(widget->toPlainText(), tail_of(preview));
-    QCOMPARE(widget->document()->blockCount(), static_cast<int>(preview) + 1);
-
-    pane->Show(PaneView::Sync::kExact);  // the command ended
-    QCOMPARE(widget->toPlainText(), ToWidgetText(buffer.GetText()));
-    buffer.Add("after");
-    pane->Show(PaneView::Sync::kExact);
-    QCOMPARE(widget->toPlainText(), ToWidgetText(buffer.GetText()));
   }
 
   void hiddenPaneIsUpdatedWhenShown() {
@@ -637,7 +662,7 @@ class WindowTest : public QObject {
     auto* pane = new PaneView(widget, buffer);
     Show(window);
     buffer.Add("hidden");
-    pane->Show(PaneView::Sync::kExact);
+    pane->Show();
     QCOMPARE(widget->toPlainText(), QString());
     widget->show();
     QCOMPARE(widget->toPlainText(), QStringLiteral("hidden\n"));
