@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_test_support.h"
+#include "test_support.h"
 #include "errors.h"
 #include "occurrence_index.h"
 #include "ranking.h"
@@ -10,12 +10,12 @@
 namespace quorvel {
 namespace {
 
-using testing::ListTexts;
-using testing::Lines;
-using testing::ReadFixture;
-using testing::Strings;
+using test_support::ListTexts;
+using test_support::LinesOf;
+using test_support::ReadFixture;
+using test_support::Strings;
 
-Strings IndexLines(const LineBuffer& pane) { return Lines(pane); }
+Strings IndexLines(const LineBuffer& pane) { return LinesOf(pane); }
 
 // The four-rule example of the run.
 constexpr const char* kFourRules =
@@ -44,7 +44,7 @@ TEST(GenerateMetadata, FourRuleExample) {
   Workspace ws;
   ws.Memo_input.SetText(kFourRules);
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result),
+  EXPECT_EQ(LinesOf(ws.memo_result),
             (Strings{"=Most Frequently Premisses=", "colour=red: 3", "",
                      "=Most Frequently Consequences=", "shape=oval: 3", ""}));
   EXPECT_EQ(IndexLines(ws.Memo_DELETEME),
@@ -53,10 +53,10 @@ TEST(GenerateMetadata, FourRuleExample) {
   EXPECT_EQ(IndexLines(ws.Memo_DELETEME2),
             (Strings{"shape=oval -> 0 !~ 1", "shape=oval -> 1 !~ 1", "shape=oval -> 2 !~ 1",
                      "size=small -> 3 !~ 5"}));
-  EXPECT_EQ(Lines(ws.memo_temp),
+  EXPECT_EQ(LinesOf(ws.memo_temp),
             (Strings{"&0", "shape=oval", "conf:(0.75)", "&1", "shape=oval", "conf:(0.8)", "&2",
                      "shape=oval", "conf:(1)", "&3", "size=small", "conf:(0.5)"}));
-  const Strings buffer = Lines(ws.memo_buffer);
+  const Strings buffer = LinesOf(ws.memo_buffer);
   EXPECT_EQ(Strings(buffer.begin(), buffer.begin() + 13),
             (Strings{"&0", "", "1.", "colour=red", "12", "==>", "shape=oval", "9", "", "", "",
                      "conf:(0.75)", "&1"}));
@@ -77,7 +77,7 @@ TEST(GenerateMetadata, DrivesTheBusyIndicatorAndEnablesTheQueries) {
 TEST(GenerateMetadata, EmptyLog) {
   Workspace ws;
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result), (Strings{"=Most Frequently Premisses=", "",
+  EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"=Most Frequently Premisses=", "",
                                             "=Most Frequently Consequences=", ""}));
   EXPECT_EQ(ws.tables.prem_index.ListLength(), 0u);
   EXPECT_EQ(ws.tables.cons_index.ListLength(), 0u);
@@ -88,10 +88,10 @@ TEST(GenerateMetadata, OneRuleIndexesEveryOccurrenceWithRuleZero) {
   Workspace ws;
   ws.Memo_input.SetText("1. a=x b=y 4 => c=z 3 conf:(0.75)");
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result), (Strings{"=Most Frequently Premisses=", "",
+  EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"=Most Frequently Premisses=", "",
                                             "=Most Frequently Consequences=", ""}));
   for (const LineBuffer* pane : {&ws.Memo_DELETEME, &ws.Memo_DELETEME2})
-    for (const std::string& line : Lines(*pane)) EXPECT_NE(line.find(" -> 0 !~ "), std::string::npos);
+    for (const std::string& line : LinesOf(*pane)) EXPECT_NE(line.find(" -> 0 !~ "), std::string::npos);
   EXPECT_EQ(ws.Memo_DELETEME.Count(), 2u);
   EXPECT_EQ(ws.Memo_DELETEME2.Count(), 1u);  // c=z; the confidence token gets none
 }
@@ -113,9 +113,9 @@ TEST(GenerateMetadata, NullAndAmpersandTokensAreOrdinary) {
       "null &#3=1 3 ==> null 3\n"
       "null &x 3 ==> null &99999999999 3\n");
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result), (Strings{"=Most Frequently Premisses=", "null: 3", "",
+  EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"=Most Frequently Premisses=", "null: 3", "",
                                             "=Most Frequently Consequences=", "null: 3", ""}));
-  EXPECT_EQ(Lines(ws.Memo_DELETEME),
+  EXPECT_EQ(LinesOf(ws.Memo_DELETEME),
             (Strings{"null -> 0 !~ 1", "null -> 1 !~ 1", "null -> 2 !~ 1"}));
 }
 
@@ -136,15 +136,15 @@ TEST(GenerateMetadata, LinesAlreadyInTheOutputPaneJoinThePremises) {
   // number of the last rule.
   ws.memo_result.SetText("zz\r\nzz\r\n");
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.Memo_DELETEME),
+  EXPECT_EQ(LinesOf(ws.Memo_DELETEME),
             (Strings{"a=x -> 0 !~ 1", "a=x -> 1 !~ 1", "a=x -> 2 !~ 1", "zz -> 2 !~ 2",
                      "zz -> 2 !~ 2"}));
 
   ws.Memo_DELETEME.Clear();
   ws.memo_result.SetText("typed\r\ntyped\r\ntyped\r\ntyped\r\n");
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result)[1], "typed: 4");
-  EXPECT_EQ(Lines(ws.Memo_DELETEME)[0], "typed -> 0 !~ 1");
+  EXPECT_EQ(LinesOf(ws.memo_result)[1], "typed: 4");
+  EXPECT_EQ(LinesOf(ws.Memo_DELETEME)[0], "typed -> 0 !~ 1");
 
   // After a run the pane begins with the premise header, which keeps its lines out.
   GenerateMetadata(ws);
@@ -164,7 +164,7 @@ TEST(GenerateMetadata, ASecondRunGivesTheSameResults) {
   ws.Memo_input.SetText(kFourRules);
   ws.Memo_DELETEME.Clear();
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result)[1], "colour=red: 3");
+  EXPECT_EQ(LinesOf(ws.memo_result)[1], "colour=red: 3");
   EXPECT_EQ(ws.Memo_DELETEME.Count(), 5u);
 }
 
@@ -177,7 +177,7 @@ TEST(GenerateMetadata, AnInjectedFailureStopsTheRunWhereItIs) {
   EXPECT_EQ(host.events.back(), "timer on");
   host.fail_at_step = 0;
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result)[1], "colour=red: 3");
+  EXPECT_EQ(LinesOf(ws.memo_result)[1], "colour=red: 3");
 }
 
 // The plain algorithms: a linear scan of the names per counted line, and one scan of the side
@@ -236,8 +236,8 @@ TEST_P(FixtureEquivalenceTest, TablesMatchThePlainAlgorithms) {
   std::int32_t current = 0;
   const Strings prem = PlainIndex(ws, t.prem_ranked, ListTexts(ws, t.prem_list), false, current);
   const Strings cons = PlainIndex(ws, t.cons_ranked, ListTexts(ws, t.cons_list), true, current);
-  EXPECT_EQ(Lines(ws.Memo_DELETEME), prem);
-  EXPECT_EQ(Lines(ws.Memo_DELETEME2), cons);
+  EXPECT_EQ(LinesOf(ws.Memo_DELETEME), prem);
+  EXPECT_EQ(LinesOf(ws.Memo_DELETEME2), cons);
 }
 
 // A window shows the panes while the run works, and the engine then fills every intermediate
@@ -268,7 +268,11 @@ TEST_P(FixtureEquivalenceTest, WatchedAndUnwatchedRunsLeaveTheSamePanes) {
 INSTANTIATE_TEST_SUITE_P(Logs, FixtureEquivalenceTest,
                          ::testing::Values("weather_nominal_conf_10.rules", "vote_car_100.rules",
                                            "iris_disc3_conv_200.rules",
-                                           "labor_n2n_conf_500.rules"));
+                                           "labor_n2n_conf_500.rules"),
+                         [](const auto& info) {
+                           const std::string_view log(info.param);
+                           return test_support::CaseName(info.index, log.substr(0, log.find('.')));
+                         });
 
 }  // namespace
 }  // namespace quorvel

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_test_support.h"
+#include "test_support.h"
 #include "metadata.h"
 
 namespace quorvel {
 namespace {
 
-using testing::Lines;
-using testing::Strings;
+using test_support::LinesOf;
+using test_support::Strings;
 
 struct Named {
   std::string name;
@@ -111,9 +111,9 @@ TEST(Ranking, RanksTheTwoRuleExample) {
 
   LineBuffer out;
   PrintRanked(ws, out, "=H=", prem.names, prem.counts, {.threshold = 2});
-  EXPECT_EQ(Lines(out), (Strings{"=H="}));
+  EXPECT_EQ(LinesOf(out), (Strings{"=H="}));
   PrintRanked(ws, out, "=H=", prem.names, prem.counts, {.threshold = 1});
-  EXPECT_EQ(Lines(out), (Strings{"=H=", "=H=", "b=y: 2"}));
+  EXPECT_EQ(LinesOf(out), (Strings{"=H=", "=H=", "b=y: 2"}));
 }
 
 TEST(Ranking, ThreeRulesSharingAPremise) {
@@ -126,7 +126,7 @@ TEST(Ranking, ThreeRulesSharingAPremise) {
             (std::vector<Named>{{"a=x", 3}, {"&2", 1}, {"&1", 1}, {"&0", 1}}));
   LineBuffer out;
   PrintRanked(ws, out, kPremiseHeader, prem.names, prem.counts, {.threshold = 2});
-  EXPECT_EQ(Lines(out), (Strings{"=Most Frequently Premisses=", "a=x: 3"}));
+  EXPECT_EQ(LinesOf(out), (Strings{"=Most Frequently Premisses=", "a=x: 3"}));
 }
 
 TEST(PrintRanked, SkipsConfidenceTokensOnlyWhenAsked) {
@@ -143,8 +143,8 @@ TEST(PrintRanked, SkipsConfidenceTokensOnlyWhenAsked) {
   LineBuffer cons, prem;
   PrintRanked(ws, cons, "=C=", names, counts, {.threshold = 2, .skip_confidence = true});
   PrintRanked(ws, prem, "=P=", names, counts, {.threshold = 2});
-  EXPECT_EQ(Lines(cons), (Strings{"=C=", "x=1: 5", "con:(0.5): 4", "conf:: 3"}));
-  EXPECT_EQ(Lines(prem), (Strings{"=P=", "conf:(0.9): 5", "x=1: 5", "con:(0.5): 4", "conf:: 3"}));
+  EXPECT_EQ(LinesOf(cons), (Strings{"=C=", "x=1: 5", "con:(0.5): 4", "conf:: 3"}));
+  EXPECT_EQ(LinesOf(prem), (Strings{"=P=", "conf:(0.9): 5", "x=1: 5", "con:(0.5): 4", "conf:: 3"}));
 }
 
 TEST(PrintRanked, StopsAtTheFirstZeroCount) {
@@ -153,7 +153,7 @@ TEST(PrintRanked, StopsAtTheFirstZeroCount) {
   ranked.counts[1] = 9;
   LineBuffer out;
   PrintRanked(ws, out, "=H=", ranked.names, ranked.counts, {.threshold = 0});
-  EXPECT_EQ(Lines(out), (Strings{"=H="}));
+  EXPECT_EQ(LinesOf(out), (Strings{"=H="}));
 }
 
 }  // namespace

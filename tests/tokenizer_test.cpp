@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_test_support.h"
+#include "test_support.h"
 #include "errors.h"
 #include "metadata.h"
 #include "token_classes.h"
@@ -10,9 +10,9 @@
 namespace quorvel {
 namespace {
 
-using testing::ListTexts;
-using testing::Lines;
-using testing::Strings;
+using test_support::ListTexts;
+using test_support::LinesOf;
+using test_support::Strings;
 
 TEST(SplitText, GivesThePiecesBetweenSeparators) {
   EXPECT_EQ(SplitText("a..b", '.'), (Strings{"a", "", "b"}));
@@ -30,7 +30,7 @@ TEST(MarkRules, PrefixesEveryLineWithItsMarker) {
   EXPECT_EQ(target.Count(), 0u);
   source.SetText("a\r\nb\r\n\r\n\r\nc");
   MarkRules(ws, source, target, StepAt::BeforeEach);
-  EXPECT_EQ(Lines(target), (Strings{"&0 a", "&1 b", "&2 ", "&3 ", "&4 c"}));
+  EXPECT_EQ(LinesOf(target), (Strings{"&0 a", "&1 b", "&2 ", "&3 ", "&4 c"}));
 }
 
 TEST(RuleNumberOf, ReadsTheNumberAfterTheAmpersand) {
@@ -60,7 +60,7 @@ TEST(TokenClasses, TellTokensApartByTheirFixedPositions) {
 // The two-rule example through the premise pass and the consequence pass.
 class TwoRulesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ws.Memo_input.SetText(testing::kTwoRules); }
+  void SetUp() override { ws.Memo_input.SetText(test_support::kTwoRules); }
   Workspace ws;
 };
 
@@ -70,7 +70,7 @@ TEST_F(TwoRulesTest, PremisePassCutsAtDotsAndBlanks) {
   SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), '.');
   EXPECT_EQ(ws.memo_buffer.Count(), 7u);  // five pieces, two of them ending in a break
   SplitInto(ws, ws.memo_buffer, ws.memo_buffer.GetText(), ' ');
-  EXPECT_EQ(Lines(ws.memo_buffer),
+  EXPECT_EQ(LinesOf(ws.memo_buffer),
             (Strings{"&0", "1", "", "a=x", "b=y", "4", "=>", "c=z", "3", "conf:(0", "75)", "&1",
                      "2", "", "b=y", "5", "=>", "a=x", "4", "conf:(0", "8)", "", ""}));
   SelectSide(ws, ws.memo_buffer, Side::Premise, true);
@@ -80,7 +80,7 @@ TEST_F(TwoRulesTest, PremisePassCutsAtDotsAndBlanks) {
 TEST_F(TwoRulesTest, ConsequencePassCutsAtBlanksOnly) {
   MarkRules(ws, LoadLog(ws), ws.memo_temp, StepAt::AfterEach);
   SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
-  EXPECT_EQ(Lines(ws.memo_buffer),
+  EXPECT_EQ(LinesOf(ws.memo_buffer),
             (Strings{"&0", "1.", "a=x", "b=y", "4", "=>", "c=z", "3", "conf:(0.75)", "&1", "2.",
                      "b=y", "5", "=>", "a=x", "4", "conf:(0.8)", ""}));
   SelectSide(ws, ws.memo_buffer, Side::Consequence, true);

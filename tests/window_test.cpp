@@ -23,7 +23,7 @@
 
 #include "about.h"
 #include "char_frequency.h"
-#include "engine_test_support.h"
+#include "test_support.h"
 #include "errors.h"
 #include "host_signals.h"
 #include "item_filter.h"
@@ -236,7 +236,7 @@ class WindowTest : public QObject {
   }
   void metadataRunMatchesEngine() {
     QFETCH(QString, fixture);
-    const std::string log = quorvel::testing::ReadFixture(fixture.toStdString());
+    const std::string log = quorvel::test_support::ReadFixture(fixture.toStdString());
     MainWindow window;
     Show(window);
     RunMetadata(window, log);
@@ -258,7 +258,7 @@ class WindowTest : public QObject {
   void queriesMatchEngine() {
     MainWindow window;
     Show(window);
-    RunMetadata(window, quorvel::testing::kTwoRules);
+    RunMetadata(window, quorvel::test_support::kTwoRules);
     Child<QLineEdit>(window, "edt_filter")->setText("a=x");
     Child<QCheckBox>(window, "cb_prem")->setChecked(false);
     Click(window, "btn_filterPreCon");
@@ -267,7 +267,7 @@ class WindowTest : public QObject {
     Child<QLineEdit>(window, "edt_dsSize")->setText("4");
     Click(window, "btn_filterConfidence");
 
-    const auto plain = PlainRun(quorvel::testing::kTwoRules);
+    const auto plain = PlainRun(quorvel::test_support::kTwoRules);
     quorvel::FilterItem(*plain, "a=x", false, true);
     QVERIFY(quorvel::CharFrequency(*plain, "1"));
     quorvel::SupportRatio(*plain, "4", QLocale().decimalPoint().at(0).toLatin1());
@@ -290,13 +290,13 @@ class WindowTest : public QObject {
     QFETCH(int, command);
     MainWindow window;
     Show(window);
-    RunMetadata(window, quorvel::testing::kTwoRules);
+    RunMetadata(window, quorvel::test_support::kTwoRules);
     auto* push = Child<QPushButton>(window, button.toLatin1().constData());
     QVERIFY(push->isHidden());
     push->click();
     WaitForCommand(window);
 
-    const auto plain = PlainRun(quorvel::testing::kTwoRules);
+    const auto plain = PlainRun(quorvel::test_support::kTwoRules);
     if (push->isEnabled()) kStageButtons[command].run(*plain);  // btn_Distinct stays disabled
     const Workspace& ws = window.workspace();
     ComparePanes(ws, *plain);
@@ -345,7 +345,7 @@ class WindowTest : public QObject {
     MainWindow window;
     window.SetSaveDialog(std::make_unique<ScriptedSaveDialog>(&answers, &proposals));
     Show(window);
-    RunMetadata(window, quorvel::testing::ReadFixture("weather_nominal_conf_10.rules"));
+    RunMetadata(window, quorvel::test_support::ReadFixture("weather_nominal_conf_10.rules"));
     const QString name = dir.filePath("result");  // no extension is added
     BoxAnswerer boxes;
 
@@ -424,7 +424,7 @@ class WindowTest : public QObject {
   void cleanEmptiesPanesOnly() {
     MainWindow window;
     Show(window);
-    RunMetadata(window, quorvel::testing::ReadFixture("vote_car_100.rules"));
+    RunMetadata(window, quorvel::test_support::ReadFixture("vote_car_100.rules"));
     Child<QLineEdit>(window, "edt_filter")->setText("crime=n");
     Click(window, "btn_filterPreCon");
     Child<QLineEdit>(window, "edt_dsSize")->setText("435");
@@ -448,7 +448,7 @@ class WindowTest : public QObject {
   }
 
   void queryErrorIsReported() {
-    const std::string log = quorvel::testing::ReadFixture("weather_nominal_conf_10.rules");
+    const std::string log = quorvel::test_support::ReadFixture("weather_nominal_conf_10.rules");
     MainWindow window;
     Show(window);
     RunMetadata(window, log);
@@ -484,7 +484,7 @@ class WindowTest : public QObject {
   void thresholdFailureShowsRunSomethingFirst() {
     MainWindow window;
     Show(window);
-    RunMetadata(window, quorvel::testing::kTwoRules);
+    RunMetadata(window, quorvel::test_support::kTwoRules);
     Child<QLineEdit>(window, "edt_CF")->setText("-");
     BoxAnswerer boxes;
     Click(window, "btn_charFreq");
@@ -496,7 +496,7 @@ class WindowTest : public QObject {
   }
 
   void errorInRunStopsBusyIndicator() {
-    const std::string log = quorvel::testing::ReadFixture("weather_nominal_conf_10.rules");
+    const std::string log = quorvel::test_support::ReadFixture("weather_nominal_conf_10.rules");
     MainWindow window;
     Show(window);
     // The run fails on the worker thread right after it has started the blink.
@@ -532,7 +532,7 @@ class WindowTest : public QObject {
   }
 
   void inputDuringCommandIsHeldBack() {
-    const std::string log = quorvel::testing::ReadFixture("vote_car_100.rules");
+    const std::string log = quorvel::test_support::ReadFixture("vote_car_100.rules");
     MainWindow window;
     Show(window);
     Child(window, "edt_filter")->setFocus();
@@ -585,7 +585,7 @@ class WindowTest : public QObject {
                                       Qt::BlockingQueuedConnection);
         },
         Qt::DirectConnection);
-    RunMetadata(window, quorvel::testing::ReadFixture("vote_car_100.rules"));
+    RunMetadata(window, quorvel::test_support::ReadFixture("vote_car_100.rules"));
     QVERIFY(!window.isVisible());
     QVERIFY(!window.IsRunning());
     QVERIFY(window.workspace().Memo_DELETEME.GetText().empty());  // the index stage never ran
