@@ -342,7 +342,7 @@ int main(int argc, char** argv) {
   Print("saved_bytes", static_cast<std::int64_t>(QFile(save_path).size()));
   const qint64 clean_ms = RunToEnd(window, clean);
   Print("clean_ms", clean_ms + SettleMs());
-  Print("peak_rss_mb", quorvel::bench::PeakResidentBytes() / (1024 * 1024));
+  Print("peak_rss_mb", quorvel::bench::PeakResidentBytes() / (std::int64_t{1024} * 1024));
 
   // The engine alone on the same log in this process, for reference.
   quorvel::Workspace ws;

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -354,7 +355,7 @@ class WindowTest : public QObject {
     QCOMPARE(ReadFile(name), Bytes(window.workspace().memo_result));
     QVERIFY(ReadFile(name).endsWith("=Most Frequently Consequences=\r\nplay=yes: 3\r\n\r\n"));
 
-    // The other button proposes the same name and replaces the file without asking.
+    // The other button proposes the same name; the dialog asked before it returned it.
     answers = {name};
     Click(window, "btn_save2");
     QCOMPARE(proposals, QStringList({QString(), name}));
@@ -372,6 +373,38 @@ class WindowTest : public QObject {
     QCOMPARE(ReadFile(name + ".txt"), QByteArray("typed\r\nlast line"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     QVERIFY(boxes.boxes.empty());
+  }
+
+  void saveDialogAsksBeforeReplacingAFile() {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("precious.txt");
+    WriteFile(existing, "precious text\r\n");
+    // The user picks the existing file, keeps it at the question, picks it again and replaces it.
+    QStringList questions;
+    bool save_pressed = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        questions << box->text();
+        save_pressed = false;
+        box->button(questions.size() == 1 ? QMessageBox::No : QMessageBox::Yes)->click();
+      } else if (auto* files = qobject_cast<QFileDialog*>(modal); files && !save_pressed) {
+        save_pressed = true;
+        files->selectFile(existing);
+        // The dialog's Save button, pressed from the event loop: the question it asks runs a
+        // loop of its own, in which this timer must fire again.
+        QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+      }
+    });
+    user.start(10);
+    quorvel::ui::FileSaveDialog dialog;
+    const std::optional<QString> chosen = dialog.AskFileName(nullptr, QString());
+    user.stop();
+    QCOMPARE(questions.size(), 2);
+    QVERIFY2(questions[0].contains("precious.txt"), qPrintable(questions[0]));
+    QCOMPARE(chosen, std::optional<QString>(existing));
+    QCOMPARE(ReadFile(existing), QByteArray("precious text\r\n"));  // the dialog writes nothing
   }
 
   void saveFailureIsReported_data() {
