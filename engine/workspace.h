@@ -23,12 +23,6 @@ class Workspace {
   Workspace& operator=(const Workspace&) = delete;
 
   Host& host() { return *host_; }
-  /// The responsiveness step.
-  void Step() {
-    host_->ProcessEvents();
-    CheckStop();
-  }
-
   /// The flag that asks a running command to stop; CheckStop reads it.
   void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop ? stop : &never_; }
   /// Ends the command (throws CommandStopped) when its runner has asked it to stop. Cheap enough

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "test_support.h"
 #include "errors.h"
 #include "occurrence_index.h"
@@ -29,24 +31,19 @@ constexpr const char* kFourRules =
 
 class RecordingHost : public Host {
  public:
-  bool ShowsWork() const override { return true; }
   void SetStatusText(std::string_view text) override {
     events.push_back("text " + std::string(text));
   }
   void SetStatusVisible(bool visible) override { events.push_back(visible ? "show" : "hide"); }
   void SetTimerEnabled(bool enabled) override {
     events.push_back(enabled ? "timer on" : "timer off");
+    if (enabled && fail_at_blink) throw QuorvelError("injected");
   }
   void EnableButton(QueryButton b) override {
     events.push_back("enable " + std::to_string(int(b)));
   }
-  void ProcessEvents() override {
-    ++steps;
-    if (fail_at_step && steps == fail_at_step) throw QuorvelError("injected");
-  }
   Strings events;
-  int steps = 0;
-  int fail_at_step = 0;
+  bool fail_at_blink = false;
 };
 
 TEST(GenerateMetadata, FourRuleExample) {
@@ -80,7 +77,6 @@ TEST(GenerateMetadata, DrivesTheBusyIndicatorAndEnablesTheQueries) {
             (Strings{"show", "text Mining... Please Wait.", "timer on"}));
   EXPECT_EQ(Strings(host.events.end() - 6, host.events.end()),
             (Strings{"text Done.", "show", "timer off", "enable 0", "enable 1", "enable 2"}));
-  EXPECT_GT(host.steps, 0);
 }
 
 TEST(GenerateMetadata, EmptyLog) {
@@ -184,14 +180,28 @@ TEST(GenerateMetadata, ASecondRunGivesTheSameResults) {
 
 TEST(GenerateMetadata, AnInjectedFailureStopsTheRunWhereItIs) {
   RecordingHost host;
-  host.fail_at_step = 5;
+  host.fail_at_blink = true;
   Workspace ws(&host);
   ws.Memo_input.SetText(kFourRules);
   EXPECT_THROW(GenerateMetadata(ws), QuorvelError);
   EXPECT_EQ(host.events.back(), "timer on");
-  host.fail_at_step = 0;
+  host.fail_at_blink = false;
   GenerateMetadata(ws);
   EXPECT_EQ(LinesOf(ws.memo_result)[1], "colour=red: 3");
+}
+
+// A set stop flag ends a command at its next loop point; it is no error, and the workspace
+// serves the next command once the flag is down.
+TEST(GenerateMetadata, StopsWhenAskedTo) {
+  std::atomic<bool> stop{true};
+  Workspace ws;
+  ws.SetStopFlag(&stop);
+  ws.Memo_input.SetText(kFourRules);
+  EXPECT_THROW(GenerateMetadata(ws), CommandStopped);
+  EXPECT_EQ(ws.Memo_DELETEME.Count(), 0u);
+  stop = false;
+  GenerateMetadata(ws);
+  EXPECT_EQ(ws.Memo_DELETEME.Count(), 5u);
 }
 
 // The plain algorithms: a linear scan of the names per counted line, and one scan of the side
@@ -254,29 +264,61 @@ TEST_P(FixtureEquivalenceTest, TablesMatchThePlainAlgorithms) {
   EXPECT_EQ(LinesOf(ws.Memo_DELETEME2), cons);
 }
 
-// A window shows the panes while the run works, and the engine then fills every intermediate
-// pane; without one it may leave them out. What the run leaves behind must not differ.
-class WatchingHost : public Host {
- public:
-  bool ShowsWork() const override { return true; }
-};
+// The run skips building a pane's text where the next stage replaces it before anything reads
+// it. Run stage by stage, every text built, a run must leave the same panes and tables.
+void StagedRun(Workspace& ws) {
+  WorkTables& t = ws.tables;
+  ResetWorkTables(t);
+  ws.analysed_log = ws.Memo_input;
+  ws.memo_temp.Clear();
+  ws.memo_buffer.SetText(ws.Memo_input.GetText());
+  MarkRules(ws, ws.memo_buffer, ws.memo_temp);
+  SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
+  CollectLines(ws, ws.memo_buffer, t.prem_tokens);
+  ListInto(ws, t.prem_tokens, ws.memo_result);
+  SelectSide(ws, ws.memo_result, Side::Premise);
+  ws.memo_temp.Clear();
+  ListInto(ws, t.prem_list, ws.memo_temp);
+  ws.memo_result.Clear();
+  CountTokens(ws, ws.memo_temp, t.prem_freq);
+  CopyToRanked(t.prem_freq, t.prem_ranked);
+  SortByCount(ws, t.prem_ranked);
+  PrintPremises(ws, 2);
 
-TEST_P(FixtureEquivalenceTest, WatchedAndUnwatchedRunsLeaveTheSamePanes) {
-  WatchingHost watching;
-  Workspace watched(&watching);
-  Workspace unwatched;
-  for (Workspace* ws : {&watched, &unwatched}) {
+  ws.memo_temp.Clear();
+  ws.memo_buffer.SetText(ws.Memo_input.GetText());
+  MarkRules(ws, ws.memo_buffer, ws.memo_temp);
+  SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
+  CollectLines(ws, ws.memo_buffer, t.cons_tokens);
+  ws.memo_buffer.Clear();
+  ListInto(ws, t.cons_tokens, ws.memo_buffer);
+  SelectSide(ws, ws.memo_buffer, Side::Consequence);
+  ws.memo_temp.Clear();
+  ListInto(ws, t.cons_list, ws.memo_temp);
+  CountTokens(ws, ws.memo_temp, t.cons_freq);
+  CopyToRanked(t.cons_freq, t.cons_ranked);
+  SortByCount(ws, t.cons_ranked);
+  PrintConsequences(ws, 2);
+  IndexStage(ws);
+}
+
+TEST_P(FixtureEquivalenceTest, TheRunLeavesThePanesOfTheStagedRun) {
+  Workspace staged;
+  Workspace run;
+  for (Workspace* ws : {&staged, &run}) {
     ws->Memo_input.SetText(ReadFixture(GetParam()));
     ws->memo_result.SetText("kept=1\r\nkept=1\r\nkept=1\r\n");
-    GenerateMetadata(*ws);
   }
+  StagedRun(staged);
+  GenerateMetadata(run);
   for (LineBuffer Workspace::*pane :
        {&Workspace::Memo_input, &Workspace::memo_result, &Workspace::memo_sRules,
         &Workspace::memo_temp, &Workspace::memo_buffer, &Workspace::Memo_DELETEME,
         &Workspace::Memo_DELETEME2})
-    EXPECT_EQ((watched.*pane).GetText(), (unwatched.*pane).GetText());
-  EXPECT_EQ(ListTexts(watched, watched.tables.prem_tokens),
-            ListTexts(unwatched, unwatched.tables.prem_tokens));
+    EXPECT_EQ((staged.*pane).GetText(), (run.*pane).GetText());
+  for (TextColumn WorkTables::*list : {&WorkTables::prem_tokens, &WorkTables::cons_tokens,
+                                      &WorkTables::prem_list, &WorkTables::cons_list})
+    EXPECT_EQ(ListTexts(staged, staged.tables.*list), ListTexts(run, run.tables.*list));
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, FixtureEquivalenceTest,

@@ -34,14 +34,14 @@ LineBuffer Buffer(const char* text) {
 TEST(CountTokens, CountsNamesInOrderOfFirstOccurrenceAndAddsUp) {
   Workspace ws;
   FrequencyTable& table = ws.tables.prem_freq;
-  CountTokens(ws, LineBuffer(), table, false);
+  CountTokens(ws, LineBuffer(), table);
   EXPECT_EQ(table.Used(), 0u);
 
   const LineBuffer aba = Buffer("a\r\nb\r\na");
-  CountTokens(ws, aba, table, false);
+  CountTokens(ws, aba, table);
   EXPECT_EQ(Slots(ws, table.names, table.counts, 3),
             (std::vector<Named>{{"a", 2}, {"b", 1}, {"null", 0}}));
-  CountTokens(ws, aba, table, false);
+  CountTokens(ws, aba, table);
   EXPECT_EQ(Slots(ws, table.names, table.counts, 2), (std::vector<Named>{{"a", 4}, {"b", 2}}));
 }
 
@@ -49,13 +49,13 @@ TEST(CountTokens, ANewNameStartsFromTheCountLeftInItsSlot) {
   Workspace ws;
   FrequencyTable& table = ws.tables.cons_freq;
   table.counts[0] = 3;
-  CountTokens(ws, Buffer("x"), table, false);
+  CountTokens(ws, Buffer("x"), table);
   EXPECT_EQ(table.counts[0], 4);
 }
 
 TEST(CountTokens, TheTextNullIsAnOrdinaryName) {
   Workspace ws;
-  CountTokens(ws, Buffer("null\r\na\r\nnull"), ws.tables.prem_freq, false);
+  CountTokens(ws, Buffer("null\r\na\r\nnull"), ws.tables.prem_freq);
   EXPECT_EQ(Slots(ws, ws.tables.prem_freq.names, ws.tables.prem_freq.counts, 2),
             (std::vector<Named>{{"null", 2}, {"a", 1}}));
 }
@@ -93,7 +93,7 @@ TEST(SortByCount, SurvivesALargeTableWithoutDeepRecursion) {
 // The ranking of the two-rule example over every slot of the table.
 TEST(Ranking, RanksTheTwoRuleExample) {
   Workspace ws;
-  CountTokens(ws, Buffer("&0\r\na=x\r\nb=y\r\n&1\r\nb=y"), ws.tables.prem_freq, false);
+  CountTokens(ws, Buffer("&0\r\na=x\r\nb=y\r\n&1\r\nb=y"), ws.tables.prem_freq);
   CopyToRanked(ws.tables.prem_freq, ws.tables.prem_ranked);
   SortByCount(ws, ws.tables.prem_ranked);
   const RankedTable& prem = ws.tables.prem_ranked;
@@ -101,7 +101,7 @@ TEST(Ranking, RanksTheTwoRuleExample) {
             (std::vector<Named>{{"b=y", 2}, {"&1", 1}, {"&0", 1}, {"a=x", 1}, {"null", 0}}));
 
   CountTokens(ws, Buffer("&0\r\nc=z\r\nconf:(0.75)\r\n&1\r\na=x\r\nconf:(0.8)"),
-              ws.tables.cons_freq, false);
+              ws.tables.cons_freq);
   CopyToRanked(ws.tables.cons_freq, ws.tables.cons_ranked);
   SortByCount(ws, ws.tables.cons_ranked);
   const RankedTable& cons = ws.tables.cons_ranked;
@@ -119,7 +119,7 @@ TEST(Ranking, RanksTheTwoRuleExample) {
 
 TEST(Ranking, ThreeRulesSharingAPremise) {
   Workspace ws;
-  CountTokens(ws, Buffer("&0\r\na=x\r\n&1\r\na=x\r\n&2\r\na=x"), ws.tables.prem_freq, false);
+  CountTokens(ws, Buffer("&0\r\na=x\r\n&1\r\na=x\r\n&2\r\na=x"), ws.tables.prem_freq);
   CopyToRanked(ws.tables.prem_freq, ws.tables.prem_ranked);
   SortByCount(ws, ws.tables.prem_ranked);
   const RankedTable& prem = ws.tables.prem_ranked;
