@@ -13,8 +13,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -250,7 +250,8 @@ W* Child(const MainWindow& window, const char* name) {
 int main(int argc, char** argv) {
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
-    std::fputs("usage: window_bench [--rules N] [--seed S] [--log FILE] [--close-after MS]\n", stderr);
+    std::fputs("usage: window_bench [--rules N] [--seed S] [--log FILE] [--close-after MS]\n",
+               stderr);
     return 2;
   }
   std::string log;

@@ -13,8 +13,8 @@
 //   byte 3: threshold text length (low 3 bits)
 //   byte 4: length of the text in memo_result before the run
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

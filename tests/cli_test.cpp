@@ -222,7 +222,8 @@ std::vector<GoldenCase> GoldenCases() {
 // Named after the golden file: "vote_car_100_metadata".
 INSTANTIATE_TEST_SUITE_P(Fixtures, CliGoldenTest, ::testing::ValuesIn(GoldenCases()),
                          [](const auto& info) {
-                           std::string name = info.param.golden.substr(info.param.golden.find('/') + 1);
+                           std::string name =
+                               info.param.golden.substr(info.param.golden.find('/') + 1);
                            name = name.substr(0, name.rfind('.'));
                            for (char& c : name)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';

@@ -12,8 +12,8 @@
 #include "errors.h"
 #include "item_filter.h"
 #include "metadata.h"
-#include "test_support.h"
 #include "support_ratio.h"
+#include "test_support.h"
 #include "workspace.h"
 
 namespace quorvel {
@@ -61,8 +61,8 @@ TEST(HostileLog, NulBytesAndInvalidUtf8AreBytesLikeAnyOther) {
   // it holds "=".
   EXPECT_THAT(PremiseLines(ws), UnorderedElementsAre("a=\0x: 3"s, "b=\xff: 3"));
   EXPECT_THAT(LinesOf(ws.memo_temp), ElementsAre("&0", "c=\xc3\x28", "\xe9t\xe9=1", "conf:(1)",
-                                                   "&1", "c=\xc3\x28", "\xe9t\xe9=1", "conf:(1)",
-                                                   "&2", "c=\xc3\x28", "\xe9t\xe9=1", "conf:(1)"));
+                                                 "&1", "c=\xc3\x28", "\xe9t\xe9=1", "conf:(1)",
+                                                 "&2", "c=\xc3\x28", "\xe9t\xe9=1", "conf:(1)"));
   EXPECT_THAT(Filtered(ws, "a=\0x"s, true, false),
               ElementsAre("=Premisses with \"a=\0x\"="s, "1. " + kNulRule, "2. " + kNulRule,
                           "3. " + kNulRule, "Lines with \"a=\0x\": 3"s));

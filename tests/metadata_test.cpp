@@ -5,10 +5,10 @@
 
 #include <atomic>
 
-#include "test_support.h"
 #include "errors.h"
 #include "occurrence_index.h"
 #include "ranking.h"
+#include "test_support.h"
 
 namespace quorvel {
 namespace {
@@ -120,7 +120,7 @@ TEST(GenerateMetadata, NullAndAmpersandTokensAreOrdinary) {
       "null 1 &x 3 ==> null &99999999999 3\n");
   GenerateMetadata(ws);
   EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"=Most Frequently Premisses=", "null: 3", "",
-                                            "=Most Frequently Consequences=", "null: 3", ""}));
+                                              "=Most Frequently Consequences=", "null: 3", ""}));
   // "&" followed by text that does not convert is no rule marker: with an "=" it is an item.
   const Strings index = LinesOf(ws.Memo_DELETEME);
   ASSERT_EQ(index.size(), 5u);
@@ -148,7 +148,7 @@ TEST(GenerateMetadata, LinesAlreadyInTheOutputPaneJoinThePremises) {
   ws.memo_result.SetText("zz\r\nzz\r\n");
   GenerateMetadata(ws);
   EXPECT_EQ(LinesOf(ws.Memo_DELETEME), (Strings{"a=x -> 0 !~ 1", "a=x -> 1 !~ 1", "a=x -> 2 !~ 1",
-                                              "zz -> 2 !~ 2", "zz -> 2 !~ 2"}));
+                                                "zz -> 2 !~ 2", "zz -> 2 !~ 2"}));
 
   ws.Memo_DELETEME.Clear();
   ws.memo_result.SetText("typed\r\ntyped\r\ntyped\r\ntyped\r\n");
@@ -317,14 +317,13 @@ TEST_P(FixtureEquivalenceTest, TheRunLeavesThePanesOfTheStagedRun) {
         &Workspace::Memo_DELETEME2})
     EXPECT_EQ((staged.*pane).GetText(), (run.*pane).GetText());
   for (TextColumn WorkTables::*list : {&WorkTables::prem_tokens, &WorkTables::cons_tokens,
-                                      &WorkTables::prem_list, &WorkTables::cons_list})
+                                       &WorkTables::prem_list, &WorkTables::cons_list})
     EXPECT_EQ(ListTexts(staged, staged.tables.*list), ListTexts(run, run.tables.*list));
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, FixtureEquivalenceTest,
                          ::testing::Values("weather_nominal_conf_10.rules", "vote_car_100.rules",
-                                           "iris_disc3_conv_200.rules",
-                                           "labor_n2n_conf_500.rules"),
+                                           "iris_disc3_conv_200.rules", "labor_n2n_conf_500.rules"),
                          [](const auto& info) {
                            const std::string_view log(info.param);
                            return test_support::CaseName(info.index, log.substr(0, log.find('.')));

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
 #include "metadata.h"
+#include "test_support.h"
 
 namespace quorvel {
 namespace {

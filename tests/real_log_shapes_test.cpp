@@ -20,12 +20,12 @@ using test_support::Analyse;
 using test_support::LinesOf;
 using test_support::ListTexts;
 using test_support::ReadFixture;
+using test_support::Strings;
 using ::testing::Contains;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-using test_support::Strings;
 
 /// Three rules of one shape: "n. " + body for n = 1 to 3.
 std::string ThreeRules(const std::string& body) {
@@ -60,7 +60,7 @@ Strings FilterOutput(const std::string& item, const std::string& log, bool premi
 struct ShapeCase {
   const char* name;
   std::string body;  ///< one rule without its number
-  Strings premises;    ///< the premise side list of one rule, after its marker
+  Strings premises;  ///< the premise side list of one rule, after its marker
   Strings consequences;
   std::string premise_item;  ///< filtered for: found in every rule's premise side
   std::string consequence_item;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
 #include "metadata.h"
+#include "test_support.h"
 
 namespace quorvel {
 namespace {
@@ -97,8 +97,8 @@ TEST_F(StageCommandsTest, ConsequencePassAfterARunAppendsASecondList) {
   Run(kFourRules);
   stage::ConsequencePass(ws);
   EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"=Most Frequently Premisses=", "colour=red: 3", "",
-                                            "=Most Frequently Consequences=", "shape=oval: 3", "",
-                                            "=Most Frequently Consequences=", "shape=oval: 3"}));
+                                              "=Most Frequently Consequences=", "shape=oval: 3", "",
+                                              "=Most Frequently Consequences=", "shape=oval: 3"}));
   EXPECT_EQ(host.status, "Done");
   EXPECT_FALSE(host.timer);
   EXPECT_TRUE(host.enabled.empty());

@@ -72,7 +72,7 @@ TEST_P(SupportRatioExample, EachRuleGetsItsFirstSupportCountRatio) {
 
   EXPECT_EQ(LinesOf(ws.memo_result, before),
             (Strings{"", "=Freq. Confidence=", std::string(kRule0) + " RC: " + c.ratio0,
-                   std::string(kRule1) + " RC: " + c.ratio1}));
+                     std::string(kRule1) + " RC: " + c.ratio1}));
 }
 
 // Dataset size -5: rule 1's ratio of exactly -1 is a ratio like any other.
@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RatioCase{"3", "1.33333333333333", "1.66666666666667"},
                       RatioCase{"-5", "-0.8", "-1"}, RatioCase{" $A", "0.4", "0.5"}),
     [](const auto& info) {
-      return test_support::CaseName(info.index, std::string("DatasetSize") + info.param.dataset_size);
+      return test_support::CaseName(info.index,
+                                    std::string("DatasetSize") + info.param.dataset_size);
     });
 
 struct FailureCase {
@@ -153,7 +154,7 @@ TEST(SupportRatio, RuleLinesComeFromTheAnalysedLog) {
 
   EXPECT_EQ(LinesOf(ws.memo_result),
             (Strings{"", "=Freq. Confidence=", std::string(test_support::kRule0) + " RC: 0,4",
-                   std::string(test_support::kRule1) + " RC: 0,5"}));
+                     std::string(test_support::kRule1) + " RC: 0,5"}));
 
   // Clean empties the token lines too: the header alone.
   test_support::CleanPanes(ws);

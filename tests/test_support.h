@@ -1,7 +1,8 @@
 #pragma once
 
-// What the suites share (GoogleTest and QtTest alike): the fixture logs under data/ (QUORVEL_TEST_DATA), reading and writing
-// files, the lines of a pane, and the two-rule log of the worked examples.
+// What the suites share (GoogleTest and QtTest alike): the fixture logs under data/
+// (QUORVEL_TEST_DATA), reading and writing files, the lines of a pane, and the two-rule log of the
+// worked examples.
 
 #include <cctype>
 #include <cstddef>
@@ -112,8 +113,8 @@ inline std::string LineDiff(const std::string& expected, const std::string& actu
   std::size_t i = 0;
   while (i < want.size() && i < got.size() && want[i] == got[i]) ++i;
   std::ostringstream diff;
-  diff << "first difference at line " << i + 1 << " (expected " << want.size()
-       << " lines, got " << got.size() << ")\n";
+  diff << "first difference at line " << i + 1 << " (expected " << want.size() << " lines, got "
+       << got.size() << ")\n";
   diff << "- " << (i < want.size() ? want[i] : "<end>\n");
   diff << "+ " << (i < got.size() ? got[i] : "<end>\n");
   return diff.str();

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "test_support.h"
 #include "errors.h"
 #include "metadata.h"
+#include "test_support.h"
 #include "token_classes.h"
 
 namespace quorvel {

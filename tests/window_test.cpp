@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,12 +19,11 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <string_view>
 #include <optional>
+#include <string_view>
 
 #include "about.h"
 #include "char_frequency.h"
-#include "test_support.h"
 #include "errors.h"
 #include "host_signals.h"
 #include "item_filter.h"
@@ -34,6 +33,7 @@
 #include "pane_view.h"
 #include "stage_commands.h"
 #include "support_ratio.h"
+#include "test_support.h"
 
 using quorvel::LineBuffer;
 using quorvel::Workspace;
@@ -65,14 +65,41 @@ class ScriptedSaveDialog : public quorvel::ui::SaveDialog {
 };
 
 /// The controls of the window that take input, hidden ones included.
-constexpr const char* kInputControls[] = {
-    "SpeedButton1", "memo_result", "Memo_input", "memo_temp", "memo_buffer", "btn_about",
-    "btn_save", "Memo_DELETEME", "memo_sRules", "btn_save2", "btn_copy_buffer", "btn_split",
-    "btn_contalinhas", "btn_collect", "btn_premissas_brt", "btn_premissasss", "Premisses",
-    "btn_implications_brt", "btn_implications", "btn_split_implication", "implications",
-    "btn_correlacoes", "btn_SRules", "Memo_DELETEME2", "btn_Distinct", "bnt_metadata",
-    "btn_charFreq", "edt_CF", "edt_filter", "cb_prem", "CB_cons", "btn_filterPreCon", "btn_clear",
-    "edt_dsSize", "btn_filterConfidence"};
+constexpr const char* kInputControls[] = {"SpeedButton1",
+                                          "memo_result",
+                                          "Memo_input",
+                                          "memo_temp",
+                                          "memo_buffer",
+                                          "btn_about",
+                                          "btn_save",
+                                          "Memo_DELETEME",
+                                          "memo_sRules",
+                                          "btn_save2",
+                                          "btn_copy_buffer",
+                                          "btn_split",
+                                          "btn_contalinhas",
+                                          "btn_collect",
+                                          "btn_premissas_brt",
+                                          "btn_premissasss",
+                                          "Premisses",
+                                          "btn_implications_brt",
+                                          "btn_implications",
+                                          "btn_split_implication",
+                                          "implications",
+                                          "btn_correlacoes",
+                                          "btn_SRules",
+                                          "Memo_DELETEME2",
+                                          "btn_Distinct",
+                                          "bnt_metadata",
+                                          "btn_charFreq",
+                                          "edt_CF",
+                                          "edt_filter",
+                                          "cb_prem",
+                                          "CB_cons",
+                                          "btn_filterPreCon",
+                                          "btn_clear",
+                                          "edt_dsSize",
+                                          "btn_filterConfidence"};
 
 struct StageButton {
   const char* name;
@@ -637,8 +664,8 @@ class WindowTest : public QObject {
         host, &HostSignals::TimerEnabledSet, host,
         [&window](bool enabled) {
           if (enabled)
-            QMetaObject::invokeMethod(&window, [&window] { window.close(); },
-                                      Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                &window, [&window] { window.close(); }, Qt::BlockingQueuedConnection);
         },
         Qt::DirectConnection);
     RunMetadata(window, quorvel::test_support::ReadFixture("vote_car_100.rules"));

@@ -151,7 +151,8 @@ void MainWindow::ConnectStageCommands() {
 // --- Commands ---------------------------------------------------------------------------------
 
 void MainWindow::RunCommand(std::function<void()> body, std::function<void()> then, Reads reads) {
-  if (running_) return;  // the controls are disabled during a command; this also stops a nested call
+  if (running_)
+    return;  // the controls are disabled during a command; this also stops a nested call
   running_ = true;
   close_requested_ = false;
   input_hold_.Hold(this);
@@ -219,10 +220,9 @@ void MainWindow::bnt_metadataClick() {
 
 // The queries read the fields here, on the window's thread, and take the values along.
 void MainWindow::btn_filterPreConClick() {
-  RunCommand([this, item = ToBufferBytes(ui_->edt_filter->text()),
-              premise = ui_->cb_prem->isChecked(), consequence = ui_->CB_cons->isChecked()] {
-    FilterItem(ws_, item, premise, consequence);
-  });
+  RunCommand(
+      [this, item = ToBufferBytes(ui_->edt_filter->text()), premise = ui_->cb_prem->isChecked(),
+       consequence = ui_->CB_cons->isChecked()] { FilterItem(ws_, item, premise, consequence); });
 }
 
 void MainWindow::btn_filterConfidenceClick() {
@@ -232,13 +232,11 @@ void MainWindow::btn_filterConfidenceClick() {
 
 void MainWindow::btn_charFreqClick() {
   auto listed = std::make_shared<bool>(true);
-  RunCommand(
-      [this, threshold = ToBufferBytes(ui_->edt_CF->text()), listed] {
-        *listed = CharFrequency(ws_, threshold);
-      },
-      [this, listed] {
-        if (!*listed) ShowMessage(this, QString::fromUtf8(kRunSomethingFirst));
-      });
+  RunCommand([this, threshold = ToBufferBytes(ui_->edt_CF->text()),
+              listed] { *listed = CharFrequency(ws_, threshold); },
+             [this, listed] {
+               if (!*listed) ShowMessage(this, QString::fromUtf8(kRunSomethingFirst));
+             });
 }
 
 void MainWindow::btn_saveClick() {
@@ -267,9 +265,9 @@ void MainWindow::SavePane(PaneView* pane) {
 void MainWindow::btn_clearClick() {
   RunCommand(
       [this] {
-        for (LineBuffer* pane : {&ws_.Memo_input, &ws_.memo_result, &ws_.memo_temp,
-                                 &ws_.memo_buffer, &ws_.Memo_DELETEME, &ws_.Memo_DELETEME2,
-                                 &ws_.memo_sRules}) {
+        for (LineBuffer* pane :
+             {&ws_.Memo_input, &ws_.memo_result, &ws_.memo_temp, &ws_.memo_buffer,
+              &ws_.Memo_DELETEME, &ws_.Memo_DELETEME2, &ws_.memo_sRules}) {
           pane->Clear();
         }
       },

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QObject>
 #include <QDeadlineTimer>
+#include <QObject>
 #include <QString>
 #include <QTextBlock>
 #include <cstddef>
@@ -70,7 +70,7 @@ class PaneView : public QObject {
   QTextBlock next_block_;     ///< where an unfinished PullEdits goes on
   std::string pulled_;        ///< what an unfinished PullEdits has read so far
   std::size_t pulled_blocks_ = 0;
-  bool pulled_all_ = false;   ///< pulled_ holds the whole text, ready for AdoptEdits
+  bool pulled_all_ = false;  ///< pulled_ holds the whole text, ready for AdoptEdits
   bool frozen_ = false;
 };
 
