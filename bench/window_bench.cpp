@@ -7,8 +7,9 @@
 // Without --log it generates a log of N rules (default 100000). The longest gap is the longest
 // time between two points at which the window processed events during the command, counting
 // the click and the command's end as points; a 1 ms timer marks such points.
-// With --close-after, the window is closed that long after the click instead, and the figure is
-// the time from the close until the window and everything the run built are gone.
+// With --close-after, the window is closed that long after the click instead; the figures are the
+// time from the close until the window has closed (the program ends there) and until it and
+// everything the run built have been freed (which the program skips).
 
 #include <QAbstractButton>
 #include <QApplication>
