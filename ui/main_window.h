@@ -30,6 +30,8 @@ class QKeyEvent;
 
 namespace quorvel::ui {
 
+class ExplorerWindow;
+
 class MainWindow : public QWidget, public Host {
   Q_OBJECT
 
@@ -41,6 +43,8 @@ class MainWindow : public QWidget, public Host {
   /// True while a command runs (and takes responsiveness steps).
   bool IsRunning() const { return running_; }
   void SetSaveDialog(std::unique_ptr<SaveDialog> dialog) { save_dialog_ = std::move(dialog); }
+  /// The rule explorer, once "Explore rules…" opened it.
+  ExplorerWindow* explorer() const { return explorer_.get(); }
 
   // Host: what the engine's commands do to the window.
   void SetStatusText(std::string_view text) override;
@@ -66,6 +70,7 @@ class MainWindow : public QWidget, public Host {
   void btn_aboutClick();
   void SpeedButton1Click();
   void timer_statusTimer();
+  void btn_exploreClick();
 
  private:
   void FormCreate();
@@ -88,6 +93,9 @@ class MainWindow : public QWidget, public Host {
   QTimer* timer_status_;          ///< blinks lbl_status
   std::unique_ptr<SaveDialog> save_dialog_;
   QString save_name_;  ///< the dialog's proposal: the name of the last confirmed save
+  std::unique_ptr<ExplorerWindow> explorer_;
+  quint64 input_revision_ = 0;     ///< counts the edits of Memo_input
+  quint64 explored_revision_ = 0;  ///< the revision the explorer last read
 
   bool running_ = false;
   bool close_requested_ = false;  ///< the user closed the window during a run

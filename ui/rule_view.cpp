@@ -1,0 +1,96 @@
+#include "rule_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel::ui {
+
+using rules::Key;
+using rules::Row;
+
+rules::RuleFilter ViewRequest::Filter() const {
+  rules::RuleFilter filter;
+  filter.has = has;
+  filter.exclude = exclude;
+  filter.side = side;
+  filter.match = match;
+  for (const auto& [key, value] : min) filter.min.push_back({key, value});
+  for (const auto& [key, value] : max) filter.max.push_back({key, value});
+  filter.prune_redundant = prune_redundant;
+  return filter;
+}
+
+bool ViewRequest::SameSelection(const ViewRequest& other) const {
+  ViewRequest a = *this;
+  a.sort_key = other.sort_key;
+  a.ascending = other.ascending;
+  a.top = other.top;
+  return a == other;
+}
+
+namespace {
+
+void FillPoints(const rules::RuleTable& table, RuleView& view) {
+  const std::size_t n = view.rows.size();
+  view.x.resize(n);
+  view.y.resize(n);
+  view.lift.resize(n);
+  const auto& conf = table.measures[static_cast<int>(rules::Measure::Conf)];
+  const auto& lift = table.measures[static_cast<int>(rules::Measure::Lift)];
+  const double scale = view.x_is_support ? 1.0 / static_cast<double>(*view.dataset_size) : 1.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Row row = view.rows[i];
+    view.x[i] = static_cast<float>(static_cast<double>(table.count[row]) * scale);
+    view.y[i] = static_cast<float>(conf[row]);
+    view.lift[i] = static_cast<float>(lift[row]);
+    view.has_lift = view.has_lift || !std::isnan(lift[row]);
+  }
+}
+
+}  // namespace
+
+std::optional<RuleView> ViewBuilder::Build(const ViewRequest& request,
+                                           const std::function<bool()>& stop) {
+  table_.dataset_size = request.dataset_size;
+  if (!last_ || !last_->SameSelection(request)) {
+    last_.reset();
+    selected_ = rules::SelectRows(table_, request.Filter());
+    last_ = request;
+  }
+  if (stop()) return std::nullopt;
+
+  RuleView view;
+  view.total = table_.size();
+  view.dataset_size = request.dataset_size;
+  view.x_is_support = request.dataset_size && *request.dataset_size > 0;
+  const std::size_t keep = request.top > 0 ? request.top : SIZE_MAX;
+  if (request.sort_key) {
+    view.rows = selected_;
+    rules::SortRows(table_, view.rows, *request.sort_key, request.ascending, keep);
+  } else {
+    const std::size_t n = std::min(keep, selected_.size());
+    view.rows.assign(selected_.begin(), selected_.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  if (stop()) return std::nullopt;
+
+  FillPoints(table_, view);
+  view.top_items = rules::CountItems(table_, view.rows, rules::Side::Both);
+  if (view.top_items.size() > RuleView::kTopItems) view.top_items.resize(RuleView::kTopItems);
+  while (!view.top_items.empty() && view.top_items.back().rules == 0) view.top_items.pop_back();
+  return view;
+}
+
+std::vector<std::string> SplitItemList(std::string_view text) {
+  std::vector<std::string> items;
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    if (!item.empty()) items.emplace_back(item);
+  }
+  return items;
+}
+
+}  // namespace quorvel::ui
