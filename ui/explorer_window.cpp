@@ -97,10 +97,8 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
   progress_->hide();
   statusBar()->addPermanentWidget(progress_);
   statusBar()->addPermanentWidget(lbl_count_);
-  ui_->splitter_main->setStretchFactor(0, 3);
-  ui_->splitter_main->setStretchFactor(1, 2);
-  ui_->splitter_plots->setStretchFactor(0, 3);
-  ui_->splitter_plots->setStretchFactor(1, 2);
+  ui_->splitter_main->setSizes({660, 620});
+  ui_->splitter_plots->setSizes({300, 330});
   debounce_->setSingleShot(true);
   debounce_->setInterval(kDebounceMs);
   connect(debounce_, &QTimer::timeout, this, &ExplorerWindow::RequestView);
@@ -143,7 +141,7 @@ void ExplorerWindow::SetUpTable() {
   const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
   for (int column = 0; column < RuleTableModel::kColumnCount; ++column) {
     const bool items = column == RuleTableModel::kPremise || column == RuleTableModel::kConsequence;
-    header->resizeSection(column, items ? digit * 32 : digit * 9);
+    header->resizeSection(column, items ? digit * 22 : digit * 11);
   }
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
     // A new column sorts its largest values first (the rule number its smallest); a second

@@ -6,6 +6,8 @@ namespace quorvel::ui {
 
 namespace {
 
+constexpr int kLabelWidth = 150;  ///< pixels for an item's name beside its bars
+
 QCPBars* NewBars(QCPAxis* key_axis, QCPAxis* value_axis, const QString& name, QColor color) {
   auto* bars = new QCPBars(key_axis, value_axis);
   bars->setName(name);
@@ -29,10 +31,14 @@ ItemBarChart::ItemBarChart(QWidget* parent) : QCustomPlot(parent) {
   yAxis->setRangeReversed(true);
   yAxis->setTickLength(0, 0);
   yAxis->grid()->setVisible(false);
+  // Thirty names one above the other: a font small enough that they do not overlap.
+  QFont labels = font();
+  labels.setPixelSize(9);
+  yAxis->setTickLabelFont(labels);
+  legend->setFont(labels);
   xAxis->setLabel(tr("rules"));
   legend->setVisible(true);
-  legend->setFont(font());
-  axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
+  axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
 }
 
 void ItemBarChart::SetView(const rules::RuleTable& table, const RuleView& view) {
@@ -47,7 +53,9 @@ void ItemBarChart::SetView(const rules::RuleTable& table, const RuleView& view) 
     keys << key;
     premise << static_cast<double>(count.premise);
     consequence << static_cast<double>(count.consequence);
-    ticker->addTick(key, items_.back());
+    // Long names are cut in the middle so that the bars keep their room; the tooltip of the
+    // table and the have filter use the whole name.
+    ticker->addTick(key, QFontMetrics(yAxis->tickLabelFont()).elidedText(items_.back(), Qt::ElideMiddle, kLabelWidth));
     most = std::max({most, premise.back(), consequence.back()});
   }
   premise_->setData(keys, premise, true);

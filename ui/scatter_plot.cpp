@@ -53,7 +53,10 @@ class RulePoints : public QCPAbstractPlottable {
     }
     if (lift_range_.size() <= 0)
       lift_range_ = QCPRange(lift_range_.lower - 0.5, lift_range_.upper + 0.5);
+    // Lifts are ratios, most near 1 and a few far above: a logarithmic scale spreads them.
+    log_scale_ = lift_range_.lower > 0;
   }
+  bool LogScale() const { return log_scale_; }
   const RuleView* view() const { return view_.get(); }
   QCPRange LiftRange() const { return lift_range_; }
   void SetHighlighted(std::vector<std::uint32_t> positions) { highlighted_ = std::move(positions); }
@@ -124,7 +127,9 @@ class RulePoints : public QCPAbstractPlottable {
 
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    const double lower = lift_range_.lower, span = lift_range_.size();
+    const auto scaled = [this](double v) { return log_scale_ ? std::log(v) : v; };
+    const double lower = scaled(lift_range_.lower);
+    const double span = scaled(lift_range_.upper) - lower;
     const QRgb no_lift = QColor(0x60, 0x60, 0x60).rgba();
     for (int y = 0; y < h; ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -135,7 +140,7 @@ class RulePoints : public QCPAbstractPlottable {
         if (!view_->has_lift || value == -std::numeric_limits<float>::max()) {
           line[x] = no_lift;
         } else {
-          const int slot = static_cast<int>(std::lround((value - lower) / span * 255.0));
+          const int slot = static_cast<int>(std::lround((scaled(value) - lower) / span * 255.0));
           line[x] = lut_[static_cast<std::size_t>(std::clamp(slot, 0, 255))];
         }
       }
@@ -182,6 +187,7 @@ class RulePoints : public QCPAbstractPlottable {
   std::shared_ptr<const RuleView> view_;
   std::vector<std::uint32_t> highlighted_;
   QCPRange lift_range_{0, 1};
+  bool log_scale_ = false;
   std::vector<QRgb> lut_;
   QRect raster_rect_;
   std::vector<std::int32_t> owners_;  ///< per pixel of the last raster: the point drawn there
@@ -211,6 +217,7 @@ void ScatterPlot::SetView(std::shared_ptr<const RuleView> view) {
   points_->SetView(std::move(view));
   xAxis->setLabel(support ? tr("support") : tr("count (support × dataset size)"));
   scale_->setVisible(points_->view()->has_lift);
+  scale_->setDataScaleType(points_->LogScale() ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
   scale_->setDataRange(points_->LiftRange());
   ResetRange();
 }

@@ -1,0 +1,206 @@
+// explorer_bench: the rule explorer, offscreen, on a pasted rule log. It pastes the log into the
+// main window's input pane, presses "Explore rules…" and waits for the filled table and plot,
+// then sorts by a column (a header click), changes a filter, repaints the scatter plot, and
+// prints one "key: value" line per figure.
+//
+//   explorer_bench [--rules N] [--seed S] [--log FILE]
+//
+// Without --log it generates a log of N rules (default 1000000) ranked by lift. The longest gap
+// is the longest time between two passes of the window's event processing while it works (a
+// zero-interval timer marks each pass). Memory is the resident size after the explorer filled
+// its views, and the peak while it did, less the resident size before the press.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "explorer_window.h"
+#include "main_window.h"
+#include "process_memory.h"
+#include "rule_log_generator.h"
+#include "rule_query.h"
+#include "rule_table.h"
+#include "rule_table_model.h"
+#include "scatter_plot.h"
+
+namespace {
+
+using quorvel::ui::ExplorerWindow;
+
+struct Options {
+  std::int64_t rules = 1'000'000;
+  std::uint64_t seed = 1;
+  std::string log_path;
+};
+
+std::optional<Options> ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view flag = argv[i], value = argv[i + 1];
+    const char* end = value.data() + value.size();
+    if (flag == "--log") {
+      options.log_path = value;
+    } else if (flag == "--rules") {
+      if (std::from_chars(value.data(), end, options.rules).ptr != end) return std::nullopt;
+    } else if (flag == "--seed") {
+      if (std::from_chars(value.data(), end, options.seed).ptr != end) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (argc % 2 == 0) return std::nullopt;
+  return options;
+}
+
+void Print(const char* key, const std::string& value) {
+  std::printf("%s: %s\n", key, value.c_str());
+  std::fflush(stdout);
+}
+void Print(const char* key, std::int64_t value) {
+  Print(key, std::to_string(value));
+}
+
+/// Runs the event loop until done() holds, recording the gaps between passes of event
+/// processing; returns the milliseconds it took.
+class Runner {
+ public:
+  qint64 RunUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      const qint64 now = clock.elapsed();
+      longest_gap_ms_ = std::max(longest_gap_ms_, now - last);
+      if (now - last > 50) ++gaps_over_50ms_;
+      last = now;
+      if (done()) loop.quit();
+    });
+    tick.start();
+    loop.exec();
+    return clock.elapsed();
+  }
+  qint64 longest_gap_ms() const { return longest_gap_ms_; }
+  qint64 gaps_over_50ms() const { return gaps_over_50ms_; }
+
+ private:
+  qint64 longest_gap_ms_ = 0;
+  qint64 gaps_over_50ms_ = 0;
+};
+
+std::int64_t Mb(std::int64_t bytes) {
+  return bytes / (1024 * 1024);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> options = ParseOptions(argc, argv);
+  if (!options) {
+    std::fputs("usage: explorer_bench [--rules N] [--seed S] [--log FILE]\n", stderr);
+    return 2;
+  }
+  std::string log;
+  if (options->log_path.empty()) {
+    quorvel::bench::RuleLogOptions generator;
+    generator.rules = options->rules;
+    generator.seed = options->seed;
+    generator.metric = quorvel::bench::RankingMetric::Lift;
+    log = quorvel::bench::GenerateRuleLog(generator);
+  } else {
+    std::ifstream file(options->log_path, std::ios::binary);
+    if (!file) {
+      std::fprintf(stderr, "explorer_bench: cannot read %s\n", options->log_path.c_str());
+      return 1;
+    }
+    log.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+
+  quorvel::ui::MainWindow window;
+  window.show();
+  auto* input = window.findChild<QPlainTextEdit*>(QStringLiteral("Memo_input"));
+  auto* explore = window.findChild<QPushButton*>(QStringLiteral("btn_explore"));
+  Print("log_bytes", static_cast<std::int64_t>(log.size()));
+  input->setPlainText(QString::fromUtf8(log.data(), static_cast<qsizetype>(log.size())));
+  const std::int64_t log_bytes = static_cast<std::int64_t>(log.size());
+  log = std::string();
+  QCoreApplication::processEvents();
+
+  // The reference: the rule library alone on the same text, as `quorvel-cli rules --top 10`
+  // does it after reading the file.
+  const std::int64_t before = quorvel::bench::ResidentBytes();
+  quorvel::bench::ResetPeakResident();
+  Print("rss_before_mb", Mb(before));
+
+  Runner runner;
+  explore->click();
+  ExplorerWindow* explorer = window.explorer();
+  explorer->resize(1280, 800);
+  const qint64 open_ms =
+      runner.RunUntil([&] { return !explorer->IsBusy() && explorer->rule_table() != nullptr; });
+  Print("open_ms", open_ms);
+  Print("rules_shown", explorer->model()->rowCount());
+  Print("rss_after_open_mb", Mb(quorvel::bench::ResidentBytes()));
+  Print("rss_beyond_main_mb", Mb(quorvel::bench::ResidentBytes() - before));
+  Print("peak_beyond_main_mb", Mb(quorvel::bench::PeakResidentBytes() - before));
+  Print("memory_ratio_x100",
+        (quorvel::bench::ResidentBytes() - before) * 100 / std::max<std::int64_t>(log_bytes, 1));
+  Print("peak_memory_ratio_x100", (quorvel::bench::PeakResidentBytes() - before) * 100 /
+                                      std::max<std::int64_t>(log_bytes, 1));
+
+  // Sort by lift (a header click), then by confidence.
+  QHeaderView* header = explorer->table()->horizontalHeader();
+  for (const int column : {quorvel::ui::RuleTableModel::kLift, quorvel::ui::RuleTableModel::kConf}) {
+    const qint64 click_ms = [&] {
+      QElapsedTimer clock;
+      clock.start();
+      emit header->sectionClicked(column);
+      return clock.elapsed();
+    }();
+    const qint64 sort_ms = click_ms + runner.RunUntil([&] { return !explorer->IsBusy(); });
+    Print(column == quorvel::ui::RuleTableModel::kLift ? "sort_lift_ms" : "sort_conf_ms",
+          sort_ms);
+  }
+
+  // A filter change, typed: the debounce pause is part of the time.
+  auto* min_conf = explorer->findChild<QLineEdit*>(QStringLiteral("edt_min_conf"));
+  min_conf->setText(QStringLiteral("0.95"));
+  Print("filter_ms", runner.RunUntil([&] { return !explorer->IsBusy(); }));
+  Print("filtered_rules", explorer->model()->rowCount());
+  min_conf->clear();
+  Print("filter_cleared_ms", runner.RunUntil([&] { return !explorer->IsBusy(); }));
+
+  // Scatter repaints of every point.
+  std::vector<qint64> repaints;
+  for (int i = 0; i < 5; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    explorer->scatter()->replot(QCustomPlot::rpImmediateRefresh);
+    repaints.push_back(clock.elapsed());
+  }
+  std::sort(repaints.begin(), repaints.end());
+  Print("scatter_repaint_ms", repaints[repaints.size() / 2]);
+  Print("longest_gap_ms", runner.longest_gap_ms());
+  Print("gaps_over_50ms", runner.gaps_over_50ms());
+  Print("peak_rss_mb", Mb(quorvel::bench::PeakResidentBytes()));
+  return 0;
+}
