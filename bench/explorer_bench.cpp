@@ -89,7 +89,10 @@ class Runner {
     QObject::connect(&tick, &QTimer::timeout, [&] {
       const qint64 now = clock.elapsed();
       longest_gap_ms_ = std::max(longest_gap_ms_, now - last);
-      if (now - last > 50) ++gaps_over_50ms_;
+      if (now - last > 50) {
+        ++gaps_over_50ms_;
+        long_gaps += std::to_string(now - last) + "@" + phase + "+" + std::to_string(last) + " ";
+      }
       last = now;
       if (done()) loop.quit();
     });
@@ -98,6 +101,9 @@ class Runner {
     return clock.elapsed();
   }
   qint64 longest_gap_ms() const { return longest_gap_ms_; }
+  /// The gaps over 50 ms as "length@phase".
+  std::string long_gaps;
+  std::string phase;
   qint64 gaps_over_50ms() const { return gaps_over_50ms_; }
 
  private:
@@ -152,6 +158,7 @@ int main(int argc, char** argv) {
   Print("rss_before_mb", Mb(before));
 
   Runner runner;
+  runner.phase = "open";
   explore->click();
   ExplorerWindow* explorer = window.explorer();
   explorer->resize(1280, 800);
@@ -170,6 +177,7 @@ int main(int argc, char** argv) {
   // Sort by lift (a header click), then by confidence.
   QHeaderView* header = explorer->table()->horizontalHeader();
   for (const int column : {quorvel::ui::RuleTableModel::kLift, quorvel::ui::RuleTableModel::kConf}) {
+    runner.phase = "sort" + std::to_string(column);
     const qint64 click_ms = [&] {
       QElapsedTimer clock;
       clock.start();
@@ -183,6 +191,7 @@ int main(int argc, char** argv) {
 
   // A filter change, typed: the debounce pause is part of the time.
   auto* min_conf = explorer->findChild<QLineEdit*>(QStringLiteral("edt_min_conf"));
+  runner.phase = "filter";
   min_conf->setText(QStringLiteral("0.95"));
   Print("filter_ms", runner.RunUntil([&] { return !explorer->IsBusy(); }));
   Print("filtered_rules", explorer->model()->rowCount());
@@ -201,6 +210,24 @@ int main(int argc, char** argv) {
   Print("scatter_repaint_ms", repaints[repaints.size() / 2]);
   Print("longest_gap_ms", runner.longest_gap_ms());
   Print("gaps_over_50ms", runner.gaps_over_50ms());
+  Print("long_gaps", runner.long_gaps);
   Print("peak_rss_mb", Mb(quorvel::bench::PeakResidentBytes()));
-  return 0;
+
+  // The rule library alone on the same text, as `quorvel-cli rules --top 10` runs it after
+  // reading the file, and the steps of a view on the whole table.
+  const std::string text = input->toPlainText().toStdString();
+  QElapsedTimer clock;
+  clock.start();
+  quorvel::rules::ParsedLog parsed = quorvel::rules::ParseRuleLog(text);
+  Print("library_parse_ms", clock.restart());
+  std::vector<quorvel::rules::Row> rows = quorvel::rules::SelectRows(parsed.table, {});
+  Print("library_select_ms", clock.restart());
+  std::vector<quorvel::rules::Row> top = rows;
+  quorvel::rules::SortRows(parsed.table, top, quorvel::rules::Key::Conf, false, 10);
+  Print("library_top10_ms", clock.restart());
+  quorvel::rules::SortRows(parsed.table, rows, quorvel::rules::Key::Lift);
+  Print("library_sort_lift_ms", clock.restart());
+  const auto counts = quorvel::rules::CountItems(parsed.table, rows);
+  Print("library_count_items_ms", clock.restart());
+  return counts.empty() ? 1 : 0;
 }

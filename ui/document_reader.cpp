@@ -1,16 +1,17 @@
 #include "document_reader.h"
 
 #include <QElapsedTimer>
+#include <QTextCursor>
 #include <QTextDocument>
-
-#include "pane_view.h"
+#include <string>
 
 namespace quorvel::ui {
 
 namespace {
 /// Time one slice may take before the window processes its events again.
-constexpr qint64 kSliceMs = 12;
-constexpr int kBlocksPerClockRead = 256;
+constexpr qint64 kSliceMs = 8;
+/// Characters per piece: copying one takes a millisecond or two.
+constexpr int kPieceCharacters = 1 << 20;
 }  // namespace
 
 DocumentReader::DocumentReader(QObject* parent) : QObject(parent) {
@@ -18,10 +19,10 @@ DocumentReader::DocumentReader(QObject* parent) : QObject(parent) {
   connect(&timer_, &QTimer::timeout, this, &DocumentReader::ReadSlice);
 }
 
-void DocumentReader::Start(const QTextDocument* document, Done done) {
+void DocumentReader::Start(const QTextDocument* document, Receiver receiver) {
   Cancel();
   document_ = document;
-  done_ = std::move(done);
+  receiver_ = std::move(receiver);
   change_ = connect(document, &QTextDocument::contentsChanged, this, &DocumentReader::Restart);
   Restart();
 }
@@ -29,21 +30,18 @@ void DocumentReader::Start(const QTextDocument* document, Done done) {
 void DocumentReader::Cancel() {
   timer_.stop();
   disconnect(change_);
-  bytes_ = std::string();
-  block_ = QTextBlock();
-  blocks_read_ = 0;
+  position_ = 0;
 }
 
-int DocumentReader::BlockCount() const {
-  return document_ ? document_->blockCount() : 0;
+int DocumentReader::CharacterCount() const {
+  // The document ends in a paragraph separator of its own that is no part of the text.
+  return document_ ? document_->characterCount() - 1 : 0;
 }
 
 void DocumentReader::Restart() {
   if (!document_) return Cancel();
-  bytes_.clear();
-  bytes_.reserve(static_cast<std::size_t>(document_->characterCount()) * 11 / 10);
-  block_ = document_->begin();
-  blocks_read_ = 0;
+  position_ = 0;
+  receiver_.begin();
   timer_.start();
 }
 
@@ -51,20 +49,28 @@ void DocumentReader::ReadSlice() {
   if (!document_) return Cancel();
   QElapsedTimer clock;
   clock.start();
-  int until_clock = kBlocksPerClockRead;
-  while (block_.isValid()) {
-    if (blocks_read_++ > 0) bytes_ += '\n';
-    AppendBlockBytes(block_, bytes_);
-    block_ = block_.next();
-    if (--until_clock == 0) {
-      if (clock.elapsed() >= kSliceMs) return;
-      until_clock = kBlocksPerClockRead;
-    }
+  const int size = CharacterCount();
+  QTextCursor cursor(const_cast<QTextDocument*>(document_.data()));
+  while (position_ < size && clock.elapsed() < kSliceMs) {
+    int end = std::min(size, position_ + kPieceCharacters);
+    // A piece never ends between the two halves of a surrogate pair.
+    if (end < size && document_->characterAt(end - 1).isHighSurrogate()) --end;
+    cursor.setPosition(position_);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    receiver_.piece(cursor.selectedText());
+    position_ = end;
   }
-  std::string bytes = std::move(bytes_);
-  Done done = std::move(done_);
+  if (position_ < size) return;
+  Receiver receiver = std::move(receiver_);
   Cancel();
-  done(std::move(bytes));
+  receiver.end();
+}
+
+void AppendPieceBytes(QString piece, std::string& bytes) {
+  piece.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  piece.replace(QChar::LineSeparator, QLatin1Char('\n'));
+  const QByteArray utf8 = piece.toUtf8();
+  bytes.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
 }  // namespace quorvel::ui

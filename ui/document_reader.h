@@ -2,31 +2,37 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTextBlock>
+#include <QString>
 #include <QTimer>
 #include <functional>
-#include <string>
 
 class QTextDocument;
 
 namespace quorvel::ui {
 
-/// Copies the text of a pane's document as UTF-8 bytes (lines ending in LF), a slice of blocks
+/// Hands the text of a pane's document on in pieces of a few million characters, a few pieces
 /// at a time from the event loop, so that reading a pasted log of a million lines never stops
-/// the window for long. An edit of the document while it reads starts the reading over.
+/// the window for long and the receiver (the worker) can convert each piece while the next is
+/// read. Pieces hold the document's raw characters: lines end in U+2029 (the paragraph
+/// separator); see AppendPieceBytes. An edit of the document while it reads starts the reading
+/// over, with a new begin.
 class DocumentReader : public QObject {
  public:
-  using Done = std::function<void(std::string bytes)>;
+  struct Receiver {
+    std::function<void()> begin;              ///< a new reading starts: forget earlier pieces
+    std::function<void(QString piece)> piece; ///< the next piece of the text
+    std::function<void()> end;                ///< every piece has been handed on
+  };
 
   explicit DocumentReader(QObject* parent = nullptr);
 
-  /// Reads document and calls done with its text; a read in progress is abandoned.
-  void Start(const QTextDocument* document, Done done);
+  /// Reads document into receiver; a reading in progress is abandoned.
+  void Start(const QTextDocument* document, Receiver receiver);
   void Cancel();
   bool IsReading() const { return timer_.isActive(); }
-  /// Blocks read so far and blocks in the document, for a progress display.
-  int BlocksRead() const { return blocks_read_; }
-  int BlockCount() const;
+  /// Characters read so far and in the whole text, for a progress display.
+  int CharactersRead() const { return position_; }
+  int CharacterCount() const;
 
  private:
   void ReadSlice();
@@ -34,11 +40,12 @@ class DocumentReader : public QObject {
 
   QPointer<const QTextDocument> document_;
   QMetaObject::Connection change_;
-  Done done_;
+  Receiver receiver_;
   QTimer timer_;
-  QTextBlock block_;
-  int blocks_read_ = 0;
-  std::string bytes_;
+  int position_ = 0;
 };
+
+/// Appends a piece of a document's raw text as UTF-8, line and paragraph separators as LF.
+void AppendPieceBytes(QString piece, std::string& bytes);
 
 }  // namespace quorvel::ui

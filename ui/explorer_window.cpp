@@ -205,29 +205,54 @@ ViewRequest ExplorerWindow::CurrentRequest() const {
 
 void ExplorerWindow::Load(const QTextDocument* document) {
   ShowStatus(tr("Reading the input pane…"));
-  progress_->setRange(0, std::max(document->blockCount(), 1));
+  progress_->setRange(0, 0);
   progress_->show();
   progress_timer_->start();
-  reader_->Start(document, [this](std::string bytes) { LoadText(std::move(bytes)); });
+  // The pieces go to the worker, which turns them into the log's bytes while the next ones are
+  // read; the parse follows the last piece in the worker's queue.
+  DocumentReader::Receiver receiver;
+  receiver.begin = [this] {
+    NextGeneration();
+    const std::size_t characters = static_cast<std::size_t>(std::max(reader_->CharacterCount(), 0));
+    worker_.Post([state = state_, characters] {
+      state->text = std::string();
+      state->text.reserve(characters + characters / 8);
+    });
+  };
+  receiver.piece = [this](QString piece) {
+    worker_.Post([state = state_, piece = std::move(piece)]() mutable {
+      AppendPieceBytes(std::move(piece), state->text);
+    });
+  };
+  receiver.end = [this] { Parse(); };
+  reader_->Start(document, std::move(receiver));
 }
 
 quint64 ExplorerWindow::NextGeneration() {
   latest_->store(++generation_);
-  ++pending_jobs_;
   return generation_;
 }
 
 void ExplorerWindow::LoadText(std::string bytes) {
+  reader_->Cancel();
+  NextGeneration();
+  worker_.Post([state = state_, text = std::make_shared<std::string>(std::move(bytes))] {
+    state->text = std::move(*text);
+  });
+  Parse();
+}
+
+void ExplorerWindow::Parse() {
   debounce_->stop();
-  const quint64 generation = NextGeneration();
-  ShowStatus(tr("Reading %1 MB of rules…").arg(static_cast<double>(bytes.size()) / 1e6, 0, 'f', 1));
+  const quint64 generation = generation_;
+  ++pending_jobs_;
+  ShowStatus(tr("Reading the rules…"));
   progress_->setRange(0, 0);
   progress_->show();
-  ViewRequest request = CurrentRequest();
-  auto text = std::make_shared<std::string>(std::move(bytes));
-  worker_.Post([this, generation, request, text, state = state_, latest = latest_]() mutable {
-    rules::ParsedLog parsed = rules::ParseRuleLog(*text);
-    text.reset();  // the log's bytes are no longer needed: give their memory back now
+  worker_.Post([this, generation, request = CurrentRequest(), state = state_,
+                latest = latest_]() mutable {
+    rules::ParsedLog parsed = rules::ParseRuleLog(state->text);
+    state->text = std::string();  // the log's bytes are no longer needed: give the memory back
     state->table = std::make_shared<rules::RuleTable>(std::move(parsed.table));
     state->builder = std::make_unique<ViewBuilder>(*state->table);
     // An "Instances:" line gives the dataset size.
@@ -273,6 +298,7 @@ void ExplorerWindow::RequestView() {
   debounce_->stop();
   if (!state_ || (!table_ && pending_jobs_ == 0)) return;  // nothing loaded yet
   const quint64 generation = NextGeneration();
+  ++pending_jobs_;
   progress_->setRange(0, 0);
   progress_->show();
   worker_.Post([this, generation, request = CurrentRequest(), state = state_, latest = latest_] {
@@ -315,8 +341,8 @@ void ExplorerWindow::ShowStatus(const QString& text) {
 
 void ExplorerWindow::ShowProgress() {
   if (reader_->IsReading()) {
-    progress_->setRange(0, std::max(reader_->BlockCount(), 1));
-    progress_->setValue(reader_->BlocksRead());
+    progress_->setRange(0, std::max(reader_->CharacterCount(), 1));
+    progress_->setValue(reader_->CharactersRead());
   }
 }
 

@@ -77,13 +77,17 @@ class ExplorerWindow : public QMainWindow {
   struct WorkerState {
     std::shared_ptr<rules::RuleTable> table;
     std::unique_ptr<ViewBuilder> builder;
+    std::string text;  ///< the log's bytes until the parse
   };
 
   void SetUpTable();
   void ConnectFilterBar();
   void ScheduleView();
   void RequestView();
+  /// A new request: results of earlier ones will be dropped.
   quint64 NextGeneration();
+  /// Parses the text the worker collected and shows its view.
+  void Parse();
   void JobEnded();
   /// Runs on the worker: builds the view of request and hands it to ShowView.
   void BuildAndShow(quint64 generation, const ViewRequest& request, WorkerState& state,

@@ -20,13 +20,6 @@ std::string ToBufferBytes(const QString& text) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-void AppendBlockBytes(const QTextBlock& block, std::string& bytes) {
-  QString text = block.text();
-  text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-  const QByteArray utf8 = text.toUtf8();
-  bytes.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-}
-
 PaneView::PaneView(QPlainTextEdit* widget, LineBuffer& buffer)
     : QObject(widget),
       widget_(widget),
@@ -52,7 +45,9 @@ void PaneView::PullEdits(const std::function<void()>& step) {
   int blocks = 0;
   for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
     if (blocks++ > 0) bytes += '\n';
-    AppendBlockBytes(block, bytes);
+    QString text = block.text();
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    bytes += ToBufferBytes(text);
     if (blocks % kBlocksPerStep == 0) step();
   }
   buffer_.AdoptText(std::move(bytes));

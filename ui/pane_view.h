@@ -11,7 +11,6 @@
 #include "line_buffer.h"
 
 class QPlainTextEdit;
-class QTextBlock;
 
 namespace quorvel::ui {
 
@@ -19,10 +18,6 @@ namespace quorvel::ui {
 QString ToWidgetText(std::string_view bytes);
 /// Widget text as buffer bytes; the buffer turns "\n" into CR LF.
 std::string ToBufferBytes(const QString& text);
-
-/// Appends the text of one block of a pane's document as UTF-8, without a line break. The raw
-/// text keeps the non-breaking spaces that QTextDocument::toPlainText turns into blanks.
-void AppendBlockBytes(const QTextBlock& block, std::string& bytes);
 
 /// Keeps one text pane in step with the LineBuffer it presents. The buffer is the truth while a
 /// command runs; the widget is where the user edits between commands.

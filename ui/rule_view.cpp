@@ -31,6 +31,7 @@ bool ViewRequest::SameSelection(const ViewRequest& other) const {
 namespace {
 
 void FillPoints(const rules::RuleTable& table, RuleView& view) {
+  view.x_range = view.y_range = view.lift_range = {};
   const std::size_t n = view.rows.size();
   view.x.resize(n);
   view.y.resize(n);
@@ -43,17 +44,37 @@ void FillPoints(const rules::RuleTable& table, RuleView& view) {
     view.x[i] = static_cast<float>(static_cast<double>(table.count[row]) * scale);
     view.y[i] = static_cast<float>(conf[row]);
     view.lift[i] = static_cast<float>(lift[row]);
-    view.has_lift = view.has_lift || !std::isnan(lift[row]);
+    view.x_range.Add(view.x[i]);
+    view.y_range.Add(view.y[i]);
+    view.lift_range.Add(view.lift[i]);
   }
+  view.has_lift = view.lift_range.found;
+}
+
+std::vector<rules::ItemCount> TopItems(const rules::RuleTable& table,
+                                      const std::vector<Row>& rows) {
+  std::vector<rules::ItemCount> counts = rules::CountItems(table, rows, rules::Side::Both);
+  if (counts.size() > RuleView::kTopItems) counts.resize(RuleView::kTopItems);
+  while (!counts.empty() && counts.back().rules == 0) counts.pop_back();
+  return counts;
 }
 
 }  // namespace
+
+void RuleView::Range::Add(double value) {
+  if (std::isnan(value)) return;
+  if (!found) lower = upper = value;
+  lower = std::min(lower, value);
+  upper = std::max(upper, value);
+  found = true;
+}
 
 std::optional<RuleView> ViewBuilder::Build(const ViewRequest& request,
                                            const std::function<bool()>& stop) {
   table_.dataset_size = request.dataset_size;
   if (!last_ || !last_->SameSelection(request)) {
     last_.reset();
+    selected_counts_.reset();
     selected_ = rules::SelectRows(table_, request.Filter());
     last_ = request;
   }
@@ -74,9 +95,13 @@ std::optional<RuleView> ViewBuilder::Build(const ViewRequest& request,
   if (stop()) return std::nullopt;
 
   FillPoints(table_, view);
-  view.top_items = rules::CountItems(table_, view.rows, rules::Side::Both);
-  if (view.top_items.size() > RuleView::kTopItems) view.top_items.resize(RuleView::kTopItems);
-  while (!view.top_items.empty() && view.top_items.back().rules == 0) view.top_items.pop_back();
+  if (view.rows.size() < selected_.size()) {
+    view.top_items = TopItems(table_, view.rows);
+  } else {
+    // Every selected rule is shown, in some order: the counts do not change with the order.
+    if (!selected_counts_) selected_counts_ = TopItems(table_, selected_);
+    view.top_items = *selected_counts_;
+  }
   return view;
 }
 

@@ -50,6 +50,14 @@ struct RuleView {
   std::vector<float> y;     ///< confidence (NaN when the rule lacks it)
   std::vector<float> lift;  ///< NaN when the rule lacks it
   bool has_lift = false;
+  /// Smallest and largest values of x, y and lift, NaN left out; found is false when all are.
+  struct Range {
+    double lower = 0;
+    double upper = 0;
+    bool found = false;
+    void Add(double value);
+  };
+  Range x_range, y_range, lift_range;
   std::vector<rules::ItemCount> top_items;  ///< the most frequent items of rows, at most kTopItems
 
   static constexpr std::size_t kTopItems = 30;
@@ -68,6 +76,8 @@ class ViewBuilder {
   rules::RuleTable& table_;
   std::optional<ViewRequest> last_;
   std::vector<rules::Row> selected_;  ///< filtered rows of last_, in table order
+  /// The item counts of all of selected_, kept while only the order changes.
+  std::optional<std::vector<rules::ItemCount>> selected_counts_;
 };
 
 /// Splits a list typed into a filter field: items separated by commas, blanks around them

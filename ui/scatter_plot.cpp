@@ -43,14 +43,9 @@ class RulePoints : public QCPAbstractPlottable {
   void SetView(std::shared_ptr<const RuleView> view) {
     view_ = std::move(view);
     highlighted_.clear();
-    lift_range_ = QCPRange(0, 1);
-    bool found = false;
-    for (const float lift : view_->lift) {
-      if (std::isnan(lift)) continue;
-      if (!found) lift_range_ = QCPRange(lift, lift);
-      lift_range_.expand(lift);
-      found = true;
-    }
+    lift_range_ = view_->lift_range.found
+                      ? QCPRange(view_->lift_range.lower, view_->lift_range.upper)
+                      : QCPRange(0, 1);
     if (lift_range_.size() <= 0)
       lift_range_ = QCPRange(lift_range_.lower - 0.5, lift_range_.upper + 0.5);
     // Lifts are ratios, most near 1 and a few far above: a logarithmic scale spreads them.
@@ -86,10 +81,10 @@ class RulePoints : public QCPAbstractPlottable {
   double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
 
   QCPRange getKeyRange(bool& found, QCP::SignDomain) const override {
-    return Range(view_ ? &view_->x : nullptr, found);
+    return Range(view_ ? &view_->x_range : nullptr, found);
   }
   QCPRange getValueRange(bool& found, QCP::SignDomain, const QCPRange&) const override {
-    return Range(view_ ? &view_->y : nullptr, found);
+    return Range(view_ ? &view_->y_range : nullptr, found);
   }
 
  protected:
@@ -152,17 +147,9 @@ class RulePoints : public QCPAbstractPlottable {
   void drawLegendIcon(QCPPainter*, const QRectF&) const override {}
 
  private:
-  static QCPRange Range(const std::vector<float>* values, bool& found) {
-    found = false;
-    QCPRange range;
-    if (!values) return range;
-    for (const float v : *values) {
-      if (std::isnan(v)) continue;
-      if (!found) range = QCPRange(v, v);
-      range.expand(v);
-      found = true;
-    }
-    return range;
+  static QCPRange Range(const RuleView::Range* range, bool& found) {
+    found = range && range->found;
+    return found ? QCPRange(range->lower, range->upper) : QCPRange();
   }
 
   /// A dark square ring around each highlighted point.
