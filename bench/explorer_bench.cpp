@@ -7,7 +7,7 @@
 //
 // Without --log it generates a log of N rules (default 1000000) ranked by lift. The longest gap
 // is the longest time between two passes of the window's event processing while it works (a
-// zero-interval timer marks each pass). Memory is the resident size after the explorer filled
+// 5 ms timer marks the passes). Memory is the resident size after the explorer filled
 // its views, and the peak while it did, less the resident size before the press.
 
 #include <QApplication>
@@ -76,7 +76,9 @@ void Print(const char* key, std::int64_t value) {
 }
 
 /// Runs the event loop until done() holds, recording the gaps between passes of event
-/// processing; returns the milliseconds it took.
+/// processing; returns the milliseconds it took. A precise 5 ms timer marks the passes: fine
+/// enough for gaps of 50 ms, and it leaves the processor to the worker, where a zero-interval
+/// timer would spin on one of the machine's cores.
 class Runner {
  public:
   qint64 RunUntil(const std::function<bool()>& done) {
@@ -85,7 +87,8 @@ class Runner {
     qint64 last = 0;
     QEventLoop loop;
     QTimer tick;
-    tick.setInterval(0);
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
       const qint64 now = clock.elapsed();
       longest_gap_ms_ = std::max(longest_gap_ms_, now - last);
