@@ -2,12 +2,14 @@
 // is at least as confident: the shorter rule already says what it says.
 //
 // Rather than compare every pair of rules, each rule looks up the proper subsets of its
-// premise in a hash map of (consequence, premise) -> best confidence. A premise with more
-// subsets than its consequence has rules is compared with those rules instead, so a rule with
-// a very long premise costs at most one pass over its group.
+// premise in a hash table of (consequence, premise) -> best confidence. A set's hash is the sum
+// of its items' hashes, so walking the subsets in Gray-code order changes the hash by one item
+// per step; a hit is confirmed by comparing the sets, so the answer is exact. A premise with
+// more subsets than its consequence has rules is compared with those rules instead.
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
+#include <string>
 #include <unordered_map>
 
 #include "rule_query.h"
@@ -16,79 +18,167 @@ namespace quorvel::rules {
 
 namespace {
 
-using ItemSet = std::vector<ItemId>;  ///< sorted, without repeats
-
-ItemSet SortedSet(std::span<const ItemId> items) {
-  ItemSet set(items.begin(), items.end());
-  std::sort(set.begin(), set.end());
-  set.erase(std::unique(set.begin(), set.end()), set.end());
-  return set;
+std::uint64_t Mix(std::uint64_t x) {  // splitmix64's finaliser
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
 }
 
-/// The bytes of a consequence id followed by item ids: a hash key for one rule's shape.
-void MakeKey(std::uint32_t consequence, const ItemId* items, std::size_t size, std::string& key) {
-  key.resize(sizeof(std::uint32_t) * (size + 1));
-  std::memcpy(key.data(), &consequence, sizeof consequence);
-  if (size) std::memcpy(key.data() + sizeof consequence, items, size * sizeof(ItemId));
+std::uint64_t ItemHash(ItemId id) {
+  return Mix(std::uint64_t{id} << 1 | 1);
 }
 
+std::uint64_t ConsequenceHash(std::uint32_t consequence) {
+  return Mix(std::uint64_t{consequence} << 1);
+}
+
+/// Every rule's consequence (as an id of its item set) and premise (sorted, without repeats).
 struct Shapes {
-  std::vector<std::uint32_t> consequence;        ///< per row: id of its consequence set
-  std::vector<ItemSet> premise;                  ///< per row
-  std::vector<std::vector<Row>> group;           ///< per consequence id: its rows
-  std::unordered_map<std::string, double> best;  ///< (consequence, premise) -> highest conf
+  std::vector<std::uint32_t> consequence;    ///< per row
+  std::vector<ItemId> premise_items;         ///< all premises, one after another
+  std::vector<std::uint32_t> premise_start;  ///< per row, and one past the last
+  std::vector<std::vector<Row>> group;       ///< per consequence id: its rows
+
+  std::span<const ItemId> Premise(Row row) const {
+    return {premise_items.data() + premise_start[row],
+            premise_items.data() + premise_start[row + 1]};
+  }
 };
+
+void AppendSortedSet(std::span<const ItemId> items, std::vector<ItemId>& out) {
+  const auto begin = static_cast<std::ptrdiff_t>(out.size());
+  out.insert(out.end(), items.begin(), items.end());
+  std::sort(out.begin() + begin, out.end());
+  out.erase(std::unique(out.begin() + begin, out.end()), out.end());
+}
 
 Shapes CollectShapes(const RuleTable& table) {
   Shapes shapes;
   shapes.consequence.resize(table.size());
-  shapes.premise.resize(table.size());
+  shapes.premise_start.reserve(table.size() + 1);
+  shapes.premise_items.reserve(table.items.size());
   std::unordered_map<std::string, std::uint32_t> consequence_ids;
+  std::vector<ItemId> consequence;
   std::string key;
   for (Row row = 0; row < table.size(); ++row) {
-    const ItemSet consequence = SortedSet(table.Consequence(row));
-    MakeKey(0, consequence.data(), consequence.size(), key);
+    consequence.clear();
+    AppendSortedSet(table.Consequence(row), consequence);
+    key.assign(reinterpret_cast<const char*>(consequence.data()),
+               consequence.size() * sizeof(ItemId));
     const auto [found, added] =
         consequence_ids.try_emplace(key, static_cast<std::uint32_t>(consequence_ids.size()));
     if (added) shapes.group.emplace_back();
     shapes.consequence[row] = found->second;
     shapes.group[found->second].push_back(row);
-    shapes.premise[row] = SortedSet(table.Premise(row));
-
-    const auto conf = table.MeasureOf(row, Measure::Conf);
-    if (!conf) continue;
-    MakeKey(found->second, shapes.premise[row].data(), shapes.premise[row].size(), key);
-    const auto [slot, inserted] = shapes.best.try_emplace(key, *conf);
-    if (!inserted) slot->second = std::max(slot->second, *conf);
+    shapes.premise_start.push_back(static_cast<std::uint32_t>(shapes.premise_items.size()));
+    AppendSortedSet(table.Premise(row), shapes.premise_items);
   }
+  shapes.premise_start.push_back(static_cast<std::uint32_t>(shapes.premise_items.size()));
   return shapes;
 }
 
-/// Whether a proper subset of row's premise has a rule with conf >= conf, by subset lookups.
-bool SubsetLookup(const Shapes& shapes, Row row, double conf) {
-  const ItemSet& premise = shapes.premise[row];
-  const std::size_t size = premise.size();
-  ItemSet subset;
-  subset.reserve(size);
-  std::string key;
-  const std::uint64_t all = (std::uint64_t{1} << size) - 1;
-  for (std::uint64_t mask = 0; mask < all; ++mask) {
-    subset.clear();
-    for (std::size_t i = 0; i < size; ++i) {
-      if (mask >> i & 1) subset.push_back(premise[i]);
+/// (consequence, premise) -> the highest confidence of the rules of that shape, by open
+/// addressing on the sum hash.
+class BestConfidence {
+ public:
+  BestConfidence(const RuleTable& table, const Shapes& shapes) : shapes_(shapes) {
+    slots_.resize(std::bit_ceil(2 * table.size() + 2));
+    mask_ = slots_.size() - 1;
+    for (Row row = 0; row < table.size(); ++row) {
+      const auto conf = table.MeasureOf(row, Measure::Conf);
+      if (!conf) continue;
+      const auto premise = shapes.Premise(row);
+      std::uint64_t hash = ConsequenceHash(shapes.consequence[row]);
+      for (const ItemId id : premise) hash += ItemHash(id);
+      Slot* slot = Insertion(hash, shapes.consequence[row], premise);
+      if (slot->used) {
+        slot->conf = std::max(slot->conf, *conf);
+      } else {
+        *slot = {hash, *conf, row, true};
+      }
     }
-    MakeKey(shapes.consequence[row], subset.data(), subset.size(), key);
-    const auto found = shapes.best.find(key);
-    if (found != shapes.best.end() && found->second >= conf) return true;
   }
-  return false;
+
+  /// The best confidence of the shape whose hash is hash, consequence is consequence and
+  /// premise is what same_premise accepts; nullopt when no rule has it.
+  template <typename SamePremise>
+  std::optional<double> Lookup(std::uint64_t hash, std::uint32_t consequence,
+                               SamePremise same_premise) const {
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (!slot.used) return std::nullopt;
+      if (slot.hash == hash && shapes_.consequence[slot.row] == consequence &&
+          same_premise(shapes_.Premise(slot.row))) {
+        return slot.conf;
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    double conf = 0;
+    Row row = 0;  ///< a rule of this shape
+    bool used = false;
+  };
+
+  /// The slot of the shape, or the free slot where it goes.
+  Slot* Insertion(std::uint64_t hash, std::uint32_t consequence, std::span<const ItemId> premise) {
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (!slot.used) return &slot;
+      if (slot.hash != hash || shapes_.consequence[slot.row] != consequence) continue;
+      const auto other = shapes_.Premise(slot.row);
+      if (std::equal(premise.begin(), premise.end(), other.begin(), other.end())) return &slot;
+    }
+  }
+
+  const Shapes& shapes_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+/// Whether a proper subset of row's premise has a rule with conf >= conf, by subset lookups in
+/// Gray-code order.
+bool SubsetLookup(const Shapes& shapes, const BestConfidence& best, Row row, double conf) {
+  const auto premise = shapes.Premise(row);
+  const std::size_t size = premise.size();
+  const std::uint32_t consequence = shapes.consequence[row];
+  const std::uint64_t full = (std::uint64_t{1} << size) - 1;
+  std::uint64_t hash = ConsequenceHash(consequence);
+  std::uint64_t members = 0;  // the subset, as bits of premise
+  // Only on a hash hit: whether other is the subset (both sorted).
+  const auto is_subset = [&](std::span<const ItemId> other) {
+    if (other.size() != static_cast<std::size_t>(std::popcount(members))) return false;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      if ((members >> i & 1) && other[k++] != premise[i]) return false;
+    }
+    return true;
+  };
+  for (std::uint64_t step = 0;; ++step) {
+    if (members != full) {
+      const auto found = best.Lookup(hash, consequence, is_subset);
+      if (found && *found >= conf) return true;
+    }
+    if (step + 1 > full) return false;
+    // The next Gray code differs in the lowest set bit of step + 1.
+    const int bit = std::countr_zero(step + 1);
+    members ^= std::uint64_t{1} << bit;
+    if (members >> bit & 1) {
+      hash += ItemHash(premise[bit]);
+    } else {
+      hash -= ItemHash(premise[bit]);
+    }
+  }
 }
 
 /// The same answer by comparing with every rule of the same consequence.
 bool GroupScan(const RuleTable& table, const Shapes& shapes, Row row, double conf) {
-  const ItemSet& premise = shapes.premise[row];
+  const auto premise = shapes.Premise(row);
   for (const Row other : shapes.group[shapes.consequence[row]]) {
-    const ItemSet& smaller = shapes.premise[other];
+    const auto smaller = shapes.Premise(other);
     if (smaller.size() >= premise.size()) continue;
     const auto other_conf = table.MeasureOf(other, Measure::Conf);
     if (!other_conf || *other_conf < conf) continue;
@@ -104,15 +194,16 @@ bool GroupScan(const RuleTable& table, const Shapes& shapes, Row row, double con
 std::vector<bool> RedundantRows(const RuleTable& table) {
   std::vector<bool> redundant(table.size());
   const Shapes shapes = CollectShapes(table);
+  BestConfidence best(table, shapes);
   for (Row row = 0; row < table.size(); ++row) {
     const auto conf = table.MeasureOf(row, Measure::Conf);
-    const std::size_t size = shapes.premise[row].size();
+    const std::size_t size = shapes.Premise(row).size();
     if (!conf || size == 0) continue;
     const std::size_t group = shapes.group[shapes.consequence[row]].size();
     if (group == 1) continue;
     const bool few_subsets = size < 63 && (std::uint64_t{1} << size) <= group;
     redundant[row] =
-        few_subsets ? SubsetLookup(shapes, row, *conf) : GroupScan(table, shapes, row, *conf);
+        few_subsets ? SubsetLookup(shapes, best, row, *conf) : GroupScan(table, shapes, row, *conf);
   }
   return redundant;
 }

@@ -62,7 +62,9 @@ std::optional<std::int64_t> InstancesOf(std::string_view line) {
   constexpr std::string_view kInstances = "Instances:";
   line = Trimmed(line);
   if (!line.starts_with(kInstances)) return std::nullopt;
-  return ParseInteger(Trimmed(line.substr(kInstances.size())));
+  const auto instances = ParseInteger(Trimmed(line.substr(kInstances.size())));
+  if (!instances || *instances <= 0) return std::nullopt;  // no dataset to divide by
+  return instances;
 }
 
 /// Whether line holds "==>" as a token of its own.

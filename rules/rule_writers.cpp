@@ -344,7 +344,7 @@ void WriteTextTable(Output& out, const RuleTable& table, const std::vector<std::
   }
   if (has_items) {
     separate();
-    out.Add("rule");  // premise ==> consequence
+    out.Add("premise ==> consequence");
   }
   out.EndRecord("\n");
   for (const auto& entry : source) {
@@ -406,81 +406,82 @@ std::string FormatNumber(double value) {
   return text;
 }
 
+namespace {
+
+/// entries in format: CSV, TSV and JSON here, the text table by write_text.
+template <typename Entries, typename ValuesOf, typename WriteText>
+void WriteRecords(const Sink& sink, const RuleTable& table,
+                  const std::vector<std::string_view>& names, const Entries& entries,
+                  ValuesOf values_of, Format format, WriteText write_text) {
+  Output out(sink);
+  std::string scratch;
+  switch (format) {
+    case Format::Csv:
+    case Format::Tsv:
+      WriteHeader(out, names, format);
+      for (const auto& entry : entries) {
+        WriteDelimited(out, table, values_of(entry), format, scratch);
+      }
+      break;
+    case Format::Json: {
+      out.Add('[');
+      bool first = true;
+      for (const auto& entry : entries) {
+        WriteJsonObject(out, table, names, values_of(entry), first, scratch);
+        first = false;
+      }
+      out.Add(first ? "]\n" : "\n]\n");
+      break;
+    }
+    case Format::Text:
+      write_text(out);
+      break;
+  }
+}
+
+Sink StreamSink(std::ostream& out) {
+  return [&out](std::string_view text) {
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  };
+}
+
+}  // namespace
+
 void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
                 const Sink& sink) {
-  Output out(sink);
   const auto& names = RuleFieldNames();
-  std::string scratch;
   const auto values_of = [&](Row row) { return RuleValues(table, row); };
-  switch (format) {
-    case Format::Csv:
-    case Format::Tsv:
-      WriteHeader(out, names, format);
-      for (const Row row : rows) WriteDelimited(out, table, values_of(row), format, scratch);
-      break;
-    case Format::Json:
-      out.Add('[');
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        WriteJsonObject(out, table, names, values_of(rows[i]), i == 0, scratch);
-      }
-      out.Add(rows.empty() ? "]\n" : "\n]\n");
-      break;
-    case Format::Text: {
-      // rule, premise_count and count always; line is left out of the terminal view.
-      std::array<bool, kRuleFields> always{};
-      always[0] = always[4] = always[5] = true;
-      const auto without_line = [&](Row row) {
-        auto values = values_of(row);
-        values[1] = Value{};
-        return values;
-      };
-      WriteTextTable(out, table, names, rows, without_line, always, 2, 3);
-      break;
-    }
-  }
+  WriteRecords(sink, table, names, rows, values_of, format, [&](Output& out) {
+    // rule, premise_count and count always; line is left out of the terminal view.
+    std::array<bool, kRuleFields> always{};
+    always[0] = always[4] = always[5] = true;
+    const auto without_line = [&](Row row) {
+      auto values = values_of(row);
+      values[1] = Value{};
+      return values;
+    };
+    WriteTextTable(out, table, names, rows, without_line, always, 2, 3);
+  });
 }
 
 void WriteItems(const RuleTable& table, const std::vector<ItemCount>& counts, Format format,
                 const Sink& sink) {
-  Output out(sink);
   const auto& names = ItemFieldNames();
-  std::string scratch;
   const auto values_of = [&](const ItemCount& count) { return ItemValues(table, count); };
-  switch (format) {
-    case Format::Csv:
-    case Format::Tsv:
-      WriteHeader(out, names, format);
-      for (const auto& count : counts) {
-        WriteDelimited(out, table, values_of(count), format, scratch);
-      }
-      break;
-    case Format::Json:
-      out.Add('[');
-      for (std::size_t i = 0; i < counts.size(); ++i) {
-        WriteJsonObject(out, table, names, values_of(counts[i]), i == 0, scratch);
-      }
-      out.Add(counts.empty() ? "]\n" : "\n]\n");
-      break;
-    case Format::Text: {
-      const std::array<bool, 4> always{true, true, true, true};
-      WriteTextTable(out, table, names, counts, values_of, always, 4, 4);
-      break;
-    }
-  }
+  WriteRecords(sink, table, names, counts, values_of, format, [&](Output& out) {
+    const std::array<bool, 4> always{true, true, true, true};
+    WriteTextTable(out, table, names, counts, values_of, always, 4, 4);
+  });
 }
 
 void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
                 std::ostream& out) {
-  WriteRules(table, rows, format, [&out](std::string_view text) {
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  });
+  WriteRules(table, rows, format, StreamSink(out));
 }
 
 void WriteItems(const RuleTable& table, const std::vector<ItemCount>& counts, Format format,
                 std::ostream& out) {
-  WriteItems(table, counts, format, [&out](std::string_view text) {
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  });
+  WriteItems(table, counts, format, StreamSink(out));
 }
 
 }  // namespace quorvel::rules
