@@ -17,8 +17,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sstream>
+#include <filesystem>
 
+#include "cli_runner.h"
 #include "engine_test_support.h"
 #include "explorer_window.h"
 #include "item_bar_chart.h"
@@ -247,14 +248,16 @@ class ExplorerTest : public QObject {
     QVERIFY(window.model()->rowCount() < 300);
   }
 
-  // The export writes what the table shows, in its order, as the library's writers do.
+  // The export writes what the table shows, in its order, as `quorvel-cli rules` prints it.
   void exportWritesTheShownRows_data() {
     QTest::addColumn<int>("format");
-    QTest::newRow("csv") << int(rules::Format::Csv);
-    QTest::newRow("json") << int(rules::Format::Json);
+    QTest::addColumn<QString>("name");
+    QTest::newRow("csv") << int(rules::Format::Csv) << "csv";
+    QTest::newRow("json") << int(rules::Format::Json) << "json";
   }
   void exportWritesTheShownRows() {
     QFETCH(int, format);
+    QFETCH(QString, name);
     const std::string log = quorvel::testing::ReadFixture(kLiftLog);
     QTemporaryDir dir;
     const QString path = dir.filePath("rules.out");
@@ -272,17 +275,16 @@ class ExplorerTest : public QObject {
     QVERIFY(ended.wait(kWaitMs));
     QCOMPARE(ended.front().at(1).toString(), QString());
 
-    rules::ParsedLog parsed = Parse(log);
-    parsed.table.dataset_size = 1000;
-    rules::RuleFilter filter;
-    filter.min.push_back({rules::Key::Conf, 0.7});
-    std::vector<rules::Row> rows = rules::SelectRows(parsed.table, filter);
-    rules::SortRows(parsed.table, rows, rules::Key::Lift);
-    std::ostringstream expected;
-    rules::WriteRules(parsed.table, rows, static_cast<rules::Format>(format), expected);
+    const std::filesystem::path cli_dir = dir.path().toStdString();
+    const quorvel::test_support::CliRun cli = quorvel::test_support::RunCli(
+        cli_dir,
+        {"rules", std::string(QUORVEL_TEST_DATA) + "/" + kLiftLog, "--dataset-size", "1000",
+         "--min", "conf=0.7", "--sort", "lift", "--format", name.toStdString()},
+        "/dev/null");
+    QCOMPARE(cli.exit_code, 0);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll().toStdString(), expected.str());
+    QCOMPARE(file.readAll().toStdString(), cli.out);
   }
 
   void exportReportsAnUnwritableFile() {
