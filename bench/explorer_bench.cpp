@@ -179,7 +179,8 @@ int main(int argc, char** argv) {
 
   // Sort by lift (a header click), then by confidence.
   QHeaderView* header = explorer->table()->horizontalHeader();
-  for (const int column : {quorvel::ui::RuleTableModel::kLift, quorvel::ui::RuleTableModel::kConf}) {
+  for (const int column :
+       {quorvel::ui::RuleTableModel::kLift, quorvel::ui::RuleTableModel::kConf}) {
     runner.phase = "sort" + std::to_string(column);
     const qint64 click_ms = [&] {
       QElapsedTimer clock;
@@ -188,8 +189,7 @@ int main(int argc, char** argv) {
       return clock.elapsed();
     }();
     const qint64 sort_ms = click_ms + runner.RunUntil([&] { return !explorer->IsBusy(); });
-    Print(column == quorvel::ui::RuleTableModel::kLift ? "sort_lift_ms" : "sort_conf_ms",
-          sort_ms);
+    Print(column == quorvel::ui::RuleTableModel::kLift ? "sort_lift_ms" : "sort_conf_ms", sort_ms);
   }
 
   // A filter change, typed: the debounce pause is part of the time.

@@ -19,9 +19,9 @@ namespace quorvel::ui {
 class DocumentReader : public QObject {
  public:
   struct Receiver {
-    std::function<void()> begin;              ///< a new reading starts: forget earlier pieces
-    std::function<void(QString piece)> piece; ///< the next piece of the text
-    std::function<void()> end;                ///< every piece has been handed on
+    std::function<void()> begin;               ///< a new reading starts: forget earlier pieces
+    std::function<void(QString piece)> piece;  ///< the next piece of the text
+    std::function<void()> end;                 ///< every piece has been handed on
   };
 
   explicit DocumentReader(QObject* parent = nullptr);

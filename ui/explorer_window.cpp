@@ -141,7 +141,9 @@ void ExplorerWindow::SetUpTable() {
   const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
   for (int column = 0; column < RuleTableModel::kColumnCount; ++column) {
     const bool items = column == RuleTableModel::kPremise || column == RuleTableModel::kConsequence;
-    header->resizeSection(column, items ? digit * 22 : digit * 11);
+    const QString title = model_->headerData(column, Qt::Horizontal).toString();
+    const int title_width = header->fontMetrics().horizontalAdvance(title) + 3 * digit;
+    header->resizeSection(column, items ? digit * 22 : std::max(digit * 8, title_width));
   }
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
     // A new column sorts its largest values first (the rule number its smallest); a second

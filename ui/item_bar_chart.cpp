@@ -38,7 +38,7 @@ ItemBarChart::ItemBarChart(QWidget* parent) : QCustomPlot(parent) {
   legend->setFont(labels);
   xAxis->setLabel(tr("rules"));
   legend->setVisible(true);
-  axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+  axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
 }
 
 void ItemBarChart::SetView(const rules::RuleTable& table, const RuleView& view) {
@@ -55,7 +55,8 @@ void ItemBarChart::SetView(const rules::RuleTable& table, const RuleView& view) 
     consequence << static_cast<double>(count.consequence);
     // Long names are cut in the middle so that the bars keep their room; the tooltip of the
     // table and the have filter use the whole name.
-    ticker->addTick(key, QFontMetrics(yAxis->tickLabelFont()).elidedText(items_.back(), Qt::ElideMiddle, kLabelWidth));
+    ticker->addTick(key, QFontMetrics(yAxis->tickLabelFont())
+                             .elidedText(items_.back(), Qt::ElideMiddle, kLabelWidth));
     most = std::max({most, premise.back(), consequence.back()});
   }
   premise_->setData(keys, premise, true);

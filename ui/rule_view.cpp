@@ -52,7 +52,7 @@ void FillPoints(const rules::RuleTable& table, RuleView& view) {
 }
 
 std::vector<rules::ItemCount> TopItems(const rules::RuleTable& table,
-                                      const std::vector<Row>& rows) {
+                                       const std::vector<Row>& rows) {
   std::vector<rules::ItemCount> counts = rules::CountItems(table, rows, rules::Side::Both);
   if (counts.size() > RuleView::kTopItems) counts.resize(RuleView::kTopItems);
   while (!counts.empty() && counts.back().rules == 0) counts.pop_back();
