@@ -20,19 +20,16 @@
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench_log.h"
 #include "explorer_window.h"
 #include "main_window.h"
 #include "process_memory.h"
-#include "rule_log_generator.h"
 #include "rule_query.h"
 #include "rule_table.h"
 #include "rule_table_model.h"
@@ -41,31 +38,6 @@
 namespace {
 
 using quorvel::ui::ExplorerWindow;
-
-struct Options {
-  std::int64_t rules = 1'000'000;
-  std::uint64_t seed = 1;
-  std::string log_path;
-};
-
-std::optional<Options> ParseOptions(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string_view flag = argv[i], value = argv[i + 1];
-    const char* end = value.data() + value.size();
-    if (flag == "--log") {
-      options.log_path = value;
-    } else if (flag == "--rules") {
-      if (std::from_chars(value.data(), end, options.rules).ptr != end) return std::nullopt;
-    } else if (flag == "--seed") {
-      if (std::from_chars(value.data(), end, options.seed).ptr != end) return std::nullopt;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (argc % 2 == 0) return std::nullopt;
-  return options;
-}
 
 void Print(const char* key, const std::string& value) {
   std::printf("%s: %s\n", key, value.c_str());
@@ -121,26 +93,17 @@ std::int64_t Mb(std::int64_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<Options> options = ParseOptions(argc, argv);
+  quorvel::bench::BenchLogOptions defaults;
+  defaults.rules = 1'000'000;
+  const auto options = quorvel::bench::ParseBenchLogOptions(argc, argv, defaults);
   if (!options) {
     std::fputs("usage: explorer_bench [--rules N] [--seed S] [--log FILE]\n", stderr);
     return 2;
   }
-  std::string log;
-  if (options->log_path.empty()) {
-    quorvel::bench::RuleLogOptions generator;
-    generator.rules = options->rules;
-    generator.seed = options->seed;
-    generator.metric = quorvel::bench::RankingMetric::Lift;
-    log = quorvel::bench::GenerateRuleLog(generator);
-  } else {
-    std::ifstream file(options->log_path, std::ios::binary);
-    if (!file) {
-      std::fprintf(stderr, "explorer_bench: cannot read %s\n", options->log_path.c_str());
-      return 1;
-    }
-    log.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
+  std::optional<std::string> loaded =
+      quorvel::bench::LoadBenchLog(*options, quorvel::bench::RankingMetric::Lift, "explorer_bench");
+  if (!loaded) return 1;
+  std::string log = std::move(*loaded);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
 

@@ -18,59 +18,24 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench_log.h"
 #include "main_window.h"
 #include "metadata.h"
 #include "process_memory.h"
-#include "rule_log_generator.h"
 #include "save_file.h"
 #include "workspace.h"
 
 namespace {
 
 using quorvel::ui::MainWindow;
-
-struct Options {
-  std::int64_t rules = 100'000;
-  std::uint64_t seed = 1;
-  std::string log_path;
-};
-
-std::optional<Options> ParseOptions(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; i += 2) {
-    const std::string_view flag = argv[i];
-    if (i + 1 >= argc) return std::nullopt;
-    const std::string_view value = argv[i + 1];
-    const char* end = value.data() + value.size();
-    if (flag == "--log") {
-      options.log_path = value;
-    } else if (flag == "--rules") {
-      if (std::from_chars(value.data(), end, options.rules).ptr != end) return std::nullopt;
-    } else if (flag == "--seed") {
-      if (std::from_chars(value.data(), end, options.seed).ptr != end) return std::nullopt;
-    } else {
-      return std::nullopt;
-    }
-  }
-  return options;
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 /// Answers the save dialog with a fixed file name.
 class FixedSaveDialog : public quorvel::ui::SaveDialog {
@@ -229,23 +194,15 @@ W* Child(const MainWindow& window, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<Options> options = ParseOptions(argc, argv);
+  const auto options = quorvel::bench::ParseBenchLogOptions(argc, argv, {});
   if (!options) {
     std::fputs("usage: window_bench [--rules N] [--seed S] [--log FILE]\n", stderr);
     return 2;
   }
-  std::string log;
-  if (options->log_path.empty()) {
-    quorvel::bench::RuleLogOptions generator;
-    generator.rules = options->rules;
-    generator.seed = options->seed;
-    log = quorvel::bench::GenerateRuleLog(generator);
-  } else if (auto text = ReadFile(options->log_path)) {
-    log = std::move(*text);
-  } else {
-    std::fprintf(stderr, "window_bench: cannot read %s\n", options->log_path.c_str());
-    return 1;
-  }
+  std::optional<std::string> loaded = quorvel::bench::LoadBenchLog(
+      *options, quorvel::bench::RankingMetric::Confidence, "window_bench");
+  if (!loaded) return 1;
+  std::string log = std::move(*loaded);
 
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
