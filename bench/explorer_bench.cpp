@@ -164,16 +164,30 @@ int main(int argc, char** argv) {
   min_conf->clear();
   Print("filter_cleared_ms", runner.RunUntil([&] { return !explorer->IsBusy(); }));
 
-  // Scatter repaints of every point.
-  std::vector<qint64> repaints;
-  for (int i = 0; i < 5; ++i) {
+  // Zooms of the scatter plot over every point: the repaint on the window's thread (which shows
+  // the last raster moved to the new axes), and the time until the raster of the new axes, made
+  // on a pool thread, is on the screen.
+  quorvel::ui::ScatterPlot* plot = explorer->scatter();
+  plot->replot(QCustomPlot::rpImmediateRefresh);
+  runner.RunUntil([&] { return true; });
+  std::vector<qint64> repaints, rasters;
+  runner.phase = "zoom";
+  for (int i = 0; i < 6; ++i) {
+    bool shown = false;
+    const auto connection =
+        QObject::connect(plot, &quorvel::ui::ScatterPlot::rasterShown, [&] { shown = true; });
+    plot->xAxis->scaleRange(i % 2 == 0 ? 0.8 : 1.25);
     QElapsedTimer clock;
     clock.start();
-    explorer->scatter()->replot(QCustomPlot::rpImmediateRefresh);
+    plot->replot(QCustomPlot::rpImmediateRefresh);
     repaints.push_back(clock.elapsed());
+    rasters.push_back(clock.elapsed() + runner.RunUntil([&] { return shown; }));
+    QObject::disconnect(connection);
   }
   std::sort(repaints.begin(), repaints.end());
+  std::sort(rasters.begin(), rasters.end());
   Print("scatter_repaint_ms", repaints[repaints.size() / 2]);
+  Print("scatter_raster_ms", rasters[rasters.size() / 2]);
   Print("longest_gap_ms", runner.longest_gap_ms());
   Print("gaps_over_50ms", runner.gaps_over_50ms());
   Print("long_gaps", runner.long_gaps);

@@ -1,6 +1,7 @@
 #include "scatter_plot.h"
 
 #include <QToolTip>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -21,23 +22,24 @@ QCPColorGradient LiftGradient() {
   return gradient;
 }
 
-/// Half the side of a point's square: large when there are few points, one pixel for many.
-int DotRadius(std::size_t points) {
-  if (points <= 2'000) return 3;
-  if (points <= 50'000) return 2;
-  return 1;
-}
+/// Views up to this many points are drawn at once, larger ones on a pool thread.
+constexpr std::size_t kPointsDrawnAtOnce = 100'000;
+/// More rings than this are not drawn: the points under them would be covered.
+constexpr std::size_t kMostRings = 20'000;
 
 }  // namespace
 
-/// The plottable that rasterises the points of a view under the plot's axes.
+/// The plottable that shows the points of a view under the plot's axes as one raster. A small
+/// view is drawn at once; for a large one it asks the plot for a raster made on a pool thread and
+/// meanwhile shows the last raster moved and scaled to the new axes, so that zooming and panning
+/// stay fluid.
 class RulePoints : public QCPAbstractPlottable {
  public:
-  RulePoints(QCPAxis* key_axis, QCPAxis* value_axis) : QCPAbstractPlottable(key_axis, value_axis) {
+  RulePoints(ScatterPlot* plot, QCPAxis* key_axis, QCPAxis* value_axis)
+      : QCPAbstractPlottable(key_axis, value_axis), plot_(plot) {
     setSelectable(QCP::stNone);
-    lut_.resize(256);
     QCPColorGradient gradient = LiftGradient();
-    for (int i = 0; i < 256; ++i) lut_[i] = gradient.color(i / 255.0, QCPRange(0, 1));
+    for (int i = 0; i < 256; ++i) colours_[i] = gradient.color(i / 255.0, QCPRange(0, 1));
   }
 
   void SetView(std::shared_ptr<const RuleView> view) {
@@ -56,17 +58,25 @@ class RulePoints : public QCPAbstractPlottable {
   QCPRange LiftRange() const { return lift_range_; }
   void SetHighlighted(std::vector<std::uint32_t> positions) { highlighted_ = std::move(positions); }
   const std::vector<std::uint32_t>& Highlighted() const { return highlighted_; }
+  const ColourTable& colours() const { return colours_; }
+
+  /// Takes a raster made elsewhere; true when it is the one the axes ask for now.
+  bool SetRaster(PointRaster raster) {
+    raster_ = std::move(raster);
+    return raster_->request == Request(clipRect());
+  }
 
   std::optional<std::size_t> PointAt(const QPoint& pos) const {
-    const QPoint p = pos - raster_rect_.topLeft();
+    if (!raster_ || !(raster_->request == Request(clipRect()))) return std::nullopt;
+    const QPoint p = pos - clipRect().topLeft();
+    const int w = raster_->request.size.width(), h = raster_->request.size.height();
     std::optional<std::size_t> best;
     int best_distance = std::numeric_limits<int>::max();
     for (int dy = -kHoverRadius; dy <= kHoverRadius; ++dy) {
       for (int dx = -kHoverRadius; dx <= kHoverRadius; ++dx) {
-        const int x = p.x() + dx;
-        const int y = p.y() + dy;
-        if (x < 0 || y < 0 || x >= raster_rect_.width() || y >= raster_rect_.height()) continue;
-        const std::int32_t owner = owners_[static_cast<std::size_t>(y * raster_rect_.width() + x)];
+        const int x = p.x() + dx, y = p.y() + dy;
+        if (x < 0 || y < 0 || x >= w || y >= h) continue;
+        const std::int32_t owner = raster_->owners[static_cast<std::size_t>(y) * w + x];
         const int distance = dx * dx + dy * dy;
         if (owner >= 0 && distance < best_distance) {
           best_distance = distance;
@@ -87,61 +97,59 @@ class RulePoints : public QCPAbstractPlottable {
     return Range(view_ ? &view_->y_range : nullptr, found);
   }
 
+  /// The raster the axes ask for now, over rect.
+  RasterRequest Request(const QRect& rect) const {
+    RasterRequest request;
+    request.view = view_;
+    request.size = rect.size();
+    // Linear axes: pixel = offset + coordinate * scale, read off the axes once.
+    const double x0 = keyAxis()->coordToPixel(0), y0 = valueAxis()->coordToPixel(0);
+    request.x_scale = keyAxis()->coordToPixel(1) - x0;
+    request.y_scale = valueAxis()->coordToPixel(1) - y0;
+    request.x_offset = x0 - rect.left();
+    request.y_offset = y0 - rect.top();
+    request.lift_lower = lift_range_.lower;
+    request.lift_upper = lift_range_.upper;
+    request.log_scale = log_scale_;
+    return request;
+  }
+
  protected:
   void draw(QCPPainter* painter) override {
     const QRect rect = clipRect();
-    raster_rect_ = rect;
-    const std::size_t cells = static_cast<std::size_t>(rect.width()) * rect.height();
-    owners_.assign(cells, -1);
     if (!view_ || rect.isEmpty()) return;
-    std::vector<float> best(cells, -std::numeric_limits<float>::infinity());
-
-    // Linear axes: pixel = offset + coordinate * scale, read off the axes once.
-    const double kx0 = keyAxis()->coordToPixel(0), kx1 = keyAxis()->coordToPixel(1) - kx0;
-    const double vy0 = valueAxis()->coordToPixel(0), vy1 = valueAxis()->coordToPixel(1) - vy0;
-    const int w = rect.width(), h = rect.height();
-    const int radius = DotRadius(view_->x.size());
-    const std::size_t n = view_->x.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      const double px = kx0 + kx1 * view_->x[i] - rect.left();
-      const double py = vy0 + vy1 * view_->y[i] - rect.top();
-      if (!(px >= -radius && py >= -radius && px < w + radius && py < h + radius)) continue;
-      const float lift = view_->lift[i];
-      const float value = std::isnan(lift) ? -std::numeric_limits<float>::max() : lift;
-      const int cx = static_cast<int>(px), cy = static_cast<int>(py);
-      for (int y = std::max(cy - radius, 0); y <= std::min(cy + radius, h - 1); ++y) {
-        for (int x = std::max(cx - radius, 0); x <= std::min(cx + radius, w - 1); ++x) {
-          const std::size_t cell = static_cast<std::size_t>(y) * w + x;
-          if (value > best[cell]) {
-            best[cell] = value;
-            owners_[cell] = static_cast<std::int32_t>(i);
-          }
-        }
+    const RasterRequest request = Request(rect);
+    if (!raster_ || !(raster_->request == request)) {
+      if (view_->x.size() <= kPointsDrawnAtOnce) {
+        raster_ = RasterizePoints(request, colours_);
+      } else {
+        plot_->RequestRaster(request);
       }
     }
-
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    const auto scaled = [this](double v) { return log_scale_ ? std::log(v) : v; };
-    const double lower = scaled(lift_range_.lower);
-    const double span = scaled(lift_range_.upper) - lower;
-    const QRgb no_lift = QColor(0x60, 0x60, 0x60).rgba();
-    for (int y = 0; y < h; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < w; ++x) {
-        const std::size_t cell = static_cast<std::size_t>(y) * w + x;
-        if (owners_[cell] < 0) continue;
-        const float value = best[cell];
-        if (!view_->has_lift || value == -std::numeric_limits<float>::max()) {
-          line[x] = no_lift;
-        } else {
-          const int slot = static_cast<int>(std::lround((scaled(value) - lower) / span * 255.0));
-          line[x] = lut_[static_cast<std::size_t>(std::clamp(slot, 0, 255))];
-        }
+    if (raster_ && raster_->request.view == view_) {
+      const RasterRequest& made = raster_->request;
+      if (made == request) {
+        painter->drawImage(rect.topLeft(), raster_->image);
+      } else {
+        // The last raster where its points lie under the axes now: pixel p of it shows the
+        // coordinate (p - offset) / scale, which now lands at offset' + scale' * coordinate.
+        const auto map = [](double p, double o, double s, double o2, double s2) {
+          return o2 + s2 * (p - o) / s;
+        };
+        const QRectF target(
+            QPointF(map(0, made.x_offset, made.x_scale, request.x_offset, request.x_scale),
+                    map(0, made.y_offset, made.y_scale, request.y_offset, request.y_scale)),
+            QPointF(map(made.size.width(), made.x_offset, made.x_scale, request.x_offset,
+                        request.x_scale),
+                    map(made.size.height(), made.y_offset, made.y_scale, request.y_offset,
+                        request.y_scale)));
+        painter->save();
+        painter->setClipRect(rect);
+        painter->drawImage(target.translated(rect.topLeft()), raster_->image);
+        painter->restore();
       }
     }
-    DrawHighlights(image, kx0 - rect.left(), kx1, vy0 - rect.top(), vy1, radius + 2);
-    painter->drawImage(rect.topLeft(), image);
+    DrawHighlights(painter, request, rect);
   }
 
   void drawLegendIcon(QCPPainter*, const QRectF&) const override {}
@@ -152,36 +160,38 @@ class RulePoints : public QCPAbstractPlottable {
     return found ? QCPRange(range->lower, range->upper) : QCPRange();
   }
 
-  /// A dark square ring around each highlighted point.
-  void DrawHighlights(QImage& image, double x0, double sx, double y0, double sy, int r) const {
-    const int w = image.width(), h = image.height();
-    const QRgb ring = qRgba(0xd0, 0x10, 0x10, 0xff);
+  /// A red square ring around each highlighted point.
+  void DrawHighlights(QCPPainter* painter, const RasterRequest& request, const QRect& rect) const {
+    if (highlighted_.empty() || highlighted_.size() > kMostRings) return;
+    const int r = DotRadius(view_->x.size()) + 2;
+    painter->save();
+    painter->setClipRect(rect);
+    painter->setPen(QPen(QColor(0xd0, 0x10, 0x10), 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->setAntialiasing(false);
     for (const std::uint32_t i : highlighted_) {
-      if (i >= view_->x.size()) continue;
-      const double px = x0 + sx * view_->x[i], py = y0 + sy * view_->y[i];
-      if (!(px >= -r && py >= -r && px < w + r && py < h + r)) continue;
-      const int cx = static_cast<int>(px), cy = static_cast<int>(py);
-      for (int d = -r; d <= r; ++d) {
-        for (const auto& [x, y] : {std::pair{cx + d, cy - r}, std::pair{cx + d, cy + r},
-                                   std::pair{cx - r, cy + d}, std::pair{cx + r, cy + d}}) {
-          if (x >= 0 && y >= 0 && x < w && y < h)
-            reinterpret_cast<QRgb*>(image.scanLine(y))[x] = ring;
-        }
-      }
+      if (i >= view_->x.size() || std::isnan(view_->x[i]) || std::isnan(view_->y[i])) continue;
+      const int cx =
+          rect.left() + static_cast<int>(request.x_offset + request.x_scale * view_->x[i]);
+      const int cy =
+          rect.top() + static_cast<int>(request.y_offset + request.y_scale * view_->y[i]);
+      painter->drawRect(QRect(cx - r, cy - r, 2 * r, 2 * r));
     }
+    painter->restore();
   }
 
+  ScatterPlot* plot_;
   std::shared_ptr<const RuleView> view_;
   std::vector<std::uint32_t> highlighted_;
   QCPRange lift_range_{0, 1};
   bool log_scale_ = false;
-  std::vector<QRgb> lut_;
-  QRect raster_rect_;
-  std::vector<std::int32_t> owners_;  ///< per pixel of the last raster: the point drawn there
+  ColourTable colours_{};
+  std::optional<PointRaster> raster_;  ///< the last raster drawn or delivered
 };
 
 ScatterPlot::ScatterPlot(QWidget* parent) : QCustomPlot(parent) {
-  points_ = new RulePoints(xAxis, yAxis);
+  points_ = new RulePoints(this, xAxis, yAxis);
+  connect(&raster_watcher_, &QFutureWatcher<PointRaster>::finished, this, &ScatterPlot::TakeRaster);
   scale_ = new QCPColorScale(this);
   plotLayout()->addElement(0, 1, scale_);
   scale_->setType(QCPAxis::atRight);
@@ -226,6 +236,32 @@ void ScatterPlot::ResetRange() {
     axis->setRange(range.lower - pad, range.upper + pad);
   }
   replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ScatterPlot::RequestRaster(const RasterRequest& request) {
+  wanted_raster_ = request;
+  if (!raster_watcher_.isRunning()) StartRaster();
+}
+
+void ScatterPlot::StartRaster() {
+  if (!wanted_raster_) return;
+  const RasterRequest request = *wanted_raster_;
+  const ColourTable colours = points_->colours();
+  raster_watcher_.setFuture(
+      QtConcurrent::run([request, colours] { return RasterizePoints(request, colours); }));
+}
+
+void ScatterPlot::TakeRaster() {
+  PointRaster raster = raster_watcher_.result();
+  const bool wanted = wanted_raster_ && raster.request == *wanted_raster_;
+  points_->SetRaster(std::move(raster));
+  if (wanted) {
+    wanted_raster_.reset();
+  } else {
+    StartRaster();  // the axes moved on while it was made
+  }
+  replot(QCustomPlot::rpQueuedReplot);
+  if (wanted) emit rasterShown();
 }
 
 std::optional<std::size_t> ScatterPlot::PointAt(const QPoint& pos) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFutureWatcher>
 #include <qcustomplot.h>
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "point_raster.h"
 #include "rule_view.h"
 
 namespace quorvel::ui {
@@ -14,8 +16,9 @@ namespace quorvel::ui {
 class RulePoints;
 
 /// Support against confidence, one point per rule of a RuleView, coloured by lift with a colour
-/// scale beside the axes. The points are drawn into one raster per repaint (a point is a small
-/// square, the higher lift on top), so a million of them repaint as fast as a few. Wheel and drag
+/// scale beside the axes. The points are drawn into one raster (a point is a small square, the
+/// higher lift on top); a raster of a large view is made on a pool thread, so a million points
+/// never hold the window up. Wheel and drag
 /// zoom and pan, a double click shows every point again; hovering and clicking report the point
 /// under the mouse by its position in the view.
 class ScatterPlot : public QCustomPlot {
@@ -34,10 +37,14 @@ class ScatterPlot : public QCustomPlot {
   std::optional<std::size_t> PointAt(const QPoint& pos) const;
   /// Where point position is drawn, in widget coordinates.
   QPointF PixelOf(std::size_t position) const;
+  /// Has the raster for request made on a pool thread (one at a time; the newest wins).
+  void RequestRaster(const RasterRequest& request);
 
  signals:
   void pointHovered(qint64 position, QPoint global_pos);
   void pointClicked(qint64 position);
+  /// A raster made on a pool thread for the axes as they are is on its way to the screen.
+  void rasterShown();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -46,7 +53,12 @@ class ScatterPlot : public QCustomPlot {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  void StartRaster();
+  void TakeRaster();
+
   RulePoints* points_;  ///< owned by the plot
+  QFutureWatcher<PointRaster> raster_watcher_;
+  std::optional<RasterRequest> wanted_raster_;
   QCPColorScale* scale_;
   QPoint press_pos_;
   bool pressed_ = false;
