@@ -140,6 +140,13 @@ int main(int argc, char** argv) {
   Print("peak_memory_ratio_x100", (quorvel::bench::PeakResidentBytes() - before) * 100 /
                                       std::max<std::int64_t>(log_bytes, 1));
 
+  // The user looks at the filled window for a few seconds; meanwhile the worker sorts the table
+  // by each column ahead of a click.
+  QElapsedTimer look;
+  look.start();
+  runner.phase = "look";
+  runner.RunUntil([&] { return look.elapsed() >= 4000; });
+
   // Sort by lift (a header click), then by confidence.
   QHeaderView* header = explorer->table()->horizontalHeader();
   for (const int column :

@@ -264,7 +264,22 @@ void ExplorerWindow::Parse() {
       ShowParsed(generation, instances, bad);
     });
     BuildAndShow(generation, request, *state, *latest);
+    PrepareOrders(generation, state, latest);
   });
+}
+
+void ExplorerWindow::PrepareOrders(quint64 generation, const std::shared_ptr<WorkerState>& state,
+                                   const std::shared_ptr<std::atomic<quint64>>& latest) {
+  // While the user only looks, the worker sorts the table by each column, largest first, one
+  // column per job; a header click then only picks the shown rules out of the order. Once the
+  // user asks for something, the rest is left for when a click needs it.
+  for (const Key key :
+       {Key::Conf, Key::Lift, Key::Support, Key::Count, Key::Coverage, Key::PremiseCount, Key::Lev,
+        Key::Conv, Key::PremiseSize, Key::ConsequenceSize}) {
+    worker_.Post([generation, key, state, latest] {
+      if (latest->load() == generation && state->builder) state->builder->PrepareOrder(key, false);
+    });
+  }
 }
 
 void ExplorerWindow::BuildAndShow(quint64 generation, const ViewRequest& request,

@@ -92,6 +92,9 @@ class ExplorerWindow : public QMainWindow {
   /// Runs on the worker: builds the view of request and hands it to ShowView.
   void BuildAndShow(quint64 generation, const ViewRequest& request, WorkerState& state,
                     const std::atomic<quint64>& latest);
+  /// Queues jobs that sort the table by each column ahead of a header click.
+  void PrepareOrders(quint64 generation, const std::shared_ptr<WorkerState>& state,
+                     const std::shared_ptr<std::atomic<quint64>>& latest);
   void ShowParsed(quint64 generation, std::optional<std::int64_t> instances, std::size_t bad_lines);
   void ShowView(quint64 generation, std::shared_ptr<rules::RuleTable> table,
                 std::shared_ptr<const RuleView> view);

@@ -86,8 +86,7 @@ std::optional<RuleView> ViewBuilder::Build(const ViewRequest& request,
   view.x_is_support = request.dataset_size && *request.dataset_size > 0;
   const std::size_t keep = request.top > 0 ? request.top : SIZE_MAX;
   if (request.sort_key) {
-    view.rows = selected_;
-    rules::SortRows(table_, view.rows, *request.sort_key, request.ascending, keep);
+    view.rows = SortedSelection(*request.sort_key, request.ascending, keep);
   } else {
     const std::size_t n = std::min(keep, selected_.size());
     view.rows.assign(selected_.begin(), selected_.begin() + static_cast<std::ptrdiff_t>(n));
@@ -103,6 +102,41 @@ std::optional<RuleView> ViewBuilder::Build(const ViewRequest& request,
     view.top_items = *selected_counts_;
   }
   return view;
+}
+
+const std::vector<Row>& ViewBuilder::FullOrder(Key key, bool ascending) {
+  ascending = ascending || key == Key::Rule;  // as SortRows orders the rule number
+  std::vector<Row>& order = orders_[{key, ascending, table_.dataset_size}];
+  if (order.size() != table_.size()) {
+    order = rules::AllRows(table_);
+    rules::SortRows(table_, order, key, ascending);
+  }
+  return order;
+}
+
+void ViewBuilder::PrepareOrder(Key key, bool ascending) {
+  FullOrder(key, ascending);
+}
+
+// A stable sort of the whole table keeps rows of equal value in table order, and so does a
+// stable sort of the selection, which is in table order: picking the selected rows out of the
+// whole order gives the same rows in the same order as sorting the selection.
+std::vector<Row> ViewBuilder::SortedSelection(Key key, bool ascending, std::size_t keep) {
+  const std::vector<Row>& order = FullOrder(key, ascending);
+  std::vector<Row> rows;
+  if (selected_.size() == table_.size()) {
+    rows.assign(order.begin(),
+                order.begin() + static_cast<std::ptrdiff_t>(std::min(keep, order.size())));
+    return rows;
+  }
+  std::vector<bool> selected(table_.size());
+  for (const Row row : selected_) selected[row] = true;
+  rows.reserve(std::min(keep, selected_.size()));
+  for (const Row row : order) {
+    if (rows.size() == keep) break;
+    if (selected[row]) rows.push_back(row);
+  }
+  return rows;
 }
 
 std::vector<std::string> SplitItemList(std::string_view text) {

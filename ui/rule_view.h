@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -72,12 +74,26 @@ class ViewBuilder {
   /// stop is polled between the steps; the result is empty when it returned true.
   std::optional<RuleView> Build(const ViewRequest& request, const std::function<bool()>& stop);
 
+  /// Sorts every rule of the table by key (SortRows, so stable) and keeps the order: a later
+  /// sort by key only picks the selected rows out of it, in linear time. Lets the worker sort
+  /// ahead while it has nothing else to do.
+  void PrepareOrder(rules::Key key, bool ascending);
+
  private:
+  /// The table's rows in the stable order of key under the table's dataset size.
+  const std::vector<rules::Row>& FullOrder(rules::Key key, bool ascending);
+  /// selected_ in the stable order of key, the first keep of them.
+  std::vector<rules::Row> SortedSelection(rules::Key key, bool ascending, std::size_t keep);
+
   rules::RuleTable& table_;
   std::optional<ViewRequest> last_;
   std::vector<rules::Row> selected_;  ///< filtered rows of last_, in table order
   /// The item counts of all of selected_, kept while only the order changes.
   std::optional<std::vector<rules::ItemCount>> selected_counts_;
+  /// Full orders by key, direction and the dataset size they were made under (support and
+  /// coverage depend on it).
+  std::map<std::tuple<rules::Key, bool, std::optional<std::int64_t>>, std::vector<rules::Row>>
+      orders_;
 };
 
 /// Splits a list typed into a filter field: items separated by commas, blanks around them

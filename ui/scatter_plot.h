@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QFutureWatcher>
 #include <qcustomplot.h>
 
+#include <QFutureWatcher>
 #include <cstddef>
 #include <memory>
 #include <optional>
