@@ -30,6 +30,8 @@ class TextPool {
   static constexpr TextId kEmptyText = 0;
 
  private:
+  /// The slot that holds text (hashed to tag), or the free slot where it would go.
+  std::size_t SlotOf(std::string_view text, std::uint32_t tag) const;
   void Grow();
 
   std::deque<std::string> blocks_;       ///< storage; a block never reallocates once filled

@@ -39,6 +39,8 @@ struct Shapes {
   std::vector<ItemId> premise_items;         ///< all premises, one after another
   std::vector<std::uint32_t> premise_start;  ///< per row, and one past the last
   std::vector<std::vector<Row>> group;       ///< per consequence id: its rows
+  /// per consequence id: bit n set when a rule with conf has a premise of n items (n < 64)
+  std::vector<std::uint64_t> premise_sizes;
 
   std::span<const ItemId> Premise(Row row) const {
     return {premise_items.data() + premise_start[row],
@@ -68,34 +70,48 @@ Shapes CollectShapes(const RuleTable& table) {
                consequence.size() * sizeof(ItemId));
     const auto [found, added] =
         consequence_ids.try_emplace(key, static_cast<std::uint32_t>(consequence_ids.size()));
-    if (added) shapes.group.emplace_back();
+    if (added) {
+      shapes.group.emplace_back();
+      shapes.premise_sizes.push_back(0);
+    }
     shapes.consequence[row] = found->second;
     shapes.group[found->second].push_back(row);
     shapes.premise_start.push_back(static_cast<std::uint32_t>(shapes.premise_items.size()));
     AppendSortedSet(table.Premise(row), shapes.premise_items);
+    const std::size_t size = shapes.premise_items.size() - shapes.premise_start.back();
+    if (size < 64 && table.MeasureOf(row, Measure::Conf)) {
+      shapes.premise_sizes[found->second] |= std::uint64_t{1} << size;
+    }
   }
   shapes.premise_start.push_back(static_cast<std::uint32_t>(shapes.premise_items.size()));
   return shapes;
 }
 
 /// (consequence, premise) -> the highest confidence of the rules of that shape, by open
-/// addressing on the sum hash.
+/// addressing on the sum hash. A probe reads only a 32-bit tag of the hash, so most probes of
+/// shapes that no rule has touch a small array.
 class BestConfidence {
  public:
   BestConfidence(const RuleTable& table, const Shapes& shapes) : shapes_(shapes) {
-    slots_.resize(std::bit_ceil(2 * table.size() + 2));
-    mask_ = slots_.size() - 1;
+    tags_.resize(std::bit_ceil(2 * table.size() + 2));
+    entries_.resize(tags_.size());
+    mask_ = tags_.size() - 1;
     for (Row row = 0; row < table.size(); ++row) {
       const auto conf = table.MeasureOf(row, Measure::Conf);
       if (!conf) continue;
       const auto premise = shapes.Premise(row);
-      std::uint64_t hash = ConsequenceHash(shapes.consequence[row]);
+      const std::uint32_t consequence = shapes.consequence[row];
+      std::uint64_t hash = ConsequenceHash(consequence);
       for (const ItemId id : premise) hash += ItemHash(id);
-      Slot* slot = Insertion(hash, shapes.consequence[row], premise);
-      if (slot->used) {
-        slot->conf = std::max(slot->conf, *conf);
+      const auto same = [&](std::span<const ItemId> other) {
+        return std::equal(premise.begin(), premise.end(), other.begin(), other.end());
+      };
+      const std::size_t slot = Probe(hash, consequence, same);
+      if (tags_[slot] != 0) {
+        entries_[slot].conf = std::max(entries_[slot].conf, *conf);
       } else {
-        *slot = {hash, *conf, row, true};
+        tags_[slot] = Tag(hash);
+        entries_[slot] = {*conf, row};
       }
     }
   }
@@ -105,37 +121,36 @@ class BestConfidence {
   template <typename SamePremise>
   std::optional<double> Lookup(std::uint64_t hash, std::uint32_t consequence,
                                SamePremise same_premise) const {
-    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      const Slot& slot = slots_[i];
-      if (!slot.used) return std::nullopt;
-      if (slot.hash == hash && shapes_.consequence[slot.row] == consequence &&
-          same_premise(shapes_.Premise(slot.row))) {
-        return slot.conf;
-      }
-    }
+    const std::size_t slot = Probe(hash, consequence, same_premise);
+    if (tags_[slot] == 0) return std::nullopt;
+    return entries_[slot].conf;
   }
 
  private:
-  struct Slot {
-    std::uint64_t hash = 0;
+  struct Entry {
     double conf = 0;
     Row row = 0;  ///< a rule of this shape
-    bool used = false;
   };
 
-  /// The slot of the shape, or the free slot where it goes.
-  Slot* Insertion(std::uint64_t hash, std::uint32_t consequence, std::span<const ItemId> premise) {
+  static std::uint32_t Tag(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32) | 1;  // never 0, the empty slot
+  }
+
+  /// The slot of the shape, or the empty slot where it goes.
+  template <typename SamePremise>
+  std::size_t Probe(std::uint64_t hash, std::uint32_t consequence, SamePremise same_premise) const {
+    const std::uint32_t tag = Tag(hash);
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (!slot.used) return &slot;
-      if (slot.hash != hash || shapes_.consequence[slot.row] != consequence) continue;
-      const auto other = shapes_.Premise(slot.row);
-      if (std::equal(premise.begin(), premise.end(), other.begin(), other.end())) return &slot;
+      if (tags_[i] == 0) return i;
+      if (tags_[i] != tag) continue;
+      const Row row = entries_[i].row;
+      if (shapes_.consequence[row] == consequence && same_premise(shapes_.Premise(row))) return i;
     }
   }
 
   const Shapes& shapes_;
-  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> tags_;  ///< 0: empty
+  std::vector<Entry> entries_;
   std::size_t mask_ = 0;
 };
 
@@ -148,6 +163,9 @@ bool SubsetLookup(const Shapes& shapes, const BestConfidence& best, Row row, dou
   const std::uint64_t full = (std::uint64_t{1} << size) - 1;
   std::uint64_t hash = ConsequenceHash(consequence);
   std::uint64_t members = 0;  // the subset, as bits of premise
+  // Only subsets of a size that some rule of this consequence has are looked up.
+  const std::uint64_t sizes = shapes.premise_sizes[consequence];
+  if ((sizes & full) == 0) return false;
   // Only on a hash hit: whether other is the subset (both sorted).
   const auto is_subset = [&](std::span<const ItemId> other) {
     if (other.size() != static_cast<std::size_t>(std::popcount(members))) return false;
@@ -158,7 +176,7 @@ bool SubsetLookup(const Shapes& shapes, const BestConfidence& best, Row row, dou
     return true;
   };
   for (std::uint64_t step = 0;; ++step) {
-    if (members != full) {
+    if (members != full && (sizes >> std::popcount(members) & 1)) {
       const auto found = best.Lookup(hash, consequence, is_subset);
       if (found && *found >= conf) return true;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rule_table.h"
+#include "token_classes.h"
 
 namespace quorvel::rules {
 
@@ -12,18 +13,6 @@ constexpr std::string_view kArrow = "==>";
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-/// An optional "<", letters, then ":(": where the measures begin.
-bool IsMetricToken(std::string_view t) {
-  std::size_t i = !t.empty() && t[0] == '<' ? 1 : 0;
-  const std::size_t letters = i;
-  while (i < t.size() && IsLetter(t[i])) ++i;
-  return i > letters && t.substr(i, 2) == ":(";
 }
 
 std::optional<std::int64_t> ParseInteger(std::string_view t) {
@@ -113,16 +102,17 @@ void LineParser::Split(std::string_view line) {
 }
 
 void LineParser::AddItems(std::size_t begin, std::size_t end) {
-  std::size_t pending = begin;  // first token of the item being built
+  // Every token of a side is an item or a piece of one; the grouping is the metadata run's.
+  ItemGrouper grouper;
+  const auto item = [&](std::size_t first, std::size_t last) {
+    const char* text = tokens_[first].data();
+    const char* text_end = tokens_[last].data() + tokens_[last].size();
+    table_.items.push_back(table_.Intern({text, static_cast<std::size_t>(text_end - text)}));
+  };
   for (std::size_t i = begin; i < end; ++i) {
-    if (tokens_[i].find('=') == std::string_view::npos) continue;
-    // Tokens without "=" right before one with "=" belong to its item.
-    const char* first = tokens_[pending].data();
-    const char* last = tokens_[i].data() + tokens_[i].size();
-    table_.items.push_back(table_.Intern({first, static_cast<std::size_t>(last - first)}));
-    pending = i + 1;
+    grouper.Add(i, PieceKindOf(tokens_[i], /*selected_item=*/true), item);
   }
-  for (std::size_t i = pending; i < end; ++i) table_.items.push_back(table_.Intern(tokens_[i]));
+  grouper.Finish(item);
 }
 
 std::optional<std::string> LineParser::ReadMeasures(std::size_t begin) {
@@ -140,10 +130,9 @@ std::optional<std::string> LineParser::ReadMeasures(std::size_t begin) {
       if (const auto n = ParseInteger(t.substr(1, t.size() - 2))) lev_count_ = *n;
       continue;
     }
+    if (!IsMetricToken(t)) continue;
     const std::size_t open = t.find(":(");
-    if (open == std::string_view::npos || open == 0) continue;
     const std::string_view name = t.substr(0, open);
-    if (!std::all_of(name.begin(), name.end(), IsLetter)) continue;
     const bool ranked = after_mark;
     after_mark = false;
     const auto measure = MeasureFromName(name);

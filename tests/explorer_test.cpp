@@ -20,7 +20,6 @@
 #include <filesystem>
 
 #include "cli_runner.h"
-#include "engine_test_support.h"
 #include "explorer_window.h"
 #include "item_bar_chart.h"
 #include "main_window.h"
@@ -87,7 +86,7 @@ class ExplorerTest : public QObject {
     ExplorerWindow window;
     QAbstractItemModelTester tester(window.model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
-    window.LoadText(quorvel::testing::ReadFixture(kLiftLog));
+    window.LoadText(quorvel::test_support::ReadFixture(kLiftLog));
     QVERIFY(WaitIdle(window));
     QCOMPARE(window.model()->rowCount(), 300);
     QCOMPARE(window.model()->columnCount(), int(RuleTableModel::kColumnCount));
@@ -126,7 +125,7 @@ class ExplorerTest : public QObject {
     QFETCH(QString, text);
     QFETCH(int, side);
     QFETCH(int, match);
-    const std::string log = quorvel::testing::ReadFixture(kLiftLog);
+    const std::string log = quorvel::test_support::ReadFixture(kLiftLog);
     ExplorerWindow window;
     window.LoadText(log);
     QVERIFY(WaitIdle(window));
@@ -154,7 +153,7 @@ class ExplorerTest : public QObject {
   }
 
   void topAndRedundantAndDatasetSize() {
-    const std::string log = quorvel::testing::ReadFixture(kLiftLog);
+    const std::string log = quorvel::test_support::ReadFixture(kLiftLog);
     ExplorerWindow window;
     window.LoadText(log);
     QVERIFY(WaitIdle(window));
@@ -192,7 +191,7 @@ class ExplorerTest : public QObject {
   // A click on a header sorts with the library's stable sort, largest first; a second click
   // turns the order round.
   void headerClickSorts() {
-    const std::string log = quorvel::testing::ReadFixture(kLiftLog);
+    const std::string log = quorvel::test_support::ReadFixture(kLiftLog);
     ExplorerWindow window;
     window.resize(1200, 700);
     window.show();
@@ -217,7 +216,7 @@ class ExplorerTest : public QObject {
     window.resize(1200, 800);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.LoadText(quorvel::testing::ReadFixture(kLiftLog));
+    window.LoadText(quorvel::test_support::ReadFixture(kLiftLog));
     QVERIFY(WaitIdle(window));
     quorvel::ui::ScatterPlot* plot = window.scatter();
     plot->replot();
@@ -258,7 +257,7 @@ class ExplorerTest : public QObject {
   void exportWritesTheShownRows() {
     QFETCH(int, format);
     QFETCH(QString, name);
-    const std::string log = quorvel::testing::ReadFixture(kLiftLog);
+    const std::string log = quorvel::test_support::ReadFixture(kLiftLog);
     QTemporaryDir dir;
     const QString path = dir.filePath("rules.out");
     ExplorerWindow window;
@@ -278,7 +277,7 @@ class ExplorerTest : public QObject {
     const std::filesystem::path cli_dir = dir.path().toStdString();
     const quorvel::test_support::CliRun cli = quorvel::test_support::RunCli(
         cli_dir,
-        {"rules", std::string(QUORVEL_TEST_DATA) + "/" + kLiftLog, "--dataset-size", "1000",
+        {"rules", quorvel::test_support::FixturePath(kLiftLog), "--dataset-size", "1000",
          "--min", "conf=0.7", "--sort", "lift", "--format", name.toStdString()},
         "/dev/null");
     QCOMPARE(cli.exit_code, 0);
@@ -291,7 +290,7 @@ class ExplorerTest : public QObject {
     ExplorerWindow window;
     window.SetExportDialog(std::make_unique<FixedExportDialog>(
         quorvel::ui::ExportTarget{"/nonexistent-dir/rules.csv", rules::Format::Csv}));
-    window.LoadText(quorvel::testing::ReadFixture(kLiftLog));
+    window.LoadText(quorvel::test_support::ReadFixture(kLiftLog));
     QVERIFY(WaitIdle(window));
     QSignalSpy ended(&window, &ExplorerWindow::exportEnded);
     quorvel::test_support::BoxAnswerer answerer;
@@ -311,7 +310,7 @@ class ExplorerTest : public QObject {
     auto* button = Child<QPushButton>(main, "btn_explore");
     auto* input = Child<QPlainTextEdit>(main, "Memo_input");
     QVERIFY(!button->isEnabled());
-    input->setPlainText(QString::fromStdString(quorvel::testing::ReadFixture(kLiftLog)));
+    input->setPlainText(QString::fromStdString(quorvel::test_support::ReadFixture(kLiftLog)));
     QVERIFY(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
     ExplorerWindow* explorer = main.explorer();
@@ -326,7 +325,7 @@ class ExplorerTest : public QObject {
     QVERIFY(!explorer->IsBusy());  // unchanged pane: nothing to read again
 
     input->setPlainText(
-        QString::fromStdString(quorvel::testing::ReadFixture("vote_car_100.rules")));
+        QString::fromStdString(quorvel::test_support::ReadFixture("vote_car_100.rules")));
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(WaitIdle(*explorer));
     QCOMPARE(explorer->model()->rowCount(), 100);
