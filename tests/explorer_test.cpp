@@ -277,8 +277,8 @@ class ExplorerTest : public QObject {
     const std::filesystem::path cli_dir = dir.path().toStdString();
     const quorvel::test_support::CliRun cli = quorvel::test_support::RunCli(
         cli_dir,
-        {"rules", quorvel::test_support::FixturePath(kLiftLog), "--dataset-size", "1000",
-         "--min", "conf=0.7", "--sort", "lift", "--format", name.toStdString()},
+        {"rules", quorvel::test_support::FixturePath(kLiftLog), "--dataset-size", "1000", "--min",
+         "conf=0.7", "--sort", "lift", "--format", name.toStdString()},
         "/dev/null");
     QCOMPARE(cli.exit_code, 0);
     QFile file(path);
