@@ -45,7 +45,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF \
   -DQUORVEL_BUILD_BENCH=ON >/dev/null
 targets=(quorvel-cli quorvel-genlog engine_bench rules_bench)
 with_ui=$(sed -n 's/^QUORVEL_BUILD_UI:BOOL=//p' "$build/CMakeCache.txt")
-if [ "$with_ui" = ON ]; then targets+=(window_bench); else skip_window=1; fi
+if [ "$with_ui" = ON ]; then targets+=(window_bench explorer_bench); else skip_window=1; fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 cli="$build/cli/quorvel-cli"
 
@@ -205,6 +205,18 @@ window() {  # key [size] -> value from the window benchmark of that size (defaul
   [ -f "$file" ] && sed -n "s/^$1: //p" "$file" || true
 }
 
+# --- rule explorer -----------------------------------------------------------------------------
+if ((!skip_window)); then
+  echo "== explorer benchmark (offscreen, 10^6-rule lift log) against quorvel-cli rules --top 10 =="
+  rm -f "$results"/explorer_cli.txt
+  for ((i = 1; i <= runs; i++)); do
+    measure "$results/explorer_cli.txt" "$cli" rules --top 10 "$log6_lift"
+  done
+  QT_QPA_PLATFORM=offscreen "$build/bench/explorer_bench" --log "$log6_lift" 2>/dev/null |
+    tee "$results/explorer.txt"
+fi
+explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/explorer.txt" || true; }
+
 # --- summary -----------------------------------------------------------------------------------
 {
   echo
@@ -262,6 +274,19 @@ window() {  # key [size] -> value from the window benchmark of that size (defaul
     printf '%-46s %10s\n' "window longest time between flips, 10^6 (ms)" \
       "$(window longest_blink_interval_ms 6)"
     printf '%-46s %10s\n' "window longest gaps, 10^6 (ms@start)" "$(window longest_gaps 6)"
+  fi
+  if [ -f "$results/explorer.txt" ]; then
+    cli_top10_ms=$(awk -v s="$(median "$results/explorer_cli.txt" 1)" 'BEGIN { print s * 1000 }')
+    r=$(ratio "$(explorer open_ms)" "$cli_top10_ms")
+    row "explorer open / cli rules --top 10, 10^6 lift" "$r" 2
+    row "explorer sort by lift (ms)" "$(explorer sort_lift_ms)" 300
+    row "explorer sort by conf (ms)" "$(explorer sort_conf_ms)" 300
+    row "explorer filter change, debounce in (ms)" "$(explorer filter_ms)" 500
+    row "explorer scatter repaint, 10^6 points (ms)" "$(explorer scatter_repaint_ms)" 100
+    row "explorer scatter raster of new axes (ms)" "$(explorer scatter_raster_ms)" 100
+    row "explorer longest gap between events (ms)" "$(explorer longest_gap_ms)" 50
+    r=$(ratio "$(explorer peak_beyond_main_mb)" "$((log6_lift_bytes / 1048576))")
+    row "explorer peak memory beyond the main window / log" "$r" 3
   fi
   if [ -f "$results/engine.json" ]; then
     echo

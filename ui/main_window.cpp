@@ -4,9 +4,11 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "about.h"
 #include "char_frequency.h"
+#include "explorer_window.h"
 #include "fonts.h"
 #include "item_filter.h"
 #include "messages.h"
@@ -99,6 +101,11 @@ void MainWindow::ConnectHandlers() {
   connect(ui_->btn_about, &QPushButton::clicked, this, &MainWindow::btn_aboutClick);
   connect(ui_->SpeedButton1, &QToolButton::clicked, this, &MainWindow::SpeedButton1Click);
   connect(timer_status_, &QTimer::timeout, this, &MainWindow::timer_statusTimer);
+  connect(ui_->btn_explore, &QPushButton::clicked, this, &MainWindow::btn_exploreClick);
+  connect(ui_->Memo_input->document(), &QTextDocument::contentsChanged, this, [this] {
+    ++input_revision_;
+    ui_->btn_explore->setEnabled(!ui_->Memo_input->document()->isEmpty());
+  });
   connect(&worker_, &CommandWorker::Finished, this, &MainWindow::CommandFinished);
 }
 
@@ -283,6 +290,23 @@ void MainWindow::SpeedButton1Click() {
   ShowErrorReport(this, "Cannot open the web page " + std::string(kWebAddress));
 }
 
+// The explorer reads the input pane on its own; the main window stays free for its commands.
+void MainWindow::btn_exploreClick() {
+  if (running_) return;
+  const bool first = !explorer_;
+  if (first) {
+    explorer_ = std::make_unique<ExplorerWindow>();
+    explorer_->setWindowIcon(windowIcon());
+  }
+  if (first || explored_revision_ != input_revision_) {
+    explored_revision_ = input_revision_;
+    explorer_->Load(ui_->Memo_input->document());
+  }
+  explorer_->show();
+  explorer_->raise();
+  explorer_->activateWindow();
+}
+
 void MainWindow::timer_statusTimer() {
   ui_->lbl_status->setVisible(!ui_->lbl_status->isVisible());
   repaint(ui_->lbl_status->geometry());
@@ -335,6 +359,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   QWidget::closeEvent(event);
+  if (explorer_) explorer_->close();
 }
 
 }  // namespace quorvel::ui

@@ -33,6 +33,8 @@ class QKeyEvent;
 
 namespace quorvel::ui {
 
+class ExplorerWindow;
+
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -45,6 +47,8 @@ class MainWindow : public QWidget {
   /// True from the start of a command until the window shows its result.
   bool IsRunning() const { return running_; }
   void SetSaveDialog(std::unique_ptr<SaveDialog> dialog) { save_dialog_ = std::move(dialog); }
+  /// The rule explorer, once "Explore rules…" opened it.
+  ExplorerWindow* explorer() const { return explorer_.get(); }
 
  signals:
   /// A command has ended and the window shows what it left (after its error report, if any).
@@ -65,6 +69,7 @@ class MainWindow : public QWidget {
   void btn_aboutClick();
   void SpeedButton1Click();
   void timer_statusTimer();
+  void btn_exploreClick();
 
  private:
   void ConnectHandlers();
@@ -94,6 +99,9 @@ class MainWindow : public QWidget {
   InputHold input_hold_;
   std::unique_ptr<SaveDialog> save_dialog_;
   QString save_name_;  ///< the dialog's proposal: the name of the last confirmed save
+  std::unique_ptr<ExplorerWindow> explorer_;
+  quint64 input_revision_ = 0;     ///< counts the edits of Memo_input
+  quint64 explored_revision_ = 0;  ///< the revision the explorer last read
 
   bool running_ = false;
   bool close_requested_ = false;  ///< the user closed the window during a command

@@ -1,0 +1,340 @@
+// GUI tests of the rule explorer, offscreen: the table model under QAbstractItemModelTester, the
+// filter bar, the header sort, the plots' link to the table, the export and the main window's
+// button.
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+
+#include "cli_runner.h"
+#include "explorer_window.h"
+#include "item_bar_chart.h"
+#include "main_window.h"
+#include "message_box_answerer.h"
+#include "rule_query.h"
+#include "rule_table_model.h"
+#include "rule_writers.h"
+#include "scatter_plot.h"
+
+using quorvel::ui::ExplorerWindow;
+using quorvel::ui::RuleTableModel;
+namespace rules = quorvel::rules;
+
+namespace {
+
+constexpr const char* kLiftLog = "credit_g_disc3_lift_slice300.rules";
+constexpr int kWaitMs = 20000;
+
+/// Answers the export dialog with a fixed target.
+class FixedExportDialog : public quorvel::ui::ExportDialog {
+ public:
+  explicit FixedExportDialog(quorvel::ui::ExportTarget target) : target_(std::move(target)) {}
+  std::optional<quorvel::ui::ExportTarget> Ask(QWidget*) override { return target_; }
+
+ private:
+  quorvel::ui::ExportTarget target_;
+};
+
+/// Waits until the window has shown the view of its newest request.
+bool WaitIdle(const ExplorerWindow& window) {
+  return QTest::qWaitFor([&] { return !window.IsBusy(); }, kWaitMs);
+}
+
+/// The rows the explorer shows, as table rows.
+std::vector<rules::Row> ShownRows(const ExplorerWindow& window) {
+  const auto* view = window.model()->view();
+  return view ? view->rows : std::vector<rules::Row>{};
+}
+
+rules::ParsedLog Parse(const std::string& log) {
+  return rules::ParseRuleLog(log);
+}
+
+template <typename T>
+T* Child(const QWidget& window, const char* name) {
+  T* child = window.findChild<T*>(QString::fromLatin1(name));
+  if (!child) qFatal("no child %s", name);
+  return child;
+}
+
+void ClickHeader(QTableView* table, int column) {
+  QHeaderView* header = table->horizontalHeader();
+  const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+}
+
+}  // namespace
+
+class ExplorerTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void modelPassesItemModelTester() {
+    ExplorerWindow window;
+    QAbstractItemModelTester tester(window.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    window.LoadText(quorvel::test_support::ReadFixture(kLiftLog));
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(window.model()->rowCount(), 300);
+    QCOMPARE(window.model()->columnCount(), int(RuleTableModel::kColumnCount));
+    // Filtering and sorting reset the model under the tester.
+    Child<QLineEdit>(window, "edt_min_lift")->setText("1.2");
+    QVERIFY(WaitIdle(window));
+    window.model()->sort(RuleTableModel::kConf, Qt::AscendingOrder);
+    QVERIFY(WaitIdle(window));
+    const QModelIndex first = window.model()->index(0, RuleTableModel::kPremise);
+    QVERIFY(!window.model()->data(first).toString().isEmpty());
+  }
+
+  // Each setting of the filter bar shows the rows the rule library selects for the same filter.
+  void filterBarSelectsLikeTheLibrary_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("match");
+    QTest::newRow("have, either side") << "edt_have"
+                                       << "job=skilled" << 0 << 0;
+    QTest::newRow("have two, all, consequence") << "edt_have"
+                                                << "job=skilled, housing=own" << 2 << 1;
+    QTest::newRow("have, partial") << "edt_have"
+                                   << "credit_amount" << 1 << 3;
+    QTest::newRow("exclude") << "edt_exclude"
+                             << "housing=own" << 0 << 0;
+    QTest::newRow("minimum conf") << "edt_min_conf"
+                                  << "0.8" << 0 << 0;
+    QTest::newRow("maximum lift") << "edt_max_lift"
+                                  << "1.19" << 0 << 0;
+    QTest::newRow("minimum support") << "edt_min_support"
+                                     << "0.3" << 0 << 0;
+  }
+  void filterBarSelectsLikeTheLibrary() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(int, side);
+    QFETCH(int, match);
+    const std::string log = quorvel::test_support::ReadFixture(kLiftLog);
+    ExplorerWindow window;
+    window.LoadText(log);
+    QVERIFY(WaitIdle(window));
+    Child<QLineEdit>(window, "edt_dataset")->setText("1000");
+    Child<QComboBox>(window, "cmb_side")->setCurrentIndex(side);
+    Child<QComboBox>(window, "cmb_match")->setCurrentIndex(match);
+    QTest::keyClicks(Child<QLineEdit>(window, field.toLatin1().constData()), text);
+    QVERIFY(window.IsBusy());  // no button press: the view follows after a short pause
+    QVERIFY(WaitIdle(window));
+
+    rules::ParsedLog parsed = Parse(log);
+    parsed.table.dataset_size = 1000;
+    const std::vector<rules::Row> expected =
+        rules::SelectRows(parsed.table, window.CurrentRequest().Filter());
+    QVERIFY(!expected.empty());
+    QVERIFY(expected.size() < 300);
+    QCOMPARE(ShownRows(window), expected);
+    QCOMPARE(Child<QLabel>(window, "lbl_count")->text(),
+             QStringLiteral("%1 of 300 rules").arg(expected.size()));
+    // The plot draws the shown rules and the item chart counts them.
+    QCOMPARE(window.model()->view()->x.size(), expected.size());
+    const auto counts = rules::CountItems(parsed.table, expected);
+    QCOMPARE(window.items()->items().front().toStdString(),
+             std::string(parsed.table.ItemName(counts.front().item)));
+  }
+
+  void topAndRedundantAndDatasetSize() {
+    const std::string log = quorvel::test_support::ReadFixture(kLiftLog);
+    ExplorerWindow window;
+    window.LoadText(log);
+    QVERIFY(WaitIdle(window));
+    // Without a dataset size the scatter plot's x is the count, and support is blank.
+    QVERIFY(!window.model()->view()->x_is_support);
+    QVERIFY(!window.model()->data(window.model()->index(0, RuleTableModel::kSupport)).isValid());
+    Child<QLineEdit>(window, "edt_dataset")->setText("1000");
+    Child<QSpinBox>(window, "spin_top")->setValue(7);
+    Child<QCheckBox>(window, "chk_redundant")->setChecked(true);
+    QVERIFY(WaitIdle(window));
+    rules::ParsedLog parsed = Parse(log);
+    rules::RuleFilter filter;
+    filter.prune_redundant = true;
+    std::vector<rules::Row> expected = rules::SelectRows(parsed.table, filter);
+    expected.resize(7);
+    QCOMPARE(ShownRows(window), expected);
+    QVERIFY(window.model()->view()->x_is_support);
+    const rules::Row first = expected.front();
+    QCOMPARE(window.model()->data(window.model()->index(0, RuleTableModel::kSupport)).toString(),
+             QString::number(static_cast<double>(parsed.table.count[first]) / 1000, 'g', 4));
+  }
+
+  void instancesLinePrefillsDatasetSize() {
+    ExplorerWindow window;
+    window.LoadText(
+        "=== Run information ===\nInstances:    14\n\n 1. outlook=overcast 4 ==> play=yes 4"
+        "    conf:(1)\n 2. humidity=normal windy=FALSE 4 ==> play=yes 4    conf:(1)\n");
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(Child<QLineEdit>(window, "edt_dataset")->text(), QStringLiteral("14"));
+    QCOMPARE(window.model()->rowCount(), 2);
+    QCOMPARE(window.model()->data(window.model()->index(0, RuleTableModel::kSupport)).toString(),
+             QString::number(4.0 / 14, 'g', 4));
+  }
+
+  // A click on a header sorts with the library's stable sort, largest first; a second click
+  // turns the order round.
+  void headerClickSorts() {
+    const std::string log = quorvel::test_support::ReadFixture(kLiftLog);
+    ExplorerWindow window;
+    window.resize(1200, 700);
+    window.show();
+    window.LoadText(log);
+    QVERIFY(WaitIdle(window));
+    const rules::ParsedLog parsed = Parse(log);
+    for (const bool ascending : {false, true}) {
+      ClickHeader(window.table(), RuleTableModel::kLift);
+      QVERIFY(WaitIdle(window));
+      std::vector<rules::Row> expected = rules::AllRows(parsed.table);
+      rules::SortRows(parsed.table, expected, rules::Key::Lift, ascending);
+      QCOMPARE(ShownRows(window), expected);
+      QCOMPARE(window.table()->horizontalHeader()->sortIndicatorOrder(),
+               ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+  }
+
+  // Clicking a point selects its row; selecting rows rings their points; clicking a bar adds
+  // its item to the items to have.
+  void plotsFollowTheTable() {
+    ExplorerWindow window;
+    window.resize(1200, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.LoadText(quorvel::test_support::ReadFixture(kLiftLog));
+    QVERIFY(WaitIdle(window));
+    quorvel::ui::ScatterPlot* plot = window.scatter();
+    plot->replot();
+
+    const std::size_t target = 123;
+    const QPoint pixel = plot->PixelOf(target).toPoint();
+    const std::optional<std::size_t> drawn = plot->PointAt(pixel);
+    QVERIFY(drawn.has_value());
+    QTest::mouseClick(plot, Qt::LeftButton, {}, pixel);
+    const QModelIndexList selected = window.table()->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(static_cast<std::size_t>(selected.front().row()), *drawn);
+    // The selected point lies where the click was (points may overlap, so compare places).
+    QVERIFY((plot->PixelOf(*drawn) - QPointF(pixel)).manhattanLength() <= 8);
+    QCOMPARE(plot->Highlighted(), std::vector<std::uint32_t>{static_cast<std::uint32_t>(*drawn)});
+
+    window.table()->selectRow(5);
+    QCOMPARE(plot->Highlighted(), std::vector<std::uint32_t>{5});
+
+    quorvel::ui::ItemBarChart* bars = window.items();
+    bars->replot();
+    const QString top_item = bars->items().front();
+    const QPoint bar(bars->axisRect()->left() + 5, static_cast<int>(bars->yAxis->coordToPixel(1)));
+    QCOMPARE(bars->ItemAt(bar), std::optional<QString>(top_item));
+    QTest::mouseClick(bars, Qt::LeftButton, {}, bar);
+    QCOMPARE(Child<QLineEdit>(window, "edt_have")->text(), top_item);
+    QVERIFY(WaitIdle(window));
+    QVERIFY(window.model()->rowCount() < 300);
+  }
+
+  // The export writes what the table shows, in its order, as `quorvel-cli rules` prints it.
+  void exportWritesTheShownRows_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("csv") << int(rules::Format::Csv) << "csv";
+    QTest::newRow("json") << int(rules::Format::Json) << "json";
+  }
+  void exportWritesTheShownRows() {
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    const std::string log = quorvel::test_support::ReadFixture(kLiftLog);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rules.out");
+    ExplorerWindow window;
+    window.SetExportDialog(std::make_unique<FixedExportDialog>(
+        quorvel::ui::ExportTarget{path, static_cast<rules::Format>(format)}));
+    window.LoadText(log);
+    QVERIFY(WaitIdle(window));
+    Child<QLineEdit>(window, "edt_dataset")->setText("1000");
+    Child<QLineEdit>(window, "edt_min_conf")->setText("0.7");
+    window.model()->sort(RuleTableModel::kLift, Qt::DescendingOrder);
+    QVERIFY(WaitIdle(window));
+    QSignalSpy ended(&window, &ExplorerWindow::exportEnded);
+    QTest::mouseClick(Child<QPushButton>(window, "btn_export"), Qt::LeftButton);
+    QVERIFY(ended.wait(kWaitMs));
+    QCOMPARE(ended.front().at(1).toString(), QString());
+
+    const std::filesystem::path cli_dir = dir.path().toStdString();
+    const quorvel::test_support::CliRun cli = quorvel::test_support::RunCli(
+        cli_dir,
+        {"rules", quorvel::test_support::FixturePath(kLiftLog), "--dataset-size", "1000", "--min",
+         "conf=0.7", "--sort", "lift", "--format", name.toStdString()},
+        "/dev/null");
+    QCOMPARE(cli.exit_code, 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().toStdString(), cli.out);
+  }
+
+  void exportReportsAnUnwritableFile() {
+    ExplorerWindow window;
+    window.SetExportDialog(std::make_unique<FixedExportDialog>(
+        quorvel::ui::ExportTarget{"/nonexistent-dir/rules.csv", rules::Format::Csv}));
+    window.LoadText(quorvel::test_support::ReadFixture(kLiftLog));
+    QVERIFY(WaitIdle(window));
+    QSignalSpy ended(&window, &ExplorerWindow::exportEnded);
+    quorvel::test_support::BoxAnswerer answerer;
+    Child<QPushButton>(window, "btn_export")->click();
+    QVERIFY(ended.wait(kWaitMs));
+    QVERIFY(!ended.front().at(1).toString().isEmpty());
+    QCOMPARE(answerer.boxes.size(), std::size_t{1});
+    QCOMPARE(answerer.boxes.front().icon, QMessageBox::Critical);
+    QVERIFY(answerer.boxes.front().text.contains("/nonexistent-dir/rules.csv"));
+  }
+
+  // "Explore rules…" is enabled by text in the input pane, opens one window, and reads the pane
+  // again only when it changed.
+  void mainWindowButtonOpensOneExplorer() {
+    quorvel::ui::MainWindow main;
+    main.show();
+    auto* button = Child<QPushButton>(main, "btn_explore");
+    auto* input = Child<QPlainTextEdit>(main, "Memo_input");
+    QVERIFY(!button->isEnabled());
+    input->setPlainText(QString::fromStdString(quorvel::test_support::ReadFixture(kLiftLog)));
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    ExplorerWindow* explorer = main.explorer();
+    QVERIFY(explorer);
+    QVERIFY(explorer->isVisible());
+    QVERIFY(WaitIdle(*explorer));
+    QCOMPARE(explorer->model()->rowCount(), 300);
+
+    QSignalSpy shown(explorer, &ExplorerWindow::viewShown);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(main.explorer(), explorer);
+    QVERIFY(!explorer->IsBusy());  // unchanged pane: nothing to read again
+
+    input->setPlainText(
+        QString::fromStdString(quorvel::test_support::ReadFixture("vote_car_100.rules")));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(WaitIdle(*explorer));
+    QCOMPARE(explorer->model()->rowCount(), 100);
+    QCOMPARE(shown.size(), 1);
+
+    input->clear();
+    QVERIFY(!button->isEnabled());
+  }
+};
+
+QTEST_MAIN(ExplorerTest)
+#include "explorer_test.moc"

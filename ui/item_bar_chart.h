@@ -1,0 +1,39 @@
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <QStringList>
+#include <memory>
+
+#include "rule_table.h"
+#include "rule_view.h"
+
+namespace quorvel::ui {
+
+/// The items most frequent in a RuleView, one row per item, most frequent on top, with the rules
+/// that hold it on the premise side and on the consequence side as two bars side by side.
+/// Clicking a bar reports its item.
+class ItemBarChart : public QCustomPlot {
+  Q_OBJECT
+
+ public:
+  explicit ItemBarChart(QWidget* parent = nullptr);
+
+  void SetView(const rules::RuleTable& table, const RuleView& view);
+  const QStringList& items() const { return items_; }
+  /// The item whose bars are at pos (widget coordinates), if any.
+  std::optional<QString> ItemAt(const QPointF& pos) const;
+
+ signals:
+  void itemClicked(const QString& item);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QCPBars* premise_;
+  QCPBars* consequence_;
+  QStringList items_;  ///< by bar key - 1
+};
+
+}  // namespace quorvel::ui

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <memory>
+#include <optional>
+
+#include "rule_query.h"
+#include "rule_table.h"
+#include "rule_view.h"
+
+namespace quorvel::ui {
+
+/// The explorer's rule table: one row per row of a RuleView, its cells read from the typed
+/// columns of the RuleTable when they are shown, so a million rules cost no more than the view's
+/// row list. Sorting is asked for with sortRequested; the window sorts on its worker and hands
+/// the sorted view back with SetView.
+class RuleTableModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Column {
+    kRule,
+    kPremise,
+    kConsequence,
+    kPremiseCount,
+    kCount,
+    kSupport,
+    kCoverage,
+    kConf,
+    kLift,
+    kLev,
+    kConv,
+    kColumnCount
+  };
+
+  using QAbstractTableModel::QAbstractTableModel;
+
+  /// Shows view of table; both must stay alive and unchanged while the model shows them.
+  void SetView(std::shared_ptr<const rules::RuleTable> table, std::shared_ptr<const RuleView> view);
+  const RuleView* view() const { return view_.get(); }
+  const rules::RuleTable* table() const { return table_.get(); }
+
+  /// The sort key of a column.
+  static rules::Key KeyOf(int column);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+  void sort(int column, Qt::SortOrder order) override;
+
+ signals:
+  void sortRequested(int column, Qt::SortOrder order);
+
+ private:
+  QVariant Display(rules::Row row, int column) const;
+  QString Items(std::span<const rules::ItemId> items) const;
+
+  std::shared_ptr<const rules::RuleTable> table_;
+  std::shared_ptr<const RuleView> view_;
+};
+
+}  // namespace quorvel::ui
