@@ -8,8 +8,11 @@
 namespace quorvel {
 
 namespace {
-constexpr std::size_t kBlockSize = 16 << 20;  // untouched pages of a block cost nothing
-constexpr std::size_t kInitialSlots = 1 << 16;
+// Blocks double from the first size up to the largest, so a small analysis allocates little and a
+// large one few blocks.
+constexpr std::size_t kFirstBlockSize = 1 << 12;
+constexpr std::size_t kLargestBlockSize = 16 << 20;
+constexpr std::size_t kInitialSlots = 1 << 10;
 }  // namespace
 
 TextPool::TextPool() {
@@ -44,8 +47,11 @@ TextId TextPool::Intern(std::string_view text) {
   // Copy the text into the current block, or a new one when it does not fit; a block is never
   // appended past its capacity, so views into it stay valid.
   if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
+    const std::size_t size =
+        blocks_.empty() ? kFirstBlockSize
+                        : std::min(blocks_.back().capacity() * 2, kLargestBlockSize);
     blocks_.emplace_back();
-    ReserveLarge(blocks_.back(), std::max(kBlockSize, text.size()));
+    ReserveLarge(blocks_.back(), std::max(size, text.size()));
   }
   std::string& block = blocks_.back();
   const std::size_t offset = block.size();

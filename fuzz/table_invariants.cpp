@@ -44,13 +44,13 @@ std::vector<std::int64_t> Occurrences(const TextPool& pool, const TextColumn& li
 }
 
 void CheckFrequency(const TextPool& pool, const SideTables& side,
-                    const std::vector<std::int64_t>& occurrences) {
+                    const std::vector<std::int64_t>& occurrences, std::size_t starting_slots) {
   const FrequencyTable& table = side.frequency;
   const std::size_t used = table.Used();
   const std::size_t slots = table.names.Size();
   Require(table.counts.size() == slots, "names and counts of a frequency table have one size");
   Require(used <= slots, "a frequency table holds its names");
-  Require(used <= TableSlots ? slots == TableSlots : slots >= used,
+  Require(used <= starting_slots ? slots == starting_slots : slots >= used,
           "a frequency table grows only when its slots run out");
   std::vector<bool> seen(pool.Size(), false);
   std::int64_t sum = 0;
@@ -135,9 +135,9 @@ void CheckIndex(const TextPool& pool, const SideTables& side) {
     Require(index[k].item == kFreeSlot, "index slots past the entries are free");
 }
 
-void CheckSide(const TextPool& pool, const SideTables& side) {
+void CheckSide(const TextPool& pool, const SideTables& side, std::size_t starting_slots) {
   CheckList(pool, side.list);
-  CheckFrequency(pool, side, Occurrences(pool, side.list));
+  CheckFrequency(pool, side, Occurrences(pool, side.list), starting_slots);
   CheckRanked(pool, side);
   CheckIndex(pool, side);
 }
@@ -186,8 +186,8 @@ SideTables Consequence(const WorkTables& t) {
 
 void CheckTables(const Workspace& ws) {
   const WorkTables& t = ws.tables;
-  CheckSide(t.pool, Premise(t));
-  CheckSide(t.pool, Consequence(t));
+  CheckSide(t.pool, Premise(t), t.starting_slots);
+  CheckSide(t.pool, Consequence(t), t.starting_slots);
   Require(ws.memo_result.GetText().starts_with("=Most Frequently Premisses=\r\n"),
           "memo_result starts with the premise header");
   Require(ws.memo_result.GetText().ends_with("\r\n"), "memo_result ends with a line break");

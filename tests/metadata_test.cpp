@@ -168,6 +168,40 @@ TEST(GenerateMetadata, ASecondRunGivesTheSameResults) {
   EXPECT_EQ(ws.Memo_DELETEME.Count(), 5u);
 }
 
+// Tables that start small double as the names need, count what full-size tables count, and
+// start small again at the next run. Only the tie order of the ranking depends on the size.
+TEST(GenerateMetadata, SmallStartingTablesGrowAndCountTheSame) {
+  const std::string log = ReadFixture("vote_car_100.rules");
+  Workspace small(nullptr, 4);
+  Workspace full;
+  for (Workspace* ws : {&small, &full}) {
+    ws->Memo_input.SetText(log);
+    GenerateMetadata(*ws);
+  }
+  for (auto side : {&WorkTables::prem_freq, &WorkTables::cons_freq}) {
+    const FrequencyTable& grown = small.tables.*side;
+    const FrequencyTable& reference = full.tables.*side;
+    ASSERT_EQ(grown.Used(), reference.Used());
+    ASSERT_GT(grown.Used(), 4u);
+    std::size_t slots = 4;
+    while (slots < grown.Used()) slots *= 2;
+    EXPECT_EQ(grown.names.Size(), slots);
+    EXPECT_EQ(grown.counts.size(), slots);
+    for (std::size_t s = 0; s < grown.Used(); ++s) {
+      EXPECT_EQ(small.tables.pool.View(grown.names[s]), full.tables.pool.View(reference.names[s]));
+      EXPECT_EQ(grown.counts[s], reference.counts[s]);
+    }
+  }
+  EXPECT_EQ(small.tables.prem_ranked.names.Size(), small.tables.prem_freq.names.Size());
+  EXPECT_EQ(small.tables.prem_index.ListLength(), full.tables.prem_index.ListLength());
+  EXPECT_EQ(small.tables.cons_index.ListLength(), full.tables.cons_index.ListLength());
+
+  small.Memo_input.SetText(kFourRules);
+  GenerateMetadata(small);
+  EXPECT_EQ(small.tables.prem_freq.Used(), 6u);  // 4 markers and 2 items
+  EXPECT_EQ(small.tables.prem_freq.names.Size(), 8u);
+}
+
 TEST(GenerateMetadata, AnInjectedFailureStopsTheRunWhereItIs) {
   RecordingHost host;
   host.fail_at_step = 5;
