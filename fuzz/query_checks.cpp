@@ -131,7 +131,7 @@ void CheckSupportRatio(Workspace& ws, std::string_view dataset_size_text, char d
     };
     std::vector<Ratio> ratios;
     std::int32_t rule = -1;
-    for (const std::string& t : reference.consequence.tokens) {
+    for (const std::string_view t : reference.consequence.Tokens()) {
       if (IsMarker(t)) rule = *ReferenceStrToInt(std::string_view(t).substr(1));
       if (!IsSupportCount(t)) continue;
       const auto count = ReferenceStrToInt(t);

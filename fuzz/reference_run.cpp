@@ -44,7 +44,8 @@ Views Split(std::string_view text, char separator) {
   return pieces;
 }
 
-std::string TextOf(const Strings& lines) {
+template <typename Lines>
+std::string TextOf(const Lines& lines) {
   PaneText pane;
   std::size_t bytes = 0;
   for (const auto& line : lines) bytes += line.size() + 2;
@@ -194,8 +195,7 @@ std::vector<ReferenceEntry> GroupedIndex(const Views& ranked, const Strings& lis
   for (std::size_t r = 0; r < ranked.size(); ++r) {
     const std::int32_t start = r == 0 ? rule : later;
     for (const auto& [after_marker, number] : occurrences[ranked[r]])
-      index.push_back({std::string(ranked[r]), after_marker ? number : start,
-                       static_cast<std::int32_t>(r + 1)});
+      index.push_back({ranked[r], after_marker ? number : start, static_cast<std::int32_t>(r + 1)});
   }
   rule = later;
   return index;
@@ -317,9 +317,9 @@ ReferenceRun RunReference(std::string_view log, std::string_view result_before,
   at_blanks.text.reserve(marked.text.size() * 2);
   for (const auto& piece : Split(marked.text, '.')) at_dots.Add(piece);
   for (const auto& piece : Split(at_dots.text, ' ')) at_blanks.Add(piece);
-  prem.tokens = LinesOf(at_blanks.text);
+  prem.token_text = std::move(at_blanks.text);
   PaneText result{std::string(result_before)};
-  for (const auto& token : prem.tokens) result.Add(token);
+  for (const auto token : prem.Tokens()) result.Add(token);
   prem.list = SelectSide(LineViews(result.text), true);
   const std::string premise_list_text = TextOf(prem.list);
   prem.frequency = Count(LineViews(premise_list_text));
@@ -333,8 +333,8 @@ ReferenceRun RunReference(std::string_view log, std::string_view result_before,
   PaneText cons_split;
   cons_split.text.reserve(marked.text.size() * 2);
   for (const auto& piece : Split(marked.text, ' ')) cons_split.Add(piece);
-  cons.tokens = LinesOf(cons_split.text);
-  run.memo_buffer = TextOf(cons.tokens);
+  cons.token_text = std::move(cons_split.text);
+  run.memo_buffer = TextOf(cons.Tokens());
   cons.list = SelectSide(LineViews(run.memo_buffer), false);
   run.memo_temp = TextOf(cons.list);
   cons.frequency = Count(LineViews(run.memo_temp));

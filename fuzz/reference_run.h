@@ -45,22 +45,31 @@ struct ReferenceRanked {
   std::vector<std::int32_t> counts;
 };
 
+/// item views the name in the side's frequency table or list that it records.
 struct ReferenceEntry {
-  std::string item;
+  std::string_view item;
   std::int32_t line = 0;
   std::int32_t rank = 0;
   bool operator==(const ReferenceEntry&) const = default;
 };
 
 struct ReferenceSide {
-  Strings tokens;
+  std::string token_text;  ///< the token lines of the pass as a pane holds them
+  Views Tokens() const { return LineViews(token_text); }
   Strings list;
   ReferenceFrequency frequency;
   ReferenceRanked ranked;
   std::vector<ReferenceEntry> index;
 };
 
+/// Moves, but does not copy: the index entries view texts held by the sides.
 struct ReferenceRun {
+  ReferenceRun() = default;
+  ReferenceRun(ReferenceRun&&) = default;
+  ReferenceRun& operator=(ReferenceRun&&) = default;
+  ReferenceRun(const ReferenceRun&) = delete;
+  ReferenceRun& operator=(const ReferenceRun&) = delete;
+
   Strings input_lines;
   ReferenceSide premise, consequence;
   std::string memo_result, memo_buffer, memo_temp;

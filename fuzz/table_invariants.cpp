@@ -142,7 +142,8 @@ void CheckSide(const TextPool& pool, const SideTables& side, std::size_t startin
   CheckIndex(pool, side);
 }
 
-void CheckColumn(const TextPool& pool, const TextColumn& column, const Strings& expected,
+template <typename Texts>
+void CheckColumn(const TextPool& pool, const TextColumn& column, const Texts& expected,
                  const char* what) {
   Require(column.ListLength() == expected.size(), what);
   for (std::size_t s = 0; s < expected.size(); ++s)
@@ -201,9 +202,9 @@ void CheckAgainstReference(const Workspace& ws, const ReferenceRun& reference,
   for (std::size_t i = 0; i < reference.input_lines.size(); ++i)
     Require(ws.Memo_input.Line(static_cast<std::int64_t>(i)) == reference.input_lines[i],
             "the log's lines are cut at CR LF, CR and LF");
-  CheckColumn(t.pool, t.prem_tokens, reference.premise.tokens,
+  CheckColumn(t.pool, t.prem_tokens, reference.premise.Tokens(),
               "premise tokens split at . and blank");
-  CheckColumn(t.pool, t.cons_tokens, reference.consequence.tokens,
+  CheckColumn(t.pool, t.cons_tokens, reference.consequence.Tokens(),
               "consequence tokens split at blank");
   CompareSide(t.pool, Premise(t), reference.premise);
   CompareSide(t.pool, Consequence(t), reference.consequence);
