@@ -60,14 +60,22 @@ TextId TextPool::Intern(std::string_view text) {
   if (views_.size() == views_.capacity()) ReserveLarge(views_, views_.size() * 2 + 1024);
   views_.emplace_back(block.data() + offset, text.size());
   slots_[slot] = Slot{id, tag};
-  if (views_.size() * 2 > slots_.size()) Grow();
+  if (views_.size() * 2 > slots_.size()) Rehash(slots_.size() * 2);
   return id;
 }
 
-void TextPool::Grow() {
+void TextPool::Reserve(std::size_t texts) {
+  const std::size_t total = views_.size() + texts;
+  ReserveLarge(views_, total);
+  std::size_t slots = slots_.size();
+  while (total * 2 > slots) slots *= 2;
+  if (slots > slots_.size()) Rehash(slots);
+}
+
+void TextPool::Rehash(std::size_t slots) {
   std::vector<Slot> old;
-  ReserveLarge(old, slots_.size() * 2);
-  old.resize(slots_.size() * 2);
+  ReserveLarge(old, slots);
+  old.resize(slots);
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& entry : old) {
