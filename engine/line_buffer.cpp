@@ -20,12 +20,22 @@ bool Within(std::string_view text, const std::string& storage) {
 
 }  // namespace
 
-LineBuffer::LineBuffer() {
+LineBuffer::LineBuffer() : content_(std::make_shared<Content>()) {
   ResetIndex();
 }
 
+LineBuffer::Content& LineBuffer::Fresh() {
+  if (Shared()) content_ = std::make_shared<Content>();
+  return *content_;
+}
+
+LineBuffer::Content& LineBuffer::Owned() {
+  if (Shared()) content_ = std::make_shared<Content>(*content_);
+  return *content_;
+}
+
 void LineBuffer::ResetIndex() {
-  starts_.assign(1, 0);
+  content_->starts.assign(1, 0);
   ++generation_;
 }
 
@@ -34,40 +44,43 @@ void LineBuffer::CheckCapacity(std::size_t size) const {
 }
 
 bool LineBuffer::EndsWithLineBreak() const {
-  return text_.size() >= 2 && text_[text_.size() - 2] == '\r' && text_.back() == '\n';
+  return content_->text.size() >= 2 && content_->text[content_->text.size() - 2] == '\r' &&
+         content_->text.back() == '\n';
 }
 
 // Records the pieces that begin after every CR LF from offset on. Appends never join a CR of the
 // old text with an LF of the new one, so scanning only the new part is enough.
 void LineBuffer::IndexFrom(std::size_t offset) {
-  const char* data = text_.data();
-  ForEachCharOf(data, offset + 1, text_.size(), '\n', '\n', [&](std::size_t i) {
-    if (data[i - 1] == '\r') starts_.push_back(static_cast<Offset>(i + 1));
+  const char* data = content_->text.data();
+  ForEachCharOf(data, offset + 1, content_->text.size(), '\n', '\n', [&](std::size_t i) {
+    if (data[i - 1] == '\r') content_->starts.push_back(static_cast<Offset>(i + 1));
   });
 }
 
 void LineBuffer::SetText(std::string_view text) {
-  if (Within(text, text_)) {
+  // A text that a copy shares stays with the copy while this buffer takes a new one.
+  if (!Shared() && Within(text, content_->text)) {
     const std::string copy(text);
     SetText(copy);
     return;
   }
   const std::size_t breaks = CountCharsOf(text.data(), text.size(), '\r', '\n');
   CheckCapacity(text.size() + breaks);
-  text_.clear();
-  ReserveLarge(text_, text.size() + breaks + 2);
+  Fresh();
+  content_->text.clear();
+  ReserveLarge(content_->text, text.size() + breaks + 2);
   ResetIndex();
-  ReserveLarge(starts_, breaks + 2);
+  ReserveLarge(content_->starts, breaks + 2);
   // Every line break becomes CR LF, and these are then the only CR LF pairs of the text.
   std::size_t run = 0;  // start of the characters not yet copied
   ForEachCharOf(text.data(), 0, text.size(), '\r', '\n', [&](std::size_t i) {
     if (i < run) return;  // the LF of a CR LF pair, taken with its CR
-    text_.append(text.substr(run, i - run));
-    text_ += kLineBreak;
-    starts_.push_back(static_cast<Offset>(text_.size()));
+    content_->text.append(text.substr(run, i - run));
+    content_->text += kLineBreak;
+    content_->starts.push_back(static_cast<Offset>(content_->text.size()));
     run = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? i + 2 : i + 1;
   });
-  text_.append(text.substr(run));
+  content_->text.append(text.substr(run));
 }
 
 void LineBuffer::AdoptText(std::string&& text) {
@@ -85,9 +98,10 @@ void LineBuffer::AdoptText(std::string&& text) {
     SetText(std::string_view(text));
     return;
   }
-  text_ = std::move(text);
+  Content& content = Fresh();
+  content.text = std::move(text);
   ResetIndex();
-  ReserveLarge(starts_, breaks + 1);
+  ReserveLarge(content.starts, breaks + 1);
   if (lone == 0) {
     IndexFrom(0);
     return;
@@ -97,19 +111,19 @@ void LineBuffer::AdoptText(std::string&& text) {
   // lone breaks before them.
   std::vector<Offset> lone_at;  // offsets of the lone breaks in the text as it is
   ReserveLarge(lone_at, lone);
-  const char* data = text_.data();
+  const char* data = content.text.data();
   ForEachCharOf(data, 0, size, '\r', '\n', [&](std::size_t i) {
     const bool pair_cr = data[i] == '\r' && i + 1 < size && data[i + 1] == '\n';
     const bool pair_lf = data[i] == '\n' && i > 0 && data[i - 1] == '\r';
     if (pair_lf) {
-      starts_.push_back(static_cast<Offset>(i + 1 + lone_at.size()));
+      content.starts.push_back(static_cast<Offset>(i + 1 + lone_at.size()));
     } else if (!pair_cr) {
       lone_at.push_back(static_cast<Offset>(i));
-      starts_.push_back(static_cast<Offset>(i + 1 + lone_at.size()));
+      content.starts.push_back(static_cast<Offset>(i + 1 + lone_at.size()));
     }
   });
-  text_.resize(size + lone);
-  char* out = text_.data();
+  content.text.resize(size + lone);
+  char* out = content.text.data();
   std::size_t end = size;  // the characters [lone_at[k] + 1, end) move by k + 1
   for (std::size_t k = lone; k-- > 0;) {
     const std::size_t at = lone_at[k];
@@ -121,42 +135,45 @@ void LineBuffer::AdoptText(std::string&& text) {
 }
 
 std::size_t LineBuffer::Count() const {
-  const std::size_t pieces = starts_.size();
-  return starts_.back() == text_.size() ? pieces - 1 : pieces;
+  const std::size_t pieces = content_->starts.size();
+  return content_->starts.back() == content_->text.size() ? pieces - 1 : pieces;
 }
 
 std::string_view LineBuffer::Line(std::int64_t i) const {
-  if (i < 0 || static_cast<std::size_t>(i) >= starts_.size()) return {};
+  if (i < 0 || static_cast<std::size_t>(i) >= content_->starts.size()) return {};
   const std::size_t index = static_cast<std::size_t>(i);
-  const std::size_t begin = starts_[index];
-  const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] - 2 : text_.size();
-  return std::string_view(text_).substr(begin, end - begin);
+  const std::size_t begin = content_->starts[index];
+  const std::size_t end =
+      index + 1 < content_->starts.size() ? content_->starts[index + 1] - 2 : content_->text.size();
+  return std::string_view(content_->text).substr(begin, end - begin);
 }
 
 void LineBuffer::Add(std::string_view s) {
-  CheckCapacity(text_.size() + s.size() + 2);
-  if (Within(s, text_)) {
+  CheckCapacity(content_->text.size() + s.size() + 2);
+  if (Within(s, content_->text)) {
     const std::string copy(s);
     Add(copy);
     return;
   }
-  const std::size_t old_size = text_.size();
+  Owned();
+  const std::size_t old_size = content_->text.size();
   // Grow as the string would (doubling), but through ReserveLarge: a pane that takes a million
   // lines one by one grows to hundreds of megabytes.
-  if (old_size + s.size() + 2 > text_.capacity())
-    ReserveLarge(text_, std::max(2 * text_.capacity(), old_size + s.size() + 2));
-  if (starts_.size() == starts_.capacity()) ReserveLarge(starts_, 2 * starts_.capacity() + 16);
-  const bool closed = text_.empty() || EndsWithLineBreak();
+  if (old_size + s.size() + 2 > content_->text.capacity())
+    ReserveLarge(content_->text, std::max(2 * content_->text.capacity(), old_size + s.size() + 2));
+  if (content_->starts.size() == content_->starts.capacity())
+    ReserveLarge(content_->starts, 2 * content_->starts.capacity() + 16);
+  const bool closed = content_->text.empty() || EndsWithLineBreak();
   if (closed) {
-    text_ += s;
-    text_ += kLineBreak;
+    content_->text += s;
+    content_->text += kLineBreak;
   } else {
-    text_ += kLineBreak;
-    text_ += s;
+    content_->text += kLineBreak;
+    content_->text += s;
   }
   // Without a CR in s the only new line is the one the added break starts.
   if (s.find('\r') == std::string_view::npos)
-    starts_.push_back(static_cast<Offset>(closed ? text_.size() : old_size + 2));
+    content_->starts.push_back(static_cast<Offset>(closed ? content_->text.size() : old_size + 2));
   else
     IndexFrom(old_size);
 }
@@ -164,75 +181,76 @@ void LineBuffer::Add(std::string_view s) {
 void LineBuffer::Clear() {
   // Panes are emptied when their content is done with; give the storage back rather than hold
   // a large text's worth of memory for a small one.
-  std::string().swap(text_);
-  std::vector<Offset>().swap(starts_);
+  if (Shared()) {
+    content_ = std::make_shared<Content>();
+  } else {
+    std::string().swap(content_->text);
+    std::vector<Offset>().swap(content_->starts);
+  }
   ResetIndex();
 }
 
 void LineBuffer::ClearKeepingStorage() {
-  text_.clear();
+  Fresh().text.clear();
   ResetIndex();
 }
 
 bool LineBuffer::HasOnlyLineBreakPairs() const {
-  return CountCharsOf(text_.data(), text_.size(), '\r', '\n') == 2 * (starts_.size() - 1);
+  return CountCharsOf(content_->text.data(), content_->text.size(), '\r', '\n') ==
+         2 * (content_->starts.size() - 1);
 }
 
 void LineBuffer::Reserve(std::size_t bytes, std::size_t lines) {
-  ReserveLarge(text_, text_.size() + bytes);
-  ReserveLarge(starts_, starts_.size() + lines);
+  Owned();
+  ReserveLarge(content_->text, content_->text.size() + bytes);
+  ReserveLarge(content_->starts, content_->starts.size() + lines);
 }
 
 // Assign adds every piece behind a line break of its own, so the text becomes the pieces joined
 // by CR LF, followed by one CR LF.
 void LineBuffer::AssignSplit(std::string_view text, char separator) {
-  if (text.data() == text_.data() && text.size() == text_.size()) {
+  if (!Shared() && text.data() == content_->text.data() && text.size() == content_->text.size()) {
     SplitInPlace(separator);
     return;
   }
-  JoinPieces(text, separator, separator, 1);
+  JoinPieces(text, separator);
 }
 
-// The second split cuts the pieces of the first at its separator too and adds one more CR LF.
-void LineBuffer::AssignSplitTwice(std::string_view text, char first, char second) {
-  JoinPieces(text, first, second, 2);
-}
-
-void LineBuffer::JoinPieces(std::string_view text, char first, char second,
-                            std::size_t breaks_after) {
-  if (Within(text, text_)) {
+void LineBuffer::JoinPieces(std::string_view text, char separator) {
+  if (!Shared() && Within(text, content_->text)) {
     const std::string copy(text);
-    JoinPieces(copy, first, second, breaks_after);
+    JoinPieces(copy, separator);
     return;
   }
-  const std::size_t separators = CountCharsOf(text.data(), text.size(), first, second);
-  const std::size_t new_size = text.size() + separators + 2 * breaks_after;
+  const std::size_t separators = CountCharsOf(text.data(), text.size(), separator, separator);
+  const std::size_t new_size = text.size() + separators + 2;
   CheckCapacity(new_size);
-  text_.clear();
-  ReserveLarge(text_, new_size);
+  Fresh().text.clear();
+  ReserveLarge(content_->text, new_size);
   std::size_t begin = 0;
-  ForEachCharOf(text.data(), 0, text.size(), first, second, [&](std::size_t end) {
-    text_.append(text.substr(begin, end - begin));
-    text_ += kLineBreak;
+  ForEachCharOf(text.data(), 0, text.size(), separator, separator, [&](std::size_t end) {
+    content_->text.append(text.substr(begin, end - begin));
+    content_->text += kLineBreak;
     begin = end + 1;
   });
-  text_.append(text.substr(begin));
-  for (std::size_t b = 0; b < breaks_after; ++b) text_ += kLineBreak;
+  content_->text.append(text.substr(begin));
+  content_->text += kLineBreak;
   ResetIndex();
-  ReserveLarge(starts_, separators + 2 * breaks_after + 1);
+  ReserveLarge(content_->starts, separators + 3);
   IndexFrom(0);
 }
 
 // The same as AssignSplit of the buffer's own text, widening it from the back so that no second
 // copy of a large text is needed.
 void LineBuffer::SplitInPlace(char separator) {
-  const std::size_t separators = CountCharsOf(text_.data(), text_.size(), separator, separator);
-  const std::size_t old_size = text_.size();
+  const std::size_t separators =
+      CountCharsOf(content_->text.data(), content_->text.size(), separator, separator);
+  const std::size_t old_size = content_->text.size();
   const std::size_t new_size = old_size + separators + 2;
   CheckCapacity(new_size);
-  ReserveLarge(text_, new_size);
-  text_.resize(new_size);
-  char* data = text_.data();
+  ReserveLarge(content_->text, new_size);
+  content_->text.resize(new_size);
+  char* data = content_->text.data();
   std::size_t to = new_size - 2;
   data[to] = '\r';
   data[to + 1] = '\n';
@@ -245,7 +263,7 @@ void LineBuffer::SplitInPlace(char separator) {
     }
   }
   ResetIndex();
-  ReserveLarge(starts_, separators + 2);
+  ReserveLarge(content_->starts, separators + 2);
   IndexFrom(0);
 }
 

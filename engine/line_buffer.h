@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,17 +13,21 @@ namespace quorvel {
 /// that Count and Get take constant time. A text holds at most kCapacity bytes; more raises
 /// "Text exceeds memo capacity" and leaves the buffer as it was. The text is only ever replaced or
 /// appended to, which lets a view (a window pane) follow it cheaply: see Generation().
+///
+/// Copies share the text until one of them changes (a copy of a million-rule log costs nothing).
 class LineBuffer {
  public:
   static constexpr std::size_t kCapacity = 0xFFFFFFF0u;
 
   LineBuffer();
+  LineBuffer(const LineBuffer&) = default;
+  LineBuffer& operator=(const LineBuffer&) = default;
 
   /// Replaces the text; every CR LF, lone CR and lone LF becomes one CR LF.
   void SetText(std::string_view text);
   /// As SetText, taking over the storage of text when it has room for the added CRs.
   void AdoptText(std::string&& text);
-  const std::string& GetText() const { return text_; }
+  const std::string& GetText() const { return content_->text; }
   /// Number of lines: the pieces between CR LF pairs, less an empty last piece.
   std::size_t Count() const;
   /// Line i as a copy; empty for a negative i or one at or past the end.
@@ -45,9 +50,6 @@ class LineBuffer {
   }
   /// Same result as Assign of the pieces of SplitText(text, separator), without building them.
   void AssignSplit(std::string_view text, char separator);
-  /// Same result as AssignSplit(text, first) followed by AssignSplit of that text at second
-  /// (second must not be CR or LF), in one pass.
-  void AssignSplitTwice(std::string_view text, char first, char second);
   /// Makes room for bytes more characters and lines more lines, so that a run of Add calls does
   /// not reallocate.
   void Reserve(std::size_t bytes, std::size_t lines);
@@ -59,15 +61,24 @@ class LineBuffer {
  private:
   using Offset = std::uint32_t;
 
+  struct Content {
+    std::string text;
+    std::vector<Offset> starts;  ///< start offset of every piece; starts[0] == 0
+  };
+
+  bool Shared() const { return content_.use_count() > 1; }
+  /// The content to replace: a new one when a copy shares the current one.
+  Content& Fresh();
+  /// The content to change in place: a copy of its own first when it is shared.
+  Content& Owned();
   bool EndsWithLineBreak() const;
   void IndexFrom(std::size_t offset);
   void ResetIndex();
   void CheckCapacity(std::size_t size) const;
   void SplitInPlace(char separator);
-  void JoinPieces(std::string_view text, char first, char second, std::size_t breaks_after);
+  void JoinPieces(std::string_view text, char separator);
 
-  std::string text_;
-  std::vector<Offset> starts_;  ///< start offset of every piece; starts_[0] == 0
+  std::shared_ptr<Content> content_;
   std::uint64_t generation_ = 0;
 };
 

@@ -23,6 +23,7 @@ void BusyEnd(Workspace& ws, std::string_view end_text) {
 }
 
 const LineBuffer& LoadLog(Workspace& ws) {
+  ws.analysed_log = ws.Memo_input;
   ws.memo_temp.ClearKeepingStorage();
   // memo_buffer only holds the log for the marking, and the split replaces it right after; when
   // nobody watches, the marking reads the log where it is (SetText would not change it).
@@ -80,14 +81,14 @@ void RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
   WorkTables& t = ws.tables;
   if (ws.host().ShowsWork() || side_list_stays) {
     MarkRules(ws, log, ws.memo_temp, StepAt::BeforeEach);
-    SplitTwiceInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), '.', ' ');
+    SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
     CollectLines(ws, ws.memo_buffer, t.prem_tokens, true);
   } else {
     // The marked log and its premise tokens stand in memo_temp and memo_buffer only until the
     // consequence pass replaces them; when nobody watches, the tokens go straight to the table.
     std::size_t k = 0;
     ForEachMarkedToken(
-        log, '.', ' ',
+        log, ' ',
         [&](std::string_view token) {
           ws.Step();
           t.prem_tokens.Set(k++, t.pool.Intern(token));

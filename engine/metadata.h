@@ -22,8 +22,8 @@ void BusyStart(Workspace& ws, bool blink);
 /// Shows the end text and stops the blink.
 void BusyEnd(Workspace& ws, std::string_view end_text);
 
-/// Empties memo_temp and puts the log into memo_buffer; returns the buffer the marking is to
-/// read the log from.
+/// Takes Memo_input as the analysed log, empties memo_temp and puts the log into memo_buffer;
+/// returns the buffer the marking is to read the log from.
 const LineBuffer& LoadLog(Workspace& ws);
 /// Copies the lines of source into column from slot 0.
 void CollectLines(Workspace& ws, const LineBuffer& source, TextColumn& column, bool step_each);
@@ -31,7 +31,7 @@ void CollectLines(Workspace& ws, const LineBuffer& source, TextColumn& column, b
 /// (nothing when the first entry did not start a line of its own).
 KnownLines ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target, bool step_each);
 
-/// Marks, splits at "." and " ", selects, counts and ranks the premise side (memo_result takes
+/// Marks, splits at " ", selects, counts and ranks the premise side (memo_result takes
 /// the token list on the way and is emptied before the counting). memo_temp takes the side
 /// list; say whether it stays there or the consequence pass follows and replaces it. log is the
 /// buffer LoadLog returned.

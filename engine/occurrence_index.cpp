@@ -59,11 +59,9 @@ void BuildIndex(Workspace& ws, const TextColumn& ranked_names, const TextColumn&
   std::int32_t last_marker = 0;
   for (std::size_t t = 0; t < length; ++t) {
     const std::string_view text = pool.View(list[t]);
-    if (!text.empty() && text[0] == '&') {
-      if (const auto number = TryStrToInt(text.substr(1))) {
-        last_marker = *number;
-        first_marker = std::min(first_marker, t);
-      }
+    if (IsRuleMarker(text)) {
+      last_marker = RuleNumberOf(text);
+      first_marker = std::min(first_marker, t);
     } else {
       indexable[t] = !(colon_exclusion && HasColonFifth(text));
     }

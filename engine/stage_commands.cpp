@@ -81,6 +81,7 @@ std::vector<std::int64_t> SelectSimilar(const std::vector<Pair>& pairs, const In
 }  // namespace
 
 void CopyBuffer(Workspace& ws) {
+  ws.analysed_log = ws.Memo_input;
   ws.memo_buffer.SetText(ws.Memo_input.GetText());
 }
 
@@ -160,7 +161,7 @@ void SimilarRules(Workspace& ws) {
   for (std::int64_t line : similar) {
     if (line < 1 || !seen.insert(line).second) continue;
     ++listed;
-    ws.memo_sRules.Add(ws.Memo_input.Line(line - 1));
+    ws.memo_sRules.Add(ws.analysed_log.Line(line - 1));
     ws.Step();
   }
   ws.memo_result.Add("Most Similar Lines: " + IntToStr(listed));

@@ -36,12 +36,6 @@ void SplitInto(Workspace& ws, LineBuffer& target, std::string_view text, char se
   target.AssignSplit(text, separator);
 }
 
-void SplitTwiceInto(Workspace& ws, LineBuffer& target, std::string_view text, char first,
-                    char second) {
-  ws.Step();
-  target.AssignSplitTwice(text, first, second);
-}
-
 std::string MarkedSplitText(const LineBuffer& log, char separator) {
   const std::size_t n = log.Count();
   const std::string& text = log.GetText();
@@ -92,24 +86,39 @@ void SelectSide(Workspace& ws, const LineBuffer& source, Side side, bool step_ea
                 const KnownLines& known) {
   const bool premise = side == Side::Premise;
   TextColumn& list = premise ? ws.tables.prem_list : ws.tables.cons_list;
-  const TextPool& pool = ws.tables.pool;
-  bool flag = premise;
+  TextPool& pool = ws.tables.pool;
   std::size_t k = 0;
+  // Items are stored as the grouper completes them; a name of several tokens is interned whole.
+  ItemGrouper grouper;
+  const auto store_item = [&](std::size_t first, std::size_t last) {
+    const auto token = [&](std::size_t p) { return pool.View(LineId(ws, source, p, known)); };
+    list.Set(k++, first == last ? LineId(ws, source, first, known)
+                                : pool.Intern(ItemName(first, last, token)));
+  };
+  // Premise side: on from a rule marker to the arrow. Consequence side: on from the arrow to the
+  // next rule marker or the first metric token.
+  bool on = premise;
   const std::size_t n = LineCount(source, known);
   for (std::size_t i = 0; i < n; ++i) {
     if (step_each_line) ws.Step();
     const TextId id = LineId(ws, source, i, known);
     const std::string_view t = pool.View(id);
-    if (t.empty()) continue;  // read as a blank: no class, never selected
-    const bool marker = t[0] == '&' && IsRuleMarker(t);
-    if (t[0] == '=')
-      flag = !premise;
+    const bool marker = IsRuleMarker(t);
+    if (IsArrowToken(t))
+      on = !premise;
     else if (marker)
-      flag = premise;
-    const bool selected =
-        premise ? flag && (marker || IsItemChar(t[0])) : marker || (IsItemChar(t[0]) && flag);
-    if (selected) list.Set(k++, id);
+      on = premise;
+    bool item = on && IsItemToken(t);
+    if (!premise && on && IsMetricToken(t)) {
+      // A measure ends the consequence items; it is kept as a side-list entry only when it
+      // begins like the items of the plain format (conf:(0.9) does, <conf:(0.9)> does not).
+      item = IsItemChar(t[0]);
+      on = false;
+    }
+    grouper.Add(i, PieceKindOf(t, item), store_item);
+    if (marker) list.Set(k++, id);
   }
+  grouper.Finish(store_item);
 }
 
 }  // namespace quorvel

@@ -37,20 +37,15 @@ std::vector<std::string> SplitText(std::string_view text, char separator);
 /// of the split. text may be target's own text.
 void SplitInto(Workspace& ws, LineBuffer& target, std::string_view text, char separator);
 
-/// Assign to target the pieces of a split at first, then those of a split of that at second.
-void SplitTwiceInto(Workspace& ws, LineBuffer& target, std::string_view text, char first,
-                    char second);
-
 /// The lines that MarkRules of log followed by a split of the marked text at separator gives,
 /// as one text, without building the marked text. log's lines hold no CR or LF.
 std::string MarkedSplitText(const LineBuffer& log, char separator);
 
-/// Calls token(line) for every line that MarkRules of log followed by SplitTwiceInto at first
-/// and second would give, without building either text; calls line_done() after each rule.
-/// log's lines hold no CR or LF.
+/// Calls token(line) for every line that MarkRules of log followed by SplitInto at separator
+/// would give, without building either text; calls line_done() after each rule. log's lines
+/// hold no CR or LF.
 template <typename Token, typename LineDone>
-void ForEachMarkedToken(const LineBuffer& log, char first, char second, Token&& token,
-                        LineDone&& line_done);
+void ForEachMarkedToken(const LineBuffer& log, char separator, Token&& token, LineDone&& line_done);
 
 /// Appends to target every line of source behind its rule marker: "&", the line number, " ".
 void MarkRules(Workspace& ws, const LineBuffer& source, LineBuffer& target, StepAt step);
@@ -64,10 +59,10 @@ void SelectSide(Workspace& ws, const LineBuffer& source, Side side, bool step_ea
                 const KnownLines& known = {});
 
 template <typename Token, typename LineDone>
-void ForEachMarkedToken(const LineBuffer& log, char first, char second, Token&& token,
+void ForEachMarkedToken(const LineBuffer& log, char separator, Token&& token,
                         LineDone&& line_done) {
-  // Every marked line "&r " + line ends with the line break that the splits keep; the two splits
-  // add one empty line each at the end, of which the text's last one is not counted.
+  // Every marked line "&r " + line ends with the line break that the split keeps; the split
+  // adds one empty line at the end.
   std::string marker;
   const std::size_t n = log.Count();
   for (std::size_t r = 0; r < n; ++r) {
@@ -76,14 +71,13 @@ void ForEachMarkedToken(const LineBuffer& log, char first, char second, Token&& 
     const std::string_view line = log.Line(static_cast<std::int64_t>(r));
     std::size_t begin = 0;
     for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] != first && line[i] != second) continue;
+      if (line[i] != separator) continue;
       token(line.substr(begin, i - begin));
       begin = i + 1;
     }
     token(line.substr(begin));
     line_done();
   }
-  token(std::string_view());
   token(std::string_view());
 }
 

@@ -28,6 +28,11 @@ class Workspace {
   LineBuffer Memo_DELETEME;   ///< premise index lines
   LineBuffer Memo_DELETEME2;  ///< consequence index lines
 
+  /// The log that the last command reading Memo_input took (it shares Memo_input's text until
+  /// either changes). The rule numbers in the tables count its lines, so the queries copy rule
+  /// lines from it, whatever became of Memo_input since.
+  LineBuffer analysed_log;
+
   WorkTables tables;
 
  private:

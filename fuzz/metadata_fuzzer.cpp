@@ -6,7 +6,8 @@
 //   byte 0: bit 0 search premises, bit 1 search consequences, bit 2 memo_result holds text
 //           before the run, bit 3 run the metadata again after the queries, bit 4 filter for a
 //           ranked name (byte 1 picks it) instead of the filter text, bit 5 "," as decimal
-//           separator
+//           separator, bit 6 the input pane is edited after the run (the queries still copy
+//           the analysed log's lines)
 //   byte 1: filter text length, or which ranked name to filter for
 //   byte 2: dataset-size text length (low 4 bits)
 //   byte 3: threshold text length (low 3 bits)
@@ -48,6 +49,7 @@ struct FuzzInput {
   bool result_before = false;
   bool second_run = false;
   bool filter_ranked_name = false;
+  bool edit_input = false;
   char decimal_separator = '.';
   std::uint8_t filter_pick = 0;
   std::string_view filter, dataset_size, threshold, result_text, log;
@@ -70,6 +72,7 @@ FuzzInput SplitInput(const std::uint8_t* data, std::size_t size) {
   in.second_run = header[0] & 8;
   in.filter_ranked_name = header[0] & 16;
   in.decimal_separator = header[0] & 32 ? ',' : '.';
+  in.edit_input = header[0] & 64;
   in.filter_pick = header[1];
   if (!in.filter_ranked_name) in.filter = take(header[1]);
   in.dataset_size = take(header[2] & 15);
@@ -110,11 +113,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (in.result_before) ws.memo_result.SetText(in.result_text);
 
   const ReferenceRun reference = RunMetadata(ws, in.log);
+  if (in.edit_input) ws.Memo_input.SetText("edited\n");
   CheckFilter(ws, FilterText(ws, in), in.premise, in.consequence, reference);
   CheckSupportRatio(ws, in.dataset_size, in.decimal_separator, reference);
   CheckCharFrequency(ws, in.threshold);
   CheckCountOccurrences(in.filter, in.log);
   // A second run over what the first left; kept to smaller logs so every input stays quick.
-  if (in.second_run && ws.Memo_input.Count() <= kSecondRunLines) RunMetadata(ws, in.log);
+  if (in.second_run && reference.input_lines.size() <= kSecondRunLines) {
+    if (in.edit_input) ws.Memo_input.SetText(in.log);
+    RunMetadata(ws, in.log);
+  }
   return 0;
 }

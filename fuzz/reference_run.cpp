@@ -54,19 +54,99 @@ std::string TextOf(const Lines& lines) {
   return pane.text;
 }
 
-/// The side selection, one line at a time, with the flag rules of each side.
-Strings SelectSide(const Views& lines, bool premise) {
-  Strings list;
-  bool flag = premise;
-  for (const std::string_view line : lines) {
-    const std::string_view t = line.empty() ? " " : line;
+bool HasEquals(std::string_view t) {
+  return t.find('=') != std::string_view::npos;
+}
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+/// A measure: an optional "<", one or more ASCII letters, then ":(".
+bool IsMeasure(std::string_view t) {
+  if (t.starts_with("<")) t.remove_prefix(1);
+  const std::size_t open = t.find(":(");
+  if (open == std::string_view::npos || open == 0) return false;
+  for (std::size_t i = 0; i < open; ++i)
+    if (!IsAsciiLetter(t[i])) return false;
+  return true;
+}
+
+enum class Role { Empty, Marker, Item, Skipped };
+
+struct Token {
+  std::string_view text;
+  Role role;
+};
+
+/// What the selection makes of every token line of a side: rule markers are always kept; item
+/// tokens while the side is open (premise side: from a marker to the first arrow; consequence
+/// side: from an arrow to the next marker). On the consequence side a measure closes it until
+/// the next token that begins with "=", and is kept itself when it begins with a character from
+/// "A" to "z".
+std::vector<Token> Roles(const Views& lines, bool premise) {
+  std::vector<Token> tokens;
+  bool open = premise;
+  bool measured = false;
+  for (const std::string_view t : lines) {
+    if (t.empty()) {
+      tokens.push_back({t, Role::Empty});
+      continue;
+    }
     const bool marker = IsMarker(t);
-    if (t[0] == '=')
-      flag = !premise;
-    else if (marker)
-      flag = premise;
-    const bool item = IsItemCharacter(t[0]);
-    if (premise ? flag && (marker || item) : marker || (item && flag)) list.emplace_back(t);
+    if (t[0] == '=') {
+      open = !premise;
+      measured = false;
+    } else if (marker) {
+      open = premise;
+    }
+    Role role = Role::Skipped;
+    if (marker) {
+      role = Role::Marker;
+    } else if (!premise && IsMeasure(t)) {
+      if (open && !measured && IsItemCharacter(t[0])) role = Role::Item;
+      if (open) measured = true;
+    } else if (open && !(!premise && measured) && IsItem(t)) {
+      role = Role::Item;
+    }
+    tokens.push_back({t, role});
+  }
+  return tokens;
+}
+
+/// The side list: markers, and items. An item token without "=" that is followed, across empty
+/// tokens only, by item tokens up to one holding "=" forms one item with them, the tokens joined
+/// by single blanks; any other item token is an item of its own.
+Strings SelectSide(const Views& lines, bool premise) {
+  const std::vector<Token> tokens = Roles(lines, premise);
+  Strings list;
+  std::size_t i = 0;
+  while (i < tokens.size()) {
+    const Token& t = tokens[i];
+    if (t.role == Role::Marker || (t.role == Role::Item && HasEquals(t.text))) {
+      list.emplace_back(t.text);
+      ++i;
+      continue;
+    }
+    if (t.role != Role::Item) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < tokens.size() && (tokens[j].role == Role::Empty ||
+                                 (tokens[j].role == Role::Item && !HasEquals(tokens[j].text))))
+      ++j;
+    if (j < tokens.size() && tokens[j].role == Role::Item) {
+      std::string name(t.text);
+      for (std::size_t k = i + 1; k <= j; ++k) name.append(" ").append(tokens[k].text);
+      list.push_back(name);
+      i = j + 1;
+    } else {
+      // No token with "=" ends the run: each of its item tokens stands alone.
+      for (std::size_t k = i; k < j; ++k)
+        if (tokens[k].role == Role::Item) list.emplace_back(tokens[k].text);
+      i = j;
+    }
   }
   return list;
 }
@@ -160,13 +240,13 @@ std::vector<ReferenceEntry> ScanIndex(const Views& ranked, const Strings& list, 
                                       std::int32_t& rule) {
   std::vector<std::optional<std::int32_t>> marker_number(list.size());
   for (std::size_t t = 0; t < list.size(); ++t)
-    if (list[t][0] == '&') marker_number[t] = ReferenceStrToInt(std::string_view(list[t]).substr(1));
+    if (IsMarker(list[t])) marker_number[t] = ReferenceStrToInt(std::string_view(list[t]).substr(1));
   std::vector<ReferenceEntry> index;
   for (std::size_t r = 0; r < ranked.size(); ++r) {
     for (std::size_t at = 0; at < list.size(); ++at) {
       const std::string& t = list[at];
-      if (t[0] == '&') {
-        if (marker_number[at]) rule = *marker_number[at];
+      if (marker_number[at]) {
+        rule = *marker_number[at];
         continue;
       }
       if (t == ranked[r] && !(colon && ColonFifth(t)))
@@ -183,8 +263,8 @@ std::vector<ReferenceEntry> GroupedIndex(const Views& ranked, const Strings& lis
   std::unordered_map<std::string_view, std::vector<std::pair<bool, std::int32_t>>> occurrences;
   std::optional<std::int32_t> last;
   for (const std::string& t : list) {
-    if (t[0] == '&') {
-      if (IsMarker(t)) last = *ReferenceStrToInt(std::string_view(t).substr(1));
+    if (IsMarker(t)) {
+      last = *ReferenceStrToInt(std::string_view(t).substr(1));
     } else if (!(colon && ColonFifth(t))) {
       occurrences[t].emplace_back(last.has_value(), last.value_or(0));
     }
@@ -252,6 +332,12 @@ bool IsMarker(std::string_view t) {
   return !t.empty() && t[0] == '&' && ReferenceStrToInt(t.substr(1)).has_value();
 }
 
+/// An item token: its first character lies from "A" to "z", or it holds "=" and does not begin
+/// with it.
+bool IsItem(std::string_view t) {
+  return !t.empty() && (IsItemCharacter(t[0]) || (t[0] != '=' && HasEquals(t)));
+}
+
 bool IsConfidence(std::string_view t) {
   return t.size() >= 6 && t[1] == 'o' && t[2] == 'n' && t[4] == ':' && t[5] == '(';
 }
@@ -310,13 +396,11 @@ ReferenceRun RunReference(std::string_view log, std::string_view result_before,
     marked.Add(line);
   }
 
-  // Premise pass: split at "." and then at " "; the tokens follow what memo_result held.
+  // Premise pass: split at " "; the tokens follow what memo_result held.
   ReferenceSide& prem = run.premise;
-  PaneText at_dots, at_blanks;
-  at_dots.text.reserve(marked.text.size() * 2);
+  PaneText at_blanks;
   at_blanks.text.reserve(marked.text.size() * 2);
-  for (const auto& piece : Split(marked.text, '.')) at_dots.Add(piece);
-  for (const auto& piece : Split(at_dots.text, ' ')) at_blanks.Add(piece);
+  for (const auto& piece : Split(marked.text, ' ')) at_blanks.Add(piece);
   prem.token_text = std::move(at_blanks.text);
   PaneText result{std::string(result_before)};
   for (const auto token : prem.Tokens()) result.Add(token);

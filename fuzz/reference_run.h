@@ -21,6 +21,7 @@ std::optional<std::int32_t> ReferenceStrToInt(std::string_view text);
 bool IsMarker(std::string_view t);
 bool IsConfidence(std::string_view t);
 bool IsSupportCount(std::string_view t);
+bool IsItem(std::string_view t);
 
 /// A pane's text built by appending lines the way the line buffer does.
 struct PaneText {

@@ -12,11 +12,6 @@ namespace quorvel::fuzz {
 
 namespace {
 
-bool IsItemCharacter(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  return code >= 65 && code <= 122;
-}
-
 struct SideTables {
   const TextColumn& list;
   const FrequencyTable& frequency;
@@ -30,8 +25,7 @@ void CheckList(const TextPool& pool, const TextColumn& list) {
   for (std::size_t s = 0; s < length; ++s) {
     Require(list[s] < pool.Size(), "a side list slot holds a pooled text");
     const std::string_view t = pool.View(list[s]);
-    Require(!t.empty() && (IsMarker(t) || IsItemCharacter(t[0])),
-            "a side list holds only rule markers and item tokens");
+    Require(IsMarker(t) || IsItem(t), "a side list holds only rule markers and items");
   }
 }
 
@@ -97,7 +91,7 @@ void CheckRanked(const TextPool& pool, const SideTables& side) {
 }
 
 bool Indexable(std::string_view t, bool colon_exclusion) {
-  return t[0] != '&' && !(colon_exclusion && t.size() >= 5 && t[4] == ':');
+  return !IsMarker(t) && !(colon_exclusion && t.size() >= 5 && t[4] == ':');
 }
 
 void CheckIndex(const TextPool& pool, const SideTables& side) {
@@ -202,8 +196,7 @@ void CheckAgainstReference(const Workspace& ws, const ReferenceRun& reference,
   for (std::size_t i = 0; i < reference.input_lines.size(); ++i)
     Require(ws.Memo_input.Line(static_cast<std::int64_t>(i)) == reference.input_lines[i],
             "the log's lines are cut at CR LF, CR and LF");
-  CheckColumn(t.pool, t.prem_tokens, reference.premise.Tokens(),
-              "premise tokens split at . and blank");
+  CheckColumn(t.pool, t.prem_tokens, reference.premise.Tokens(), "premise tokens split at blanks");
   CheckColumn(t.pool, t.cons_tokens, reference.consequence.Tokens(),
               "consequence tokens split at blank");
   CompareSide(t.pool, Premise(t), reference.premise);

@@ -28,7 +28,7 @@ void ScanSide(Workspace& ws, const IndexTable& index, std::string_view header_st
   for (std::size_t slot = 0; slot < entries; ++slot) {
     const IndexEntry& entry = index[slot];
     if (entry.item != id) continue;
-    ws.memo_sRules.Add(ws.Memo_input.Line(entry.line));
+    ws.memo_sRules.Add(ws.analysed_log.Line(entry.line));
     ++matches;
   }
 }
@@ -40,7 +40,7 @@ std::size_t CopiedBytes(const Workspace& ws, const IndexTable& index, std::strin
   std::size_t bytes = 0;
   const std::size_t entries = index.ListLength();
   for (std::size_t slot = 0; slot < entries; ++slot)
-    if (index[slot].item == id) bytes += ws.Memo_input.Line(index[slot].line).size() + 2;
+    if (index[slot].item == id) bytes += ws.analysed_log.Line(index[slot].line).size() + 2;
   return bytes;
 }
 

@@ -100,8 +100,9 @@ void SupportRatio(Workspace& ws, std::string_view dataset_size_text, char decima
   ws.memo_result.Add("");
   ws.memo_result.Add("=Freq. Confidence=");
   // At most a line per rule: room for the rule lines and their ratios at once.
-  const std::size_t rules = ws.Memo_input.Count();
-  ws.memo_result.Reserve(ws.Memo_input.GetText().size() + rules * 24, rules);
+  const LineBuffer& log = ws.analysed_log;
+  const std::size_t rules = log.Count();
+  ws.memo_result.Reserve(log.GetText().size() + rules * 24, rules);
   // Each token line takes the rule of the last marker before it (-1 before the first one, which
   // is never printed). Rule numbers never decrease along memo_buffer, so printing a rule's first
   // ratio when its number differs from the last printed one prints each rule once.
@@ -114,7 +115,7 @@ void SupportRatio(Workspace& ws, std::string_view dataset_size_text, char decima
     if (IsRuleMarker(t)) rule = RuleNumberOf(t);
     const auto count = SupportCount(t);
     if (!count || rule == last_printed) continue;
-    BuildRatioLine(line, ws.Memo_input.Line(rule), Divide(*count, dataset_size), decimal_separator);
+    BuildRatioLine(line, log.Line(rule), Divide(*count, dataset_size), decimal_separator);
     ws.memo_result.Add(line);
     last_printed = rule;
   }

@@ -57,22 +57,24 @@ TEST(HostileLog, NulBytesAndInvalidUtf8AreBytesLikeAnyOther) {
   const std::string log = "1. " + kNulRule + "\n2. " + kNulRule + "\n3. " + kNulRule + "\n";
   Workspace ws;
   Analyse(ws, log);
-  // Items keep their NUL and high bytes; a token whose first byte lies above "z" is no item.
+  // Items keep their NUL and high bytes; a token whose first byte lies above "z" is an item when
+  // it holds "=".
   EXPECT_THAT(PremiseLines(ws), UnorderedElementsAre("a=\0x: 3"s, "b=\xff: 3"));
-  EXPECT_THAT(LinesFrom(ws.memo_temp),
-              ElementsAre("&0", "c=\xc3\x28", "conf:(1)", "&1", "c=\xc3\x28", "conf:(1)", "&2",
-                          "c=\xc3\x28", "conf:(1)"));
+  EXPECT_THAT(LinesFrom(ws.memo_temp), ElementsAre("&0", "c=\xc3\x28", "\xe9t\xe9=1", "conf:(1)",
+                                                   "&1", "c=\xc3\x28", "\xe9t\xe9=1", "conf:(1)",
+                                                   "&2", "c=\xc3\x28", "\xe9t\xe9=1", "conf:(1)"));
   EXPECT_THAT(Filtered(ws, "a=\0x"s, true, false),
               ElementsAre("=Premisses with \"a=\0x\"="s, "1. " + kNulRule, "2. " + kNulRule,
                           "3. " + kNulRule, "Lines with \"a=\0x\": 3"s));
   EXPECT_THAT(Filtered(ws, "\xe9t\xe9=1"),
               ElementsAre("=Premisses with \"\xe9t\xe9=1\"=", "=Consequences with \"\xe9t\xe9=1\"=",
-                          "Lines with \"\xe9t\xe9=1\": 0"));
+                          "1. " + kNulRule, "2. " + kNulRule, "3. " + kNulRule,
+                          "Lines with \"\xe9t\xe9=1\": 3"));
   EXPECT_THAT(Ratios(ws, "4"), ElementsAre("1. " + kNulRule + " RC: 1", "2. " + kNulRule + " RC: 1",
                                            "3. " + kNulRule + " RC: 1"));
   ASSERT_TRUE(CharFrequency(ws, "2"));
   EXPECT_THAT(LinesFrom(ws.memo_result, ws.memo_result.Count() - 5),
-              ElementsAre("=Char frequences=", "c:6", "f:3", "n:3", "o:3"));
+              ElementsAre("c:6", "f:3", "n:3", "o:3", "t:3"));
 }
 
 TEST(HostileLog, EveryKindOfLineBreakNumbersTheRules) {
@@ -95,8 +97,8 @@ TEST(HostileLog, EveryKindOfLineBreakNumbersTheRules) {
 }
 
 TEST(HostileLog, AmpersandTokensAndNull) {
-  const std::string rule0 = "1. null & &x &99999999999 a=x 4 ==> null 4    conf:(1)";
-  const std::string rule1 = "2. null a=x 3 ==> null &x 3    conf:(1)";
+  const std::string rule0 = "1. a=x null & &x &99999999999 4 ==> null 4    conf:(1)";
+  const std::string rule1 = "2. a=x null 3 ==> null &x 3    conf:(1)";
   const std::string rule2 = "3. null 2 ==> null & 2    conf:(1)";
   const std::string rule3 = "4. b=y &-1 c=z 1 ==> d=w 1    conf:(1)";
   Workspace ws;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "query_test_support.h"
@@ -97,16 +99,30 @@ TEST(ItemFilter, EveryOccurrenceCopiesTheRuleLine) {
   EXPECT_EQ(ws.memo_result.Get(ws.memo_result.Count() - 1), "Lines with \"a=x\": 3");
 }
 
-TEST(ItemFilter, RuleGoneFromInputCopiesEmptyLineAndStillCounts) {
-  Workspace ws;
-  Analyse(ws, test_support::TwoRuleLog());
-  ws.Memo_input.Clear();
-  ws.memo_result.Clear();
+// The rule numbers of the index count the lines of the log the run analysed: the filter copies
+// those lines, whatever became of the input pane since.
+TEST(ItemFilter, CopiesTheAnalysedRuleLinesAfterTheInputChanged) {
+  const std::string rule0(test_support::kRule0), rule1(test_support::kRule1);
+  const std::vector<std::pair<std::string, std::function<void(Workspace&)>>> changes = {
+      {"first line deleted", [&](Workspace& ws) { ws.Memo_input.SetText(rule1 + "\n"); }},
+      {"line added", [](Workspace& ws) { ws.Memo_input.Add("3. c=z 1 => b=y 1 conf:(1)"); }},
+      {"other log", [](Workspace& ws) { ws.Memo_input.SetText("x\ny\n"); }},
+      {"Clean", test_support::CleanPanes},
+  };
+  for (const auto& [what, change] : changes) {
+    Workspace ws;
+    Analyse(ws, test_support::TwoRuleLog());
+    change(ws);
+    ws.memo_result.Clear();
+    ws.memo_sRules.Clear();
 
-  FilterItem(ws, "b=y", true, false);
+    FilterItem(ws, "b=y", true, true);
 
-  EXPECT_EQ(LinesFrom(ws.memo_sRules), (Lines{"=Premisses with \"b=y\"=", "", ""}));
-  EXPECT_EQ(LinesFrom(ws.memo_result), (Lines{"", "Lines with \"b=y\": 2"}));
+    EXPECT_EQ(LinesFrom(ws.memo_sRules),
+              (Lines{"=Premisses with \"b=y\"=", rule0, rule1, "=Consequences with \"b=y\"="}))
+        << what;
+    EXPECT_EQ(LinesFrom(ws.memo_result), (Lines{"", "Lines with \"b=y\": 2"})) << what;
+  }
 }
 
 TEST(ItemFilter, NullIsAnOrdinaryItem) {

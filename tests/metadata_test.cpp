@@ -1,5 +1,6 @@
 #include "metadata.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "engine_test_support.h"
@@ -10,12 +11,14 @@
 namespace quorvel {
 namespace {
 
-using testing::ListTexts;
 using testing::Lines;
+using testing::ListTexts;
 using testing::ReadFixture;
 using testing::Strings;
 
-Strings IndexLines(const LineBuffer& pane) { return Lines(pane); }
+Strings IndexLines(const LineBuffer& pane) {
+  return Lines(pane);
+}
 
 // The four-rule example of the run.
 constexpr const char* kFourRules =
@@ -27,10 +30,16 @@ constexpr const char* kFourRules =
 class RecordingHost : public Host {
  public:
   bool ShowsWork() const override { return true; }
-  void SetStatusText(std::string_view text) override { events.push_back("text " + std::string(text)); }
+  void SetStatusText(std::string_view text) override {
+    events.push_back("text " + std::string(text));
+  }
   void SetStatusVisible(bool visible) override { events.push_back(visible ? "show" : "hide"); }
-  void SetTimerEnabled(bool enabled) override { events.push_back(enabled ? "timer on" : "timer off"); }
-  void EnableButton(QueryButton b) override { events.push_back("enable " + std::to_string(int(b))); }
+  void SetTimerEnabled(bool enabled) override {
+    events.push_back(enabled ? "timer on" : "timer off");
+  }
+  void EnableButton(QueryButton b) override {
+    events.push_back("enable " + std::to_string(int(b)));
+  }
   void ProcessEvents() override {
     ++steps;
     if (fail_at_step && steps == fail_at_step) throw QuorvelError("injected");
@@ -77,8 +86,8 @@ TEST(GenerateMetadata, DrivesTheBusyIndicatorAndEnablesTheQueries) {
 TEST(GenerateMetadata, EmptyLog) {
   Workspace ws;
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result), (Strings{"=Most Frequently Premisses=", "",
-                                            "=Most Frequently Consequences=", ""}));
+  EXPECT_EQ(Lines(ws.memo_result),
+            (Strings{"=Most Frequently Premisses=", "", "=Most Frequently Consequences=", ""}));
   EXPECT_EQ(ws.tables.prem_index.ListLength(), 0u);
   EXPECT_EQ(ws.tables.cons_index.ListLength(), 0u);
   EXPECT_EQ(ws.Memo_DELETEME.Count(), 0u);
@@ -88,19 +97,20 @@ TEST(GenerateMetadata, OneRuleIndexesEveryOccurrenceWithRuleZero) {
   Workspace ws;
   ws.Memo_input.SetText("1. a=x b=y 4 => c=z 3 conf:(0.75)");
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result), (Strings{"=Most Frequently Premisses=", "",
-                                            "=Most Frequently Consequences=", ""}));
+  EXPECT_EQ(Lines(ws.memo_result),
+            (Strings{"=Most Frequently Premisses=", "", "=Most Frequently Consequences=", ""}));
   for (const LineBuffer* pane : {&ws.Memo_DELETEME, &ws.Memo_DELETEME2})
-    for (const std::string& line : Lines(*pane)) EXPECT_NE(line.find(" -> 0 !~ "), std::string::npos);
+    for (const std::string& line : Lines(*pane))
+      EXPECT_NE(line.find(" -> 0 !~ "), std::string::npos);
   EXPECT_EQ(ws.Memo_DELETEME.Count(), 2u);
   EXPECT_EQ(ws.Memo_DELETEME2.Count(), 1u);  // c=z; the confidence token gets none
 }
 
-TEST(GenerateMetadata, BlankLinesKeepRuleNumbersAndDotsCutOnlyPremises) {
+TEST(GenerateMetadata, BlankLinesKeepRuleNumbersAndItemsKeepTheirDots) {
   Workspace ws;
   ws.Memo_input.SetText("\nt=36.6 p 1 ==> t=36.6 1\n");
   GenerateMetadata(ws);
-  EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"&0", "&1", "t=36", "p"}));
+  EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"&0", "&1", "t=36.6", "p"}));
   EXPECT_EQ(ListTexts(ws, ws.tables.cons_list), (Strings{"&0", "&1", "t=36.6"}));
   ASSERT_EQ(ws.Memo_DELETEME2.Count(), 1u);
   EXPECT_EQ(ws.Memo_DELETEME2.Get(0).rfind("t=36.6 -> 1 !~ ", 0), 0u);
@@ -109,14 +119,19 @@ TEST(GenerateMetadata, BlankLinesKeepRuleNumbersAndDotsCutOnlyPremises) {
 TEST(GenerateMetadata, NullAndAmpersandTokensAreOrdinary) {
   Workspace ws;
   ws.Memo_input.SetText(
-      "null &lt=1 & 3 ==> null 3\n"
-      "null &#3=1 3 ==> null 3\n"
-      "null &x 3 ==> null &99999999999 3\n");
+      "null 1 &lt=1 & 3 ==> null 3\n"
+      "null 1 &#3=1 3 ==> null 3\n"
+      "null 1 &x 3 ==> null &99999999999 3\n");
   GenerateMetadata(ws);
   EXPECT_EQ(Lines(ws.memo_result), (Strings{"=Most Frequently Premisses=", "null: 3", "",
                                             "=Most Frequently Consequences=", "null: 3", ""}));
-  EXPECT_EQ(Lines(ws.Memo_DELETEME),
+  // "&" followed by text that does not convert is no rule marker: with an "=" it is an item.
+  const Strings index = Lines(ws.Memo_DELETEME);
+  ASSERT_EQ(index.size(), 5u);
+  EXPECT_EQ(Strings(index.begin(), index.begin() + 3),
             (Strings{"null -> 0 !~ 1", "null -> 1 !~ 1", "null -> 2 !~ 1"}));
+  EXPECT_THAT(index, ::testing::Contains(::testing::StartsWith("&lt=1 -> 0 !~ ")));
+  EXPECT_THAT(index, ::testing::Contains(::testing::StartsWith("&#3=1 -> 1 !~ ")));
 }
 
 TEST(GenerateMetadata, AMarkerWithANegativeNumberSetsTheRuleNumber) {
@@ -136,9 +151,8 @@ TEST(GenerateMetadata, LinesAlreadyInTheOutputPaneJoinThePremises) {
   // number of the last rule.
   ws.memo_result.SetText("zz\r\nzz\r\n");
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.Memo_DELETEME),
-            (Strings{"a=x -> 0 !~ 1", "a=x -> 1 !~ 1", "a=x -> 2 !~ 1", "zz -> 2 !~ 2",
-                     "zz -> 2 !~ 2"}));
+  EXPECT_EQ(Lines(ws.Memo_DELETEME), (Strings{"a=x -> 0 !~ 1", "a=x -> 1 !~ 1", "a=x -> 2 !~ 1",
+                                              "zz -> 2 !~ 2", "zz -> 2 !~ 2"}));
 
   ws.Memo_DELETEME.Clear();
   ws.memo_result.SetText("typed\r\ntyped\r\ntyped\r\ntyped\r\n");

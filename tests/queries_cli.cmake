@@ -4,8 +4,9 @@ add_executable(queries_tests
   item_filter_test.cpp
   support_ratio_test.cpp
   char_frequency_test.cpp
+  real_log_shapes_test.cpp
 )
-target_link_libraries(queries_tests PRIVATE quorvel_queries GTest::gtest_main)
+target_link_libraries(queries_tests PRIVATE quorvel_queries GTest::gtest_main GTest::gmock)
 target_compile_definitions(queries_tests PRIVATE
   QUORVEL_QUERIES_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
 gtest_discover_tests(queries_tests)

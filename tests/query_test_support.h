@@ -25,6 +25,13 @@ inline void Analyse(Workspace& ws, std::string_view log) {
   GenerateMetadata(ws);
 }
 
+/// What "Clean" does: every pane emptied, the tables kept.
+inline void CleanPanes(Workspace& ws) {
+  for (LineBuffer* pane : {&ws.Memo_input, &ws.memo_result, &ws.memo_temp, &ws.memo_buffer,
+                           &ws.Memo_DELETEME, &ws.Memo_DELETEME2, &ws.memo_sRules})
+    pane->Clear();
+}
+
 inline std::vector<std::string> LinesFrom(const LineBuffer& buffer, std::size_t from = 0) {
   std::vector<std::string> lines;
   for (std::size_t i = from; i < buffer.Count(); ++i) {

@@ -105,9 +105,10 @@ TEST(Ranking, RanksTheTwoRuleExample) {
   CopyToRanked(ws.tables.cons_freq, ws.tables.cons_ranked);
   SortByCount(ws, ws.tables.cons_ranked);
   const RankedTable& cons = ws.tables.cons_ranked;
-  EXPECT_EQ(Slots(ws, cons.names, cons.counts, 6),
-            (std::vector<Named>{{"&1", 1}, {"a=x", 1}, {"conf:(0.8)", 1}, {"&0", 1},
-                                {"c=z", 1}, {"conf:(0.75)", 1}}));
+  EXPECT_EQ(
+      Slots(ws, cons.names, cons.counts, 6),
+      (std::vector<Named>{
+          {"&1", 1}, {"a=x", 1}, {"conf:(0.8)", 1}, {"&0", 1}, {"c=z", 1}, {"conf:(0.75)", 1}}));
 
   LineBuffer out;
   PrintRanked(ws, out, "=H=", prem.names, prem.counts, {.threshold = 2});

@@ -8,8 +8,8 @@
 namespace quorvel {
 namespace {
 
-using testing::ListTexts;
 using testing::Lines;
+using testing::ListTexts;
 using testing::Strings;
 
 constexpr const char* kFourRules =
@@ -87,7 +87,7 @@ TEST_F(StageCommandsTest, UnsortedCountsAddUpFromPressToPress) {
 }
 
 TEST_F(StageCommandsTest, UnsortedConsequenceCountSkipsConfidenceTokens) {
-  ws.memo_result.SetText("=>\r\nc\r\nconf:(1)\r\nc\r\nconf:(1)");
+  ws.memo_result.SetText("=>\r\nc\r\nconf:(1)\r\n=>\r\nc\r\nconf:(1)");
   stage::SelectConsequences(ws);
   stage::CountConsequences(ws);
   EXPECT_EQ(Lines(ws.memo_result), (Strings{"=Most Frequently Implications=", "c: 2"}));
@@ -96,10 +96,9 @@ TEST_F(StageCommandsTest, UnsortedConsequenceCountSkipsConfidenceTokens) {
 TEST_F(StageCommandsTest, ConsequencePassAfterARunAppendsASecondList) {
   Run(kFourRules);
   stage::ConsequencePass(ws);
-  EXPECT_EQ(Lines(ws.memo_result),
-            (Strings{"=Most Frequently Premisses=", "colour=red: 3", "",
-                     "=Most Frequently Consequences=", "shape=oval: 3", "",
-                     "=Most Frequently Consequences=", "shape=oval: 3"}));
+  EXPECT_EQ(Lines(ws.memo_result), (Strings{"=Most Frequently Premisses=", "colour=red: 3", "",
+                                            "=Most Frequently Consequences=", "shape=oval: 3", "",
+                                            "=Most Frequently Consequences=", "shape=oval: 3"}));
   EXPECT_EQ(host.status, "Done");
   EXPECT_FALSE(host.timer);
   EXPECT_TRUE(host.enabled.empty());
@@ -112,8 +111,8 @@ TEST_F(StageCommandsTest, PremisePassAfterARunEndsWithThePremiseList) {
             (Strings{"=Most Frequently Premisses=", "colour=red: 3", "size=small: 2", ""}));
   EXPECT_EQ(host.status, "Done");
   EXPECT_EQ(host.enabled, std::vector<QueryButton>{QueryButton::FilterConfidence});
-  // memo_buffer keeps the premise tokens, cut at dots too.
-  EXPECT_EQ(ws.memo_buffer.Get(2), "1");
+  // memo_buffer keeps the premise tokens, cut at blanks only.
+  EXPECT_EQ(ws.memo_buffer.Get(2), "1.");
 }
 
 TEST_F(StageCommandsTest, CorrelationsTwiceAppendsEveryIndexLineTwice) {
@@ -144,11 +143,23 @@ TEST_F(StageCommandsTest, SimilarOnAnEmptyIndexListsNothing) {
   EXPECT_EQ(Lines(ws.memo_result), (Strings{"Most Similar Lines: 0"}));
 }
 
-TEST_F(StageCommandsTest, SimilarListsAnEmptyLineForARuleBeyondTheInput) {
+TEST_F(StageCommandsTest, SimilarListsTheAnalysedLinesAfterTheInputChanged) {
   Run(kFourRules);
+  const Strings rules = Lines(ws.Memo_input);
   ws.Memo_input.Clear();
   stage::SimilarRules(ws);
-  EXPECT_EQ(Lines(ws.memo_sRules), (Strings{"=Similar Rules=", "", "", ""}));
+  EXPECT_EQ(Lines(ws.memo_sRules), (Strings{"=Similar Rules=", "", rules[1], rules[2]}));
+}
+
+TEST_F(StageCommandsTest, PassesThatReadTheInputTakeItAsTheAnalysedLog) {
+  Run(kFourRules);
+  const std::string other = "1. a=x 4 ==> b=y 2    conf:(0.5)";
+  for (void (*pass)(Workspace&) : {stage::PremisePass, stage::ConsequencePass, stage::CopyBuffer}) {
+    ws.Memo_input.SetText(other);
+    pass(ws);
+    ws.Memo_input.Clear();
+    EXPECT_EQ(Lines(ws.analysed_log), Strings{other});
+  }
 }
 
 TEST_F(StageCommandsTest, DistinctListsEveryPremiseItemOnce) {

@@ -140,15 +140,22 @@ TEST(SupportRatio, TokensThatDoNotConvertAsCountsAreSkipped) {
             (Lines{"", "=Freq. Confidence=", rule0 + " RC: 0.7", rule2 + " RC: 0.2"}));
 }
 
-TEST(SupportRatio, RuleGoneFromInputGivesEmptyRuleText) {
+TEST(SupportRatio, RuleLinesComeFromTheAnalysedLog) {
   Workspace ws;
   Analyse(ws, test_support::TwoRuleLog());
-  ws.Memo_input.Clear();
+  ws.Memo_input.SetText("x\ny\n");
   ws.memo_result.Clear();
 
   SupportRatio(ws, "10", ',');
 
-  EXPECT_EQ(LinesFrom(ws.memo_result), (Lines{"", "=Freq. Confidence=", " RC: 0,4", " RC: 0,5"}));
+  EXPECT_EQ(LinesFrom(ws.memo_result),
+            (Lines{"", "=Freq. Confidence=", std::string(test_support::kRule0) + " RC: 0,4",
+                   std::string(test_support::kRule1) + " RC: 0,5"}));
+
+  // Clean empties the token lines too: the header alone.
+  test_support::CleanPanes(ws);
+  SupportRatio(ws, "10", ',');
+  EXPECT_EQ(LinesFrom(ws.memo_result), (Lines{"", "=Freq. Confidence="}));
 }
 
 TEST(SupportRatio, EmptyTokenBufferAddsOnlyTheHeader) {

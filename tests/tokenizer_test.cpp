@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "engine_test_support.h"
 #include "errors.h"
 #include "metadata.h"
@@ -10,8 +13,8 @@
 namespace quorvel {
 namespace {
 
-using testing::ListTexts;
 using testing::Lines;
+using testing::ListTexts;
 using testing::Strings;
 
 TEST(SplitText, GivesThePiecesBetweenSeparators) {
@@ -44,9 +47,15 @@ TEST(TokenClasses, TellTokensApartByTheirFixedPositions) {
   EXPECT_TRUE(IsRuleMarker("&-1"));
   for (const char* t : {"&", "&x", "&lt=1", "&#3=1", "&99999999999", "a"})
     EXPECT_FALSE(IsRuleMarker(t)) << t;
-  for (const char* t : {"a=x", "_a", "^b", "[c", "Zed", "`q"}) EXPECT_TRUE(IsItemToken(t)) << t;
-  for (const char* t : {"1a", "{a", "\xC3\xA9t\xC3\xA9", "", " a", "@a"})
+  for (const char* t : {"a=x", "_a", "^b", "[c", "Zed", "`q", "&lt=1", "4th=1", "000=1",
+                        "\xC3\xA9t\xC3\xA9=1", "dlrs.=1", "<a=b"})
+    EXPECT_TRUE(IsItemToken(t)) << t;
+  for (const char* t : {"1a", "{a", "\xC3\xA9t\xC3\xA9", "", " a", "@a", "==>", "=1", "87", "&x"})
     EXPECT_FALSE(IsItemToken(t)) << t;
+  for (const char* t : {"conf:(1)", "lift:(14)>", "<conf:(1)>", "<lev:(0.19)", "Lev:(", "a:("})
+    EXPECT_TRUE(IsMetricToken(t)) << t;
+  for (const char* t : {"[0]", "<:(1)", ":(", "lift:", "lift1:(2)", "<<lift:(2)", "l-v:(1)", "<"})
+    EXPECT_FALSE(IsMetricToken(t)) << t;
   EXPECT_TRUE(IsSupportCountToken("4"));
   EXPECT_TRUE(IsSupportCountToken("134"));
   EXPECT_TRUE(IsSupportCountToken("12345.6"));
@@ -55,6 +64,18 @@ TEST(TokenClasses, TellTokensApartByTheirFixedPositions) {
   EXPECT_TRUE(IsConfidenceToken("conf:(0.75)"));
   EXPECT_FALSE(IsConfidenceToken("con:(0.5)"));
   EXPECT_FALSE(IsConfidenceToken("conf:"));
+}
+
+// The items of a side's text as a rule-record reader takes them: names with blanks joined, the
+// consequence side ended by its first measure.
+TEST(TokenClasses, ItemsOfSide) {
+  using Items = std::vector<std::string_view>;
+  EXPECT_EQ(ItemsOfSide("bread and cake=t baking needs=t x y 50", false),
+            (Items{"bread and cake=t", "baking needs=t", "x", "y"}));
+  EXPECT_EQ(ItemsOfSide("frozen  foods=t &#3=1 4th=1 40    conf:(0.8) < lift:(1.2)> x=y", true),
+            (Items{"frozen  foods=t", "&#3=1", "4th=1"}));
+  EXPECT_EQ(ItemsOfSide("<conf:(1)> a=b", true), Items{});
+  EXPECT_EQ(ItemsOfSide("", false), Items{});
 }
 
 // The two-rule example through the premise pass and the consequence pass.
@@ -70,9 +91,10 @@ TEST_F(TwoRulesTest, PremisePassCutsAtDotsAndBlanks) {
   SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), '.');
   EXPECT_EQ(ws.memo_buffer.Count(), 7u);  // five pieces, two of them ending in a break
   SplitInto(ws, ws.memo_buffer, ws.memo_buffer.GetText(), ' ');
-  EXPECT_EQ(Lines(ws.memo_buffer),
-            (Strings{"&0", "1", "", "a=x", "b=y", "4", "=>", "c=z", "3", "conf:(0", "75)", "&1",
-                     "2", "", "b=y", "5", "=>", "a=x", "4", "conf:(0", "8)", "", ""}));
+  EXPECT_EQ(
+      Lines(ws.memo_buffer),
+      (Strings{"&0", "1", "",    "a=x", "b=y", "4",   "=>", "c=z",     "3",  "conf:(0", "75)", "&1",
+               "2",  "",  "b=y", "5",   "=>",  "a=x", "4",  "conf:(0", "8)", "",        ""}));
   SelectSide(ws, ws.memo_buffer, Side::Premise, true);
   EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"&0", "a=x", "b=y", "&1", "b=y"}));
 }
@@ -93,12 +115,12 @@ TEST(SelectSide, JudgesLinesByTheirFirstCharacter) {
   LineBuffer tokens;
   // Lines before the first marker use the starting flag; markers of rules without items follow
   // each other; ordinary "&" tokens neither select nor switch.
-  tokens.SetText("pre\r\n=x\r\npost\r\n&0\r\n&1\r\na\r\n&x\r\nb\r\n=>\r\nc\r\n&\r\nd\r\n\r\n{e\r\n_f");
+  tokens.SetText(
+      "pre\r\n=x\r\npost\r\n&0\r\n&1\r\na\r\n&x\r\nb\r\n=>\r\nc\r\n&\r\nd\r\n\r\n{e\r\n_f");
   SelectSide(ws, tokens, Side::Premise, false);
   EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"pre", "&0", "&1", "a", "b"}));
   SelectSide(ws, tokens, Side::Consequence, false);
-  EXPECT_EQ(ListTexts(ws, ws.tables.cons_list),
-            (Strings{"post", "&0", "&1", "c", "d", "_f"}));
+  EXPECT_EQ(ListTexts(ws, ws.tables.cons_list), (Strings{"post", "&0", "&1", "c", "d", "_f"}));
 }
 
 TEST(SelectSide, AShorterListWrittenWithoutAResetKeepsTheOlderTail) {

@@ -442,6 +442,29 @@ class WindowTest : public QObject {
     QCOMPARE(Child<QLineEdit>(window, "edt_filter")->text(), QStringLiteral("crime=n"));
   }
 
+  // The filter copies the rule lines the run analysed, after the user edits the input pane and
+  // after "Clean".
+  void filterAfterAnEditAndAfterCleanCopiesTheAnalysedLines() {
+    MainWindow window;
+    Show(window);
+    const std::string rule0 = " 1. bread and cake=t 9 ==> milk=t 8    conf:(0.89) < lift:(1.2)>";
+    const std::string rule1 = " 2. milk=t 9 ==> bread and cake=t 8    conf:(0.89) < lift:(1.2)>";
+    RunMetadata(window, rule0 + "\n" + rule1 + "\n");
+    Child<QLineEdit>(window, "edt_filter")->setText("bread and cake=t");
+    const QString expected =
+        QString::fromStdString("=Premisses with \"bread and cake=t\"=\n" + rule0 +
+                               "\n=Consequences with \"bread and " + "cake=t\"=\n" + rule1 + "\n");
+
+    Pane(window, "Memo_input")->setPlainText(QString::fromStdString(rule1));
+    Click(window, "btn_filterPreCon");
+    QCOMPARE(Pane(window, "memo_sRules")->toPlainText(), expected);
+
+    Click(window, "btn_clear");
+    Click(window, "btn_filterPreCon");
+    QCOMPARE(Pane(window, "memo_sRules")->toPlainText(), expected);
+    QVERIFY(Pane(window, "memo_result")->toPlainText().endsWith("\"bread and cake=t\": 2\n"));
+  }
+
   void queryErrorIsReported() {
     const std::string log = quorvel::testing::ReadFixture("weather_nominal_conf_10.rules");
     MainWindow window;
