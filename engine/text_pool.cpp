@@ -47,9 +47,9 @@ TextId TextPool::Intern(std::string_view text) {
   // Copy the text into the current block, or a new one when it does not fit; a block is never
   // appended past its capacity, so views into it stay valid.
   if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
-    const std::size_t size =
-        blocks_.empty() ? kFirstBlockSize
-                        : std::min(blocks_.back().capacity() * 2, kLargestBlockSize);
+    const std::size_t size = blocks_.empty()
+                                 ? kFirstBlockSize
+                                 : std::min(blocks_.back().capacity() * 2, kLargestBlockSize);
     blocks_.emplace_back();
     ReserveLarge(blocks_.back(), std::max(size, text.size()));
   }

@@ -240,7 +240,8 @@ std::vector<ReferenceEntry> ScanIndex(const Views& ranked, const Strings& list, 
                                       std::int32_t& rule) {
   std::vector<std::optional<std::int32_t>> marker_number(list.size());
   for (std::size_t t = 0; t < list.size(); ++t)
-    if (IsMarker(list[t])) marker_number[t] = ReferenceStrToInt(std::string_view(list[t]).substr(1));
+    if (IsMarker(list[t]))
+      marker_number[t] = ReferenceStrToInt(std::string_view(list[t]).substr(1));
   std::vector<ReferenceEntry> index;
   for (std::size_t r = 0; r < ranked.size(); ++r) {
     for (std::size_t at = 0; at < list.size(); ++at) {
