@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -10,6 +12,7 @@
 #include "errors.h"
 #include "line_writer.h"
 #include "log_reader.h"
+#include "record_commands.h"
 
 namespace {
 
@@ -29,6 +32,13 @@ int main(int argc, char** argv) {
     return PrintError(error->message, error->usage, 2);
   }
   const Options& options = std::get<Options>(parsed);
+  const bool runs_on_a_log =
+      options.command != Command::Help && options.command != Command::Version;
+  // A log typed at a terminal is not what anyone means: without LOG, say how to give one.
+  if (runs_on_a_log && options.log == "-" && isatty(STDIN_FILENO)) {
+    return PrintError("quorvel-cli: no LOG given and standard input is a terminal",
+                      UsageLine(options.command), 2);
+  }
 
   LineWriter out(stdout);
   Outcome outcome;
@@ -44,7 +54,12 @@ int main(int argc, char** argv) {
       return PrintError(std::string("quorvel-cli: ") + error.what(), "", 1);
     }
     try {
-      outcome = RunCommand(options, std::move(log), out);
+      if (options.command == Command::Rules || options.command == Command::Items) {
+        LineWriter errors(stderr);
+        outcome = RunRecordCommand(options, std::move(log), out, errors);
+      } else {
+        outcome = RunCommand(options, std::move(log), out);
+      }
     } catch (const std::exception& error) {  // out of memory, most likely
       outcome = {1, quorvel::ErrorReportText(error.what())};
     }
@@ -53,6 +68,8 @@ int main(int argc, char** argv) {
   if (!out.Flush()) {
     return PrintError("quorvel-cli: cannot write the output", "", 1);
   }
-  if (outcome.exit_code != 0) return PrintError(outcome.error, "", outcome.exit_code);
+  if (outcome.exit_code != 0) {
+    return PrintError("quorvel-cli: " + outcome.error, "", outcome.exit_code);
+  }
   return 0;
 }

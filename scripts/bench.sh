@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release into build-bench/ and runs them: the engine suite, the window
-# benchmark, and `quorvel-cli metadata` side by side with `LC_ALL=C wc -w` on a million-rule log.
+# Builds the benchmarks in Release into build-bench/ and runs them: the engine suite, the rule
+# records suite, the window benchmark, and `quorvel-cli metadata`, `rules` and `items` side by
+# side with `LC_ALL=C wc -w` on million-rule logs.
 # Ends with a table of every target's ratio. Raw outputs go to build-bench/bench-results/.
 #
 #   scripts/bench.sh [--runs N] [--skip-engine] [--skip-window]
@@ -40,7 +41,7 @@ fi
 echo "== build (Release, $build) =="
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF \
   -DQUORVEL_BUILD_BENCH=ON >/dev/null
-targets=(quorvel-cli quorvel-genlog engine_bench)
+targets=(quorvel-cli quorvel-genlog engine_bench rules_bench)
 with_ui=$(sed -n 's/^QUORVEL_BUILD_UI:BOOL=//p' "$build/CMakeCache.txt")
 if [ "$with_ui" = ON ]; then targets+=(window_bench); else skip_window=1; fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
@@ -53,14 +54,17 @@ if [ -f "$gen_rules" ] && command -v python3 >/dev/null; then
 else
   generator="quorvel-genlog"
 fi
-log_of() {  # rules -> path of the seed-1 log of that size, made once
-  local path="$logs/$generator-$1-s1.rules"
+log_of() {  # rules [metric] -> path of the seed-1 log of that size (and metric), made once
+  local metric="${2:-conf}"
+  local suffix=""
+  [ "$metric" = conf ] || suffix="-$metric"
+  local path="$logs/$generator-$1-s1$suffix.rules"
   if [ ! -s "$path" ]; then
     echo "generating $path" >&2
     if [ "$generator" = gen_rules.py ]; then
-      python3 "$gen_rules" --rules "$1" --seed 1 >"$path.tmp"
+      python3 "$gen_rules" --rules "$1" --seed 1 --metric "$metric" >"$path.tmp"
     else
-      "$build/bench/quorvel-genlog" --rules "$1" --seed 1 >"$path.tmp"
+      "$build/bench/quorvel-genlog" --rules "$1" --seed 1 --metric "$metric" >"$path.tmp"
     fi
     mv "$path.tmp" "$path"
   fi
@@ -68,6 +72,7 @@ log_of() {  # rules -> path of the seed-1 log of that size, made once
 }
 log5=$(log_of 100000)
 log6=$(log_of 1000000)
+log6_lift=$(log_of 1000000 lift)
 
 # --- helpers -----------------------------------------------------------------------------------
 now_ns() { date +%s%N; }
@@ -104,6 +109,11 @@ if ((!skip_engine)); then
   echo "== engine suite (sizes in ascending order, one process) =="
   "$build/bench/engine_bench" --benchmark_out="$results/engine.json" \
     --benchmark_out_format=json | tee "$results/engine.txt"
+fi
+if ((!skip_engine)); then
+  echo "== rule records suite =="
+  "$build/bench/rules_bench" --benchmark_out="$results/rules.json" \
+    --benchmark_out_format=json | tee "$results/rules.txt"
 fi
 # "run_name real_time_ms peak_rss_bytes bytes_per_second": the median of repeated benchmarks,
 # else the single result.
@@ -167,6 +177,30 @@ cli6_rss_kb=$(maximum "$results/cli_1e6.txt" 3)
 cli5_wall=$(median "$results/cli_1e5.txt" 1)
 index6_wall=$(median "$results/cli_index_1e6.txt" 1)
 index6_rss_kb=$(maximum "$results/cli_index_1e6.txt" 3)
+
+# --- rules and items against wc -w, on the conf log and the lift log ----------------------------
+echo "== quorvel-cli rules and items vs LC_ALL=C wc -w, $runs alternating runs =="
+rm -f "$results"/records_*.txt
+rules_cases=(
+  "top10|rules --sort lift --top 10"
+  "csv|rules --format csv"
+  "prune|rules --prune-redundant"
+  "items|items"
+)
+cat "$log6_lift" >/dev/null
+for ((i = 1; i <= runs; i++)); do
+  for kind in conf lift; do
+    log="$log6"
+    [ "$kind" = lift ] && log="$log6_lift"
+    measure "$results/records_wc_$kind.txt" env LC_ALL=C wc -w "$log"
+    for entry in "${rules_cases[@]}"; do
+      # shellcheck disable=SC2086  # the command's words
+      measure "$results/records_${entry%%|*}_$kind.txt" "$cli" ${entry#*|} "$log"
+    done
+  done
+  echo "run $i done"
+done
+log6_lift_bytes=$(stat -c %s "$log6_lift")
 log6_bytes=$(stat -c %s "$log6")
 log5_bytes=$(stat -c %s "$log5")
 
@@ -182,7 +216,8 @@ window() { [ -f "$results/window.txt" ] && sed -n "s/^$1: //p" "$results/window.
 {
   echo
   echo "== summary ($(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, logs by $generator seed 1) =="
-  printf 'log 10^6: %s bytes; log 10^5: %s bytes\n' "$log6_bytes" "$log5_bytes"
+  printf 'log 10^6: %s bytes; log 10^5: %s bytes; log 10^6 --metric lift: %s bytes\n' \
+    "$log6_bytes" "$log5_bytes" "$log6_lift_bytes"
   printf 'medians of %s runs: wc -w 10^6 %.3f s; cli metadata 10^6 %.3f s, 10^5 %.3f s\n' \
     "$runs" "$wc_wall" "$cli6_wall" "$cli5_wall"
   printf 'medians, 10^6: metadata --index %.3f s' "$index6_wall"
@@ -202,6 +237,24 @@ window() { [ -f "$results/window.txt" ] && sed -n "s/^$1: //p" "$results/window.
   r=$(ratio "$((index6_rss_kb * 1024))" "$log6_bytes")
   printf '%-46s %10s\n' "  the same with --index" "$r"
   r=$(ratio "$cli6_wall" "$cli5_wall"); row "cli metadata 10^6 / 10^5, wall time" "$r" 11
+  for kind in conf lift; do
+    bytes="$log6_bytes"
+    [ "$kind" = lift ] && bytes="$log6_lift_bytes"
+    wc_kind=$(median "$results/records_wc_$kind.txt" 1)
+    for entry in "top10|2|rules --sort lift --top 10" "csv|3|rules --format csv" \
+      "prune|5|rules --prune-redundant" "items|2|items"; do
+      name="${entry%%|*}"
+      rest="${entry#*|}"
+      r=$(ratio "$(median "$results/records_${name}_$kind.txt" 1)" "$wc_kind")
+      row "cli ${rest#*|} / wc -w, 10^6 $kind" "$r" "${rest%%|*}"
+    done
+    peak_kb=0
+    for name in top10 csv prune items; do
+      kb=$(maximum "$results/records_${name}_$kind.txt" 3)
+      ((kb > peak_kb)) && peak_kb=$kb
+    done
+    r=$(ratio "$((peak_kb * 1024))" "$bytes"); row "cli rules/items peak RSS / file size, $kind" "$r" 3
+  done
   meta6=$(engine_ms Metadata 1000000)
   for query in FilterItem SupportRatio CharFrequency; do
     r=$(ratio "$(engine_ms "$query" 1000000)" "$meta6")

@@ -20,14 +20,20 @@ fi
 seconds="${1:-90}"
 shift || true
 
-all_targets=(metadata_fuzzer query_fuzzer metadata_fuzzer_product_slots)
+all_targets=(metadata_fuzzer query_fuzzer rules_fuzzer metadata_fuzzer_product_slots)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
 # Per target: seed corpus, dictionary, largest input. The small-table target needs no large
 # inputs to make its tables grow; the product-size build gets a log longer than its tables.
-corpus_of() { case "$1" in query_fuzzer) echo query ;; *) echo metadata ;; esac; }
-dict_of() { case "$1" in query_fuzzer) echo fuzz/query.dict ;; *) echo fuzz/metadata.dict ;; esac; }
+corpus_of() {
+  case "$1" in
+    query_fuzzer) echo query ;;
+    rules_fuzzer) echo rules ;;
+    *) echo metadata ;;
+  esac
+}
+dict_of() { echo "fuzz/$(corpus_of "$1").dict"; }
 max_len_of() {
   case "$1" in
     query_fuzzer) echo 1024 ;;

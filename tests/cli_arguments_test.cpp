@@ -115,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "quorvel-cli: invalid value 'left' for --side (expected both, prem, cons or "
                   "none)",
                   true},
-        ErrorCase{{"ratio", "--dataset-size", "abc"}, "'abc' is not a valid integer value.", false},
-        ErrorCase{{"ratio", "--dataset-size="}, "'' is not a valid integer value.", false},
-        ErrorCase{{"charfreq", "--min", "1.5"}, "'1.5' is not a valid integer value.", false}));
+        ErrorCase{{"ratio", "--dataset-size", "abc"}, "quorvel-cli: 'abc' is not a valid integer value.", false},
+        ErrorCase{{"ratio", "--dataset-size="}, "quorvel-cli: '' is not a valid integer value.", false},
+        ErrorCase{{"charfreq", "--min", "1.5"}, "quorvel-cli: '1.5' is not a valid integer value.", false}));
 
 }  // namespace
 }  // namespace quorvel::cli

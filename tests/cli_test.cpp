@@ -134,18 +134,18 @@ TEST_F(CliTest, QueryErrorEndsWithMessageAndExitOne) {
   const CliRun run = RunCli({"ratio", "--dataset-size", "0"}, kLog);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Floating point division by zero.\n");
+  EXPECT_EQ(run.err, "quorvel-cli: Floating point division by zero.\n");
 }
 
 TEST_F(CliTest, OptionValueThatDoesNotConvertIsRefusedBeforeReadingTheLog) {
   const CliRun ratio = RunCli({"ratio", "--dataset-size", "ten", (dir_ / "missing").string()});
   EXPECT_EQ(ratio.exit_code, 2);
   EXPECT_EQ(ratio.out, "");
-  EXPECT_EQ(ratio.err, "'ten' is not a valid integer value.\n");
+  EXPECT_EQ(ratio.err, "quorvel-cli: 'ten' is not a valid integer value.\n");
 
   const CliRun charfreq = RunCli({"charfreq", "--min", ""}, kLog);
   EXPECT_EQ(charfreq.exit_code, 2);
-  EXPECT_EQ(charfreq.err, "'' is not a valid integer value.\n");
+  EXPECT_EQ(charfreq.err, "quorvel-cli: '' is not a valid integer value.\n");
 }
 
 TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLine) {

@@ -90,7 +90,7 @@ TEST_F(HostileCliTest, QueriesOnAHostileLog) {
        "=Premisses with \"c=\xc3\x28\"=\n=Consequences with \"c=\xc3\x28\"=\n" + kRule0 +
            "\nLines with \"c=\xc3\x28\": 1\n",
        ""},
-      {{"ratio", "--dataset-size", "0", "LOG"}, 1, "", "Floating point division by zero.\n"},
+      {{"ratio", "--dataset-size", "0", "LOG"}, 1, "", "quorvel-cli: Floating point division by zero.\n"},
       {{"ratio", "--dataset-size", " 12", "LOG"},
        0,
        "=Freq. Confidence=\n" + kRule0 + " RC: 0.333333333333333\n" + kRule1 + " RC: 0.25\n" +
@@ -105,13 +105,13 @@ TEST_F(HostileCliTest, QueriesOnAHostileLog) {
        0,
        "=Freq. Confidence=\n" + kRule0 + " RC: -4\n" + kRule1 + " RC: -3\n" + kRule2 + " RC: -2\n",
        ""},
-      {{"ratio", "--dataset-size", "12 ", "LOG"}, 2, "", "'12 ' is not a valid integer value.\n"},
+      {{"ratio", "--dataset-size", "12 ", "LOG"}, 2, "", "quorvel-cli: '12 ' is not a valid integer value.\n"},
       {{"ratio", "--dataset-size", "2147483648", "LOG"},
        2,
        "",
-       "'2147483648' is not a valid integer value.\n"},
-      {{"charfreq", "--min", "", "LOG"}, 2, "", "'' is not a valid integer value.\n"},
-      {{"charfreq", "--min", "-", "LOG"}, 2, "", "'-' is not a valid integer value.\n"},
+       "quorvel-cli: '2147483648' is not a valid integer value.\n"},
+      {{"charfreq", "--min", "", "LOG"}, 2, "", "quorvel-cli: '' is not a valid integer value.\n"},
+      {{"charfreq", "--min", "-", "LOG"}, 2, "", "quorvel-cli: '-' is not a valid integer value.\n"},
       {{"charfreq", "--min", "999", "LOG"}, 0, "=Char frequences=\n", ""},
       {{"charfreq", "--min", "5", "LOG"}, 0, "=Char frequences=\nl:6\nn:6\n", ""},
   };
@@ -133,7 +133,7 @@ TEST_F(HostileCliTest, FilterRefusesAResultNoPaneCanHold) {
   const CliRun run = Run({"filter", "a", "LOG"}, log);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Text exceeds memo capacity.\n");
+  EXPECT_EQ(run.err, "quorvel-cli: Text exceeds memo capacity.\n");
 }
 
 // Three megabytes read from standard input in chunks; the engine tests cover the other big logs.

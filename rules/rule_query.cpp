@@ -1,0 +1,265 @@
+#include "rule_query.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <unordered_set>
+
+namespace quorvel::rules {
+
+namespace {
+
+constexpr std::array<std::string_view, 11> kKeyNames{"rule",
+                                                     "conf",
+                                                     "lift",
+                                                     "lev",
+                                                     "conv",
+                                                     "count",
+                                                     "premise_count",
+                                                     "support",
+                                                     "coverage",
+                                                     "premise_size",
+                                                     "consequence_size"};
+
+/// The items of row on side, premise first.
+template <typename Visit>
+void ForEachItem(const RuleTable& table, Row row, Side side, Visit&& visit) {
+  if (side != Side::Consequence) {
+    for (const ItemId id : table.Premise(row)) visit(id);
+  }
+  if (side != Side::Premise) {
+    for (const ItemId id : table.Consequence(row)) visit(id);
+  }
+}
+
+/// The ids of the items named in names; names no rule holds are left out.
+std::vector<ItemId> KnownItems(const RuleTable& table, const std::vector<std::string>& names) {
+  std::vector<ItemId> ids;
+  for (const auto& name : names) {
+    if (const auto id = table.FindItem(name)) ids.push_back(*id);
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+/// Answers "does this rule hold the wanted items?" with one flag per item of the table.
+class ItemTest {
+ public:
+  ItemTest(const RuleTable& table, const RuleFilter& filter)
+      : table_(table),
+        side_(filter.side),
+        match_(filter.match),
+        wanted_(table.ItemCount()),
+        excluded_(table.ItemCount()) {
+    if (filter.match == Match::Partial) {
+      for (ItemId id = 0; id < table.ItemCount(); ++id) {
+        const std::string_view name = table.ItemName(id);
+        wanted_[id] = std::any_of(filter.has.begin(), filter.has.end(), [&](const auto& text) {
+          return name.find(text) != std::string_view::npos;
+        });
+      }
+    } else {
+      const auto ids = KnownItems(table, filter.has);
+      for (const ItemId id : ids) wanted_[id] = true;
+      // "All" cannot hold when one of the items is in no rule at all.
+      wanted_count_ = ids.size();
+      impossible_ = filter.match == Match::All && ids.size() < DistinctCount(filter.has);
+    }
+    for (const ItemId id : KnownItems(table, filter.exclude)) excluded_[id] = true;
+    excludes_any_ = !filter.exclude.empty();
+    seen_.assign(table.ItemCount(), 0);
+  }
+
+  bool HasWanted(Row row) {
+    if (impossible_) return false;
+    std::size_t hits = 0;
+    bool other = false;
+    ++stamp_;
+    ForEachItem(table_, row, side_, [&](ItemId id) {
+      if (!wanted_[id]) {
+        other = true;
+      } else if (seen_[id] != stamp_) {
+        seen_[id] = stamp_;
+        ++hits;
+      }
+    });
+    switch (match_) {
+      case Match::Any:
+      case Match::Partial:
+        return hits > 0;
+      case Match::All:
+        return hits == wanted_count_;
+      case Match::Only:
+        return hits > 0 && !other;
+    }
+    return false;
+  }
+
+  bool HasExcluded(Row row) const {
+    bool found = false;
+    ForEachItem(table_, row, side_, [&](ItemId id) { found = found || excluded_[id]; });
+    return found;
+  }
+
+  bool ExcludesAny() const { return excludes_any_; }
+
+ private:
+  static std::size_t DistinctCount(const std::vector<std::string>& names) {
+    return std::unordered_set<std::string>(names.begin(), names.end()).size();
+  }
+
+  const RuleTable& table_;
+  Side side_;
+  Match match_;
+  std::vector<bool> wanted_;
+  std::size_t wanted_count_ = 0;
+  bool impossible_ = false;
+  std::vector<bool> excluded_;
+  bool excludes_any_ = false;
+  std::vector<std::uint32_t> seen_;  ///< stamp_ of the last row that held the item
+  std::uint32_t stamp_ = 0;
+};
+
+bool WithinBounds(const RuleTable& table, Row row, const RuleFilter& filter) {
+  for (const Bound& bound : filter.min) {
+    const auto value = KeyValue(table, row, bound.key);
+    if (!value || !(*value >= bound.value)) return false;
+  }
+  for (const Bound& bound : filter.max) {
+    const auto value = KeyValue(table, row, bound.key);
+    if (!value || !(*value <= bound.value)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view KeyName(Key key) {
+  return kKeyNames[static_cast<std::size_t>(key)];
+}
+
+std::optional<Key> KeyFromName(std::string_view name) {
+  const auto found = std::find(kKeyNames.begin(), kKeyNames.end(), name);
+  if (found == kKeyNames.end()) return std::nullopt;
+  return static_cast<Key>(found - kKeyNames.begin());
+}
+
+const std::vector<std::string_view>& KeyNames() {
+  static const std::vector<std::string_view> names(kKeyNames.begin(), kKeyNames.end());
+  return names;
+}
+
+std::optional<double> KeyValue(const RuleTable& table, Row row, Key key) {
+  switch (key) {
+    case Key::Rule:
+      return static_cast<double>(table.rule_number[row]);
+    case Key::Conf:
+      return table.MeasureOf(row, Measure::Conf);
+    case Key::Lift:
+      return table.MeasureOf(row, Measure::Lift);
+    case Key::Lev:
+      return table.MeasureOf(row, Measure::Lev);
+    case Key::Conv:
+      return table.MeasureOf(row, Measure::Conv);
+    case Key::Count:
+      return static_cast<double>(table.count[row]);
+    case Key::PremiseCount:
+      return static_cast<double>(table.premise_count[row]);
+    case Key::Support:
+      return table.Support(row);
+    case Key::Coverage:
+      return table.Coverage(row);
+    case Key::PremiseSize:
+      return static_cast<double>(table.Premise(row).size());
+    case Key::ConsequenceSize:
+      return static_cast<double>(table.Consequence(row).size());
+  }
+  return std::nullopt;
+}
+
+std::vector<Row> AllRows(const RuleTable& table) {
+  std::vector<Row> rows(table.size());
+  std::iota(rows.begin(), rows.end(), Row{0});
+  return rows;
+}
+
+std::vector<Row> SelectRows(const RuleTable& table, const RuleFilter& filter) {
+  std::vector<bool> redundant;
+  if (filter.prune_redundant) redundant = RedundantRows(table);
+  ItemTest items(table, filter);
+  const bool test_items = !filter.has.empty();
+  std::vector<Row> rows;
+  for (Row row = 0; row < table.size(); ++row) {
+    if (filter.prune_redundant && redundant[row]) continue;
+    if (test_items && !items.HasWanted(row)) continue;
+    if (items.ExcludesAny() && items.HasExcluded(row)) continue;
+    if (!WithinBounds(table, row, filter)) continue;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void SortRows(const RuleTable& table, std::vector<Row>& rows, Key key, bool ascending,
+              std::size_t keep) {
+  ascending = ascending || key == Key::Rule;
+  // Sort (value, position) pairs: the position makes equal values keep their order, so a
+  // partial sort for the first few rows gives the same rows as a full stable sort.
+  struct Entry {
+    double value;  ///< NaN when absent
+    std::uint32_t position;
+  };
+  std::vector<Entry> entries(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    entries[i] = {KeyValue(table, rows[i], key).value_or(std::nan("")),
+                  static_cast<std::uint32_t>(i)};
+  }
+  const auto before = [ascending](const Entry& a, const Entry& b) {
+    const bool a_absent = std::isnan(a.value);
+    const bool b_absent = std::isnan(b.value);
+    if (a_absent != b_absent) return b_absent;
+    if (!a_absent && a.value != b.value) return ascending ? a.value < b.value : a.value > b.value;
+    return a.position < b.position;
+  };
+  if (keep < entries.size()) {
+    std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(keep),
+                      entries.end(), before);
+    entries.resize(keep);
+  } else {
+    std::sort(entries.begin(), entries.end(), before);
+  }
+  std::vector<Row> sorted(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) sorted[i] = rows[entries[i].position];
+  rows = std::move(sorted);
+}
+
+std::vector<ItemCount> CountItems(const RuleTable& table, const std::vector<Row>& rows, Side side) {
+  std::vector<ItemCount> counts(table.ItemCount());
+  for (ItemId id = 0; id < counts.size(); ++id) counts[id].item = id;
+  // Stamps of the last row that counted an item, so a repeated item counts once per rule.
+  std::vector<std::uint32_t> premise_seen(table.ItemCount(), 0);
+  std::vector<std::uint32_t> consequence_seen(table.ItemCount(), 0);
+  std::vector<std::uint32_t> rule_seen(table.ItemCount(), 0);
+  std::uint32_t stamp = 0;
+  for (const Row row : rows) {
+    ++stamp;
+    for (const ItemId id : table.Premise(row)) {
+      if (premise_seen[id] != stamp) ++counts[id].premise, premise_seen[id] = stamp;
+      if (rule_seen[id] != stamp) ++counts[id].rules, rule_seen[id] = stamp;
+    }
+    for (const ItemId id : table.Consequence(row)) {
+      if (consequence_seen[id] != stamp) ++counts[id].consequence, consequence_seen[id] = stamp;
+      if (rule_seen[id] != stamp) ++counts[id].rules, rule_seen[id] = stamp;
+    }
+  }
+  const auto total = [side](const ItemCount& c) {
+    return side == Side::Premise ? c.premise : side == Side::Consequence ? c.consequence : c.rules;
+  };
+  std::erase_if(counts, [&](const ItemCount& c) { return total(c) == 0; });
+  std::stable_sort(counts.begin(), counts.end(),
+                   [&](const ItemCount& a, const ItemCount& b) { return total(a) > total(b); });
+  return counts;
+}
+
+}  // namespace quorvel::rules

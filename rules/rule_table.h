@@ -1,0 +1,112 @@
+#pragma once
+
+// A rule log as records. Each line of a miner's output that holds the token "==>" becomes one
+// row of a RuleTable: its number, its line, its premise and consequence items (interned once,
+// so an item is an integer id everywhere), its two support counts and the measures it prints.
+// The table is a set of typed columns, not a list of strings per rule, so a million rules cost
+// about as much memory as the text they came from.
+//
+//   ParseRuleLog(text) -> RuleTable + the lines that hold "==>" but are not rules
+//   SelectRows / SortRows / CountItems (rule_query.h) -> row indices and item counts
+//   WriteRules / WriteItems (rule_writers.h) -> text, CSV, TSV or JSON
+//
+// Nothing here knows Qt; the command line and the explorer window share it.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quorvel::rules {
+
+using Row = std::uint32_t;     ///< index of a rule in its RuleTable
+using ItemId = std::uint32_t;  ///< index of an item in its RuleTable
+
+/// The measures a miner prints as "name:(value)", in the order of the output fields.
+enum class Measure : std::uint8_t { Conf, Lift, Lev, Conv };
+inline constexpr std::size_t kMeasureCount = 4;
+std::string_view MeasureName(Measure measure);  ///< "conf", "lift", "lev", "conv"
+
+/// A line that holds "==>" but breaks the rule grammar; it is left out of the table.
+struct BadLine {
+  std::int64_t line = 0;  ///< 1-based line number in the log
+  std::string reason;     ///< e.g. "no rule count before the measures"
+};
+
+/// Every rule of one log. Columns are indexed by Row; absent measures are NaN (use the
+/// accessors, which turn them into std::nullopt).
+class RuleTable {
+ public:
+  std::size_t size() const { return rule_number.size(); }
+  bool empty() const { return rule_number.empty(); }
+
+  // --- one rule -----------------------------------------------------------------------
+  std::span<const ItemId> Premise(Row row) const;
+  std::span<const ItemId> Consequence(Row row) const;
+  std::optional<double> MeasureOf(Row row, Measure measure) const;
+  std::optional<std::int64_t> LevCount(Row row) const;
+  std::optional<Measure> RankedBy(Row row) const;
+  /// count / N, premise count / N and conf / lift; absent without a dataset size (or lift).
+  std::optional<double> Support(Row row) const;
+  std::optional<double> Coverage(Row row) const;
+  std::optional<double> ConsequenceSupport(Row row) const;
+
+  // --- items --------------------------------------------------------------------------
+  std::size_t ItemCount() const { return item_names_.size(); }
+  std::string_view ItemName(ItemId id) const;
+  /// The id of the item with exactly this name, if any rule holds it.
+  std::optional<ItemId> FindItem(std::string_view name) const;
+
+  /// The dataset size: given by the caller, else from an "Instances: N" line, else absent.
+  std::optional<std::int64_t> dataset_size;
+
+  // --- columns (read-only for users of the table) ------------------------------------
+  std::vector<std::int64_t> rule_number;        ///< "12." at the start, else the line number
+  std::vector<std::int64_t> line;               ///< 1-based line of the log
+  std::vector<std::int64_t> premise_count;      ///< the integer before "==>"
+  std::vector<std::int64_t> count;              ///< the integer that ends the consequence
+  std::vector<double> measures[kMeasureCount];  ///< NaN when the line lacks the measure
+  std::vector<std::int64_t> lev_count;          ///< kAbsentCount when the line lacks "[n]"
+  std::vector<std::int8_t> ranked_by;           ///< a Measure, or -1
+  /// Items of row r: premise in [item_offset[2r], item_offset[2r+1]), consequence in
+  /// [item_offset[2r+1], item_offset[2r+2]), both in the order of the line.
+  std::vector<std::uint32_t> item_offset{0};
+  std::vector<ItemId> items;
+
+  static constexpr std::int64_t kAbsentCount = std::numeric_limits<std::int64_t>::min();
+
+  /// Interns name and returns its id (used while parsing).
+  ItemId Intern(std::string_view name);
+
+  RuleTable() = default;
+  RuleTable(RuleTable&&) = default;
+  RuleTable& operator=(RuleTable&&) = default;
+  RuleTable(const RuleTable&) = delete;  ///< the item map holds views into the names
+  RuleTable& operator=(const RuleTable&) = delete;
+
+ private:
+  std::deque<std::string> item_names_;  ///< by ItemId; a deque keeps the map's views valid
+  std::unordered_map<std::string_view, ItemId> item_ids_;
+};
+
+struct ParseOptions {
+  /// Overrides an "Instances: N" line of the log.
+  std::optional<std::int64_t> dataset_size;
+};
+
+struct ParsedLog {
+  RuleTable table;
+  std::vector<BadLine> bad_lines;  ///< in line order, one per line
+};
+
+/// Reads every rule line of text (lines end at LF, CR LF or CR).
+ParsedLog ParseRuleLog(std::string_view text, const ParseOptions& options = {});
+
+}  // namespace quorvel::rules

@@ -1,0 +1,14 @@
+# Tests of the rule records and their writers; included from tests/CMakeLists.txt. CSV and JSON
+# are read back with libcsv and nlohmann::json.
+find_package(nlohmann_json REQUIRED)
+find_library(CSV_LIBRARY NAMES csv REQUIRED)
+
+add_executable(rules_tests
+  rule_parser_test.cpp
+  rule_query_test.cpp
+  rule_writers_test.cpp
+)
+target_link_libraries(rules_tests PRIVATE quorvel_rules nlohmann_json::nlohmann_json
+                                          ${CSV_LIBRARY} GTest::gtest_main)
+target_compile_definitions(rules_tests PRIVATE QUORVEL_TEST_DATA="${QUORVEL_TEST_DATA}")
+gtest_discover_tests(rules_tests)
