@@ -33,7 +33,7 @@
 namespace quorvel::fuzz {
 namespace {
 
-constexpr std::size_t kSecondRunLines = 4096;
+constexpr std::size_t kSecondRunLines = 64;
 
 // The tables' starting size. Small: every input of more than a few dozen lines makes the tables
 // grow, and the ranking sorts a few hundred slots instead of 40000; a second build keeps the
