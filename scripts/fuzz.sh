@@ -41,6 +41,9 @@ max_len_of() {
     *) echo 65536 ;;
   esac
 }
+# A run on the product's 40000 slots of a log longer than its tables takes about a second under
+# the sanitizers; on a busy machine several times that.
+timeout_of() { [ "$1" = metadata_fuzzer_product_slots ] && echo 60 || echo 10; }
 seconds_of() {
   if ((each)); then echo "$seconds"; return; fi
   local others=0 t
@@ -86,7 +89,7 @@ for target in "${targets[@]}"; do
   echo "== $target, $time_s s =="
   status=0
   "./build-fuzz/fuzz/$target" -max_total_time="$time_s" -max_len="$(max_len_of "$target")" \
-    -timeout=10 -dict="$(dict_of "$target")" -artifact_prefix="$dir/artifacts/" \
+    -timeout="$(timeout_of "$target")" -dict="$(dict_of "$target")" -artifact_prefix="$dir/artifacts/" \
     -print_final_stats=1 "$dir/corpus" >"$dir/fuzz.log" 2>&1 || status=$?
   grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(number_of_executed_units|average_exec_per_sec)' \
     "$dir/fuzz.log" || true
