@@ -1,17 +1,21 @@
 // window_bench: the real main window, offscreen, on a pasted rule log. It pastes the log into
-// Memo_input (sets the widget's text, as a paste does), clicks "Metadata", then "Save" and
-// "Clean", and prints one "key: value" line per figure.
+// Memo_input (sets the widget's text, as a paste does), clicks "Metadata" and waits for the
+// command to end, then "Save" and "Clean", and prints one "key: value" line per figure.
 //
-//   window_bench [--rules N] [--seed S] [--log FILE]
+//   window_bench [--rules N] [--seed S] [--log FILE] [--close-after MS]
 //
 // Without --log it generates a log of N rules (default 100000). The longest gap is the longest
-// time between two points at which the window processed events during the run, counting the
-// click and the click's return as points; a zero-interval timer marks every such point.
+// time between two points at which the window processed events during the command, counting
+// the click and the command's end as points; a 1 ms timer marks such points.
+// With --close-after, the window is closed that long after the click instead; the figures are the
+// time from the close until the window has closed (the program ends there) and until it and
+// everything the run built have been freed (which the program skips).
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -44,6 +48,7 @@ struct Options {
   std::int64_t rules = 100'000;
   std::uint64_t seed = 1;
   std::string log_path;
+  std::int64_t close_after_ms = -1;
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -57,6 +62,9 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.log_path = value;
     } else if (flag == "--rules") {
       if (std::from_chars(value.data(), end, options.rules).ptr != end) return std::nullopt;
+    } else if (flag == "--close-after") {
+      if (std::from_chars(value.data(), end, options.close_after_ms).ptr != end)
+        return std::nullopt;
     } else if (flag == "--seed") {
       if (std::from_chars(value.data(), end, options.seed).ptr != end) return std::nullopt;
     } else {
@@ -82,12 +90,14 @@ class FixedSaveDialog : public quorvel::ui::SaveDialog {
   QString path_;
 };
 
-/// Marks every point at which the window processes events while it runs a command: a
-/// zero-interval timer fires once per pass of event processing.
+/// Marks the points at which the window processes events while it runs a command: a precise
+/// 1 ms timer fires at the first pass of event processing after each millisecond. (A zero
+/// interval would keep the window's thread busy and take a core from the command.)
 class EventGapProbe : public QObject {
  public:
   explicit EventGapProbe(const MainWindow& window) : window_(window) {
-    timer_.setInterval(0);
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(1);
     connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
   }
 
@@ -202,6 +212,16 @@ qint64 TimeMs(F&& f) {
   return clock.elapsed();
 }
 
+/// Clicks button and waits until the command it started has ended; milliseconds from the click.
+qint64 RunToEnd(MainWindow& window, QAbstractButton* button) {
+  return TimeMs([&] {
+    QEventLoop loop;
+    QObject::connect(&window, &MainWindow::CommandEnded, &loop, &QEventLoop::quit);
+    button->click();
+    if (window.IsRunning()) loop.exec();
+  });
+}
+
 /// Milliseconds until the events that the last command left (repaints, layout) are processed.
 qint64 SettleMs() {
   return TimeMs([] { QCoreApplication::processEvents(); });
@@ -231,7 +251,8 @@ W* Child(const MainWindow& window, const char* name) {
 int main(int argc, char** argv) {
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
-    std::fputs("usage: window_bench [--rules N] [--seed S] [--log FILE]\n", stderr);
+    std::fputs("usage: window_bench [--rules N] [--seed S] [--log FILE] [--close-after MS]\n",
+               stderr);
     return 2;
   }
   std::string log;
@@ -252,7 +273,8 @@ int main(int argc, char** argv) {
   QTemporaryDir save_dir;
   const QString save_path = save_dir.filePath(QStringLiteral("result.txt"));
 
-  MainWindow window;
+  auto owned_window = std::make_unique<MainWindow>();
+  MainWindow& window = *owned_window;
   window.SetSaveDialog(std::make_unique<FixedSaveDialog>(save_path));
   window.show();
   QCoreApplication::processEvents();
@@ -271,16 +293,36 @@ int main(int argc, char** argv) {
   const QString pasted = QString::fromUtf8(log.data(), static_cast<qsizetype>(log.size()));
   Print("paste_ms", TimeMs([&] { input->setPlainText(pasted); }));
   Print("paste_settle_ms", SettleMs());
-  // What reading the pasted text back costs: the window copies it into the log buffer when a
-  // command starts, before the first responsiveness step.
-  Print("widget_text_ms", TimeMs([&] { return input->toPlainText().toUtf8().size(); }));
+
+  if (options->close_after_ms >= 0) {
+    // Close during the run: the time until the window has closed and been destroyed.
+    QElapsedTimer since_close;
+    QTimer::singleShot(options->close_after_ms, &window, [&] {
+      since_close.start();
+      window.close();
+    });
+    QEventLoop loop;
+    QObject::connect(&window, &MainWindow::CommandEnded, &loop, &QEventLoop::quit);
+    QTimer closed;
+    QObject::connect(&closed, &QTimer::timeout, &loop, [&] {
+      if (since_close.isValid() && !window.isVisible()) loop.quit();
+    });
+    closed.start(1);
+    metadata->click();
+    loop.exec();
+    const qint64 closed_ms = since_close.isValid() ? since_close.elapsed() : -1;
+    owned_window.reset();
+    Print("close_to_closed_ms", closed_ms);
+    Print("close_to_destroyed_ms", since_close.isValid() ? since_close.elapsed() : -1);
+    return 0;
+  }
 
   // "Metadata".
   EventGapProbe probe(window);
   FlipCounter blinks(status);
   probe.Start();
   blinks.Start();
-  const qint64 metadata_ms = TimeMs([&] { metadata->click(); });
+  const qint64 metadata_ms = RunToEnd(window, metadata);
   probe.Stop();
   blinks.Stop();
   const qint64 metadata_settle_ms = SettleMs();
@@ -297,12 +339,12 @@ int main(int argc, char** argv) {
   Print("queries_enabled", std::string(char_freq->isEnabled() ? "yes" : "no"));
 
   // "Save" of memo_result, then "Clean", on the state the run left.
-  const qint64 save_ms = TimeMs([&] { save->click(); });
+  const qint64 save_ms = TimeMs([&] { save->click(); });  // on the window's own thread
   Print("save_ms", save_ms + SettleMs());
   Print("saved_bytes", static_cast<std::int64_t>(QFile(save_path).size()));
-  const qint64 clean_ms = TimeMs([&] { clean->click(); });
+  const qint64 clean_ms = RunToEnd(window, clean);
   Print("clean_ms", clean_ms + SettleMs());
-  Print("peak_rss_mb", quorvel::bench::PeakResidentBytes() / (1024 * 1024));
+  Print("peak_rss_mb", quorvel::bench::PeakResidentBytes() / (std::int64_t{1024} * 1024));
 
   // The engine alone on the same log in this process, for reference.
   quorvel::Workspace ws;

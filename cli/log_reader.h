@@ -1,14 +1,15 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "errors.h"
 
 namespace quorvel::cli {
 
 /// The log could not be read; the message names the file.
-class LogReadError : public std::runtime_error {
+class LogReadError : public QuorvelError {
  public:
-  using std::runtime_error::runtime_error;
+  using QuorvelError::QuorvelError;
 };
 
 /// All bytes of the file at path, or of standard input when path is "-".

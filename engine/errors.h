@@ -5,7 +5,8 @@
 
 namespace quorvel {
 
-/// An error that ends a command. The message is shown by the default error report.
+/// An error that ends a command: every error that the engine, the queries, the window's saving
+/// and the command line raise is one. The message is shown by the default error report.
 class QuorvelError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

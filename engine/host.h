@@ -7,8 +7,9 @@ namespace quorvel {
 /// The query buttons that a run enables.
 enum class QueryButton { CharFreq, FilterPreCon, FilterConfidence };
 
-/// What a command needs of the window. Every operation does nothing by default, so the engine
-/// runs without a window (command line, tests).
+/// What a command reports to the window. Every operation does nothing by default, so the engine
+/// runs the same without a window (command line, tests). A window's host is called on the
+/// thread the command runs on.
 class Host {
  public:
   virtual ~Host() = default;
@@ -16,15 +17,6 @@ class Host {
   virtual void SetStatusVisible(bool /*visible*/) {}
   virtual void SetTimerEnabled(bool /*enabled*/) {}
   virtual void EnableButton(QueryButton /*button*/) {}
-  /// Repaints the pending parts of the window at once.
-  virtual void Repaint() {}
-  /// Whether anyone sees the panes while a command works. When nobody does, the engine leaves
-  /// out pane contents that a command replaces before it returns; what a command leaves behind
-  /// is the same either way.
-  virtual bool ShowsWork() const { return false; }
-  /// The responsiveness step: repaint, then process pending window events. A window may return
-  /// at once when it processed events only a moment ago.
-  virtual void ProcessEvents() {}
 };
 
 }  // namespace quorvel

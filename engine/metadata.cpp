@@ -11,7 +11,6 @@ void BusyStart(Workspace& ws, bool blink) {
   Host& host = ws.host();
   host.SetStatusVisible(true);
   host.SetStatusText(kBusyText);
-  host.Repaint();
   if (blink) host.SetTimerEnabled(true);
 }
 
@@ -25,23 +24,23 @@ void BusyEnd(Workspace& ws, std::string_view end_text) {
 const LineBuffer& LoadLog(Workspace& ws) {
   ws.analysed_log = ws.Memo_input;
   ws.memo_temp.ClearKeepingStorage();
-  // memo_buffer only holds the log for the marking, and the split replaces it right after; when
-  // nobody watches, the marking reads the log where it is (SetText would not change it).
-  if (!ws.host().ShowsWork() && ws.Memo_input.HasOnlyLineBreakPairs()) return ws.Memo_input;
+  // memo_buffer only holds the log for the marking, and the split replaces it right after: the
+  // marking reads the log where it is when SetText would not change it.
+  if (ws.Memo_input.HasOnlyLineBreakPairs()) return ws.Memo_input;
   ws.memo_buffer.SetText(ws.Memo_input.GetText());
   return ws.memo_buffer;
 }
 
-void CollectLines(Workspace& ws, const LineBuffer& source, TextColumn& column, bool step_each) {
+void CollectLines(Workspace& ws, const LineBuffer& source, TextColumn& column) {
   const std::size_t n = source.Count();
   column.Reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (step_each) ws.Step();
+    ws.CheckStop();
     column.Set(i, ws.tables.pool.Intern(source.Line(static_cast<std::int64_t>(i))));
   }
 }
 
-KnownLines ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target, bool step_each) {
+KnownLines ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target) {
   const TextPool& pool = ws.tables.pool;
   const std::size_t length = column.ListLength();
   std::size_t bytes = 0;
@@ -54,7 +53,7 @@ KnownLines ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target,
   const bool one_line_each = text.empty() || text.ends_with("\r\n");
   const std::size_t first = target.Count();
   for (std::size_t s = 0; s < length; ++s) {
-    if (step_each) ws.Step();
+    ws.CheckStop();
     target.Add(pool.View(column[s]));
   }
   if (!one_line_each) return {};
@@ -63,45 +62,37 @@ KnownLines ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target,
 
 namespace {
 
-// ListInto for a pane that the pass empties again before it ends: when nobody watches and every
-// entry would take a line of its own, the entries are only taken as lines that follow the
-// pane's own (the steps are still taken).
+// ListInto for a pane that the pass empties again before it ends: when every entry would take a
+// line of its own, the entries are only taken as lines that follow the pane's own.
 KnownLines ListPassingThrough(Workspace& ws, const TextColumn& column, LineBuffer& target) {
   const std::string& text = target.GetText();
-  if (ws.host().ShowsWork() || !(text.empty() || text.ends_with("\r\n")))
-    return ListInto(ws, column, target, true);
-  const std::size_t length = column.ListLength();
-  for (std::size_t s = 0; s < length; ++s) ws.Step();
-  return {target.Count(), &column, length};
+  if (!(text.empty() || text.ends_with("\r\n"))) return ListInto(ws, column, target);
+  return {target.Count(), &column, column.ListLength()};
 }
 
 }  // namespace
 
 void RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
   WorkTables& t = ws.tables;
-  if (ws.host().ShowsWork() || side_list_stays) {
-    MarkRules(ws, log, ws.memo_temp, StepAt::BeforeEach);
+  if (side_list_stays) {
+    MarkRules(ws, log, ws.memo_temp);
     SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
-    CollectLines(ws, ws.memo_buffer, t.prem_tokens, true);
+    CollectLines(ws, ws.memo_buffer, t.prem_tokens);
   } else {
     // The marked log and its premise tokens stand in memo_temp and memo_buffer only until the
-    // consequence pass replaces them; when nobody watches, the tokens go straight to the table.
+    // consequence pass replaces them: the tokens go straight to the table.
     std::size_t k = 0;
     ForEachMarkedToken(
-        log, ' ',
-        [&](std::string_view token) {
-          ws.Step();
-          t.prem_tokens.Set(k++, t.pool.Intern(token));
-        },
-        [&] { ws.Step(); });
+        log, ' ', [&](std::string_view token) { t.prem_tokens.Set(k++, t.pool.Intern(token)); },
+        [&] { ws.CheckStop(); });
   }
   const KnownLines tokens = ListPassingThrough(ws, t.prem_tokens, ws.memo_result);
-  SelectSide(ws, ws.memo_result, Side::Premise, true, tokens);
+  SelectSide(ws, ws.memo_result, Side::Premise, tokens);
   ws.memo_temp.ClearKeepingStorage();
-  const KnownLines side_list = side_list_stays ? ListInto(ws, t.prem_list, ws.memo_temp, true)
+  const KnownLines side_list = side_list_stays ? ListInto(ws, t.prem_list, ws.memo_temp)
                                                : ListPassingThrough(ws, t.prem_list, ws.memo_temp);
   ws.memo_result.Clear();
-  CountTokens(ws, ws.memo_temp, t.prem_freq, true, side_list);
+  CountTokens(ws, ws.memo_temp, t.prem_freq, side_list);
   CopyToRanked(t.prem_freq, t.prem_ranked);
   SortByCount(ws, t.prem_ranked);
 }
@@ -109,7 +100,7 @@ void RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
 void PrintPremises(Workspace& ws, int threshold) {
   const RankedTable& ranked = ws.tables.prem_ranked;
   PrintRanked(ws, ws.memo_result, kPremiseHeader, ranked.names, ranked.counts,
-              {.threshold = threshold, .skip_confidence = false, .step_each_slot = false});
+              {.threshold = threshold, .skip_confidence = false});
   ws.memo_result.Add("");
 }
 
@@ -117,39 +108,29 @@ namespace {
 
 // Empties memo_buffer and lists the consequence tokens into it. When the token list holds just
 // the buffer's own lines, the buffer's text is already the result (its lines, each followed by
-// a line break), so only the steps are taken.
-void RelistTokens(Workspace& ws, bool step_each) {
+// a line break), and stays.
+void RelistTokens(Workspace& ws) {
   const TextColumn& tokens = ws.tables.cons_tokens;
   const std::size_t length = tokens.ListLength();
   const std::string& text = ws.memo_buffer.GetText();
-  if (length == ws.memo_buffer.Count() && (text.empty() || text.ends_with("\r\n"))) {
-    if (step_each)
-      for (std::size_t s = 0; s < length; ++s) ws.Step();
-    return;
-  }
+  if (length == ws.memo_buffer.Count() && (text.empty() || text.ends_with("\r\n"))) return;
   ws.memo_buffer.Clear();
-  ListInto(ws, tokens, ws.memo_buffer, step_each);
+  ListInto(ws, tokens, ws.memo_buffer);
 }
 
 }  // namespace
 
-void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceSteps& steps) {
+void RankConsequences(Workspace& ws, const LineBuffer& log) {
   WorkTables& t = ws.tables;
-  if (ws.host().ShowsWork()) {
-    MarkRules(ws, log, ws.memo_temp, steps.marking);
-    SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
-  } else {
-    // The marked log stands in memo_temp only until the split: build the split directly.
-    ws.Step();
-    ws.memo_buffer.AdoptText(MarkedSplitText(log, ' '));
-  }
-  CollectLines(ws, ws.memo_buffer, t.cons_tokens, true);
-  RelistTokens(ws, steps.relisting_tokens);
+  // The marked log stands in memo_temp only until the split: build the split directly.
+  ws.memo_buffer.AdoptText(MarkedSplitText(ws, log, ' '));
+  CollectLines(ws, ws.memo_buffer, t.cons_tokens);
+  RelistTokens(ws);
   const KnownLines tokens{0, &t.cons_tokens, t.cons_tokens.ListLength()};
-  SelectSide(ws, ws.memo_buffer, Side::Consequence, true, tokens);
+  SelectSide(ws, ws.memo_buffer, Side::Consequence, tokens);
   ws.memo_temp.Clear();
-  const KnownLines side_list = ListInto(ws, t.cons_list, ws.memo_temp, true);
-  CountTokens(ws, ws.memo_temp, t.cons_freq, true, side_list);
+  const KnownLines side_list = ListInto(ws, t.cons_list, ws.memo_temp);
+  CountTokens(ws, ws.memo_temp, t.cons_freq, side_list);
   CopyToRanked(t.cons_freq, t.cons_ranked);
   SortByCount(ws, t.cons_ranked);
 }
@@ -157,7 +138,7 @@ void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceSte
 void PrintConsequences(Workspace& ws, int threshold) {
   const RankedTable& ranked = ws.tables.cons_ranked;
   PrintRanked(ws, ws.memo_result, kConsequenceHeader, ranked.names, ranked.counts,
-              {.threshold = threshold, .skip_confidence = true, .step_each_slot = true});
+              {.threshold = threshold, .skip_confidence = true});
 }
 
 void IndexStage(Workspace& ws) {
@@ -177,14 +158,14 @@ void GenerateMetadata(Workspace& ws) {
   RankPremises(ws, LoadLog(ws), false);
   PrintPremises(ws, 2);
 
+  // Between the passes and before the index stage the busy label is shown again, whatever phase
+  // of its blink it was in.
   ws.host().SetStatusVisible(true);
   ws.host().SetStatusText(kBusyText);
-  ws.host().Repaint();
 
-  RankConsequences(ws, LoadLog(ws), {});
+  RankConsequences(ws, LoadLog(ws));
   PrintConsequences(ws, 2);
 
-  // The index stage takes no responsiveness step; the label stays shown while it works.
   ws.host().SetStatusText(kBusyText);
   ws.host().SetStatusVisible(true);
   IndexStage(ws);

@@ -17,7 +17,7 @@ void GenerateMetadata(Workspace& ws);
 
 // The stages of the run, shared with the hidden stage commands.
 
-/// Shows the busy text, repaints, and starts the blink when asked.
+/// Shows the busy text, and starts the blink when asked.
 void BusyStart(Workspace& ws, bool blink);
 /// Shows the end text and stops the blink.
 void BusyEnd(Workspace& ws, std::string_view end_text);
@@ -26,10 +26,10 @@ void BusyEnd(Workspace& ws, std::string_view end_text);
 /// returns the buffer the marking is to read the log from.
 const LineBuffer& LoadLog(Workspace& ws);
 /// Copies the lines of source into column from slot 0.
-void CollectLines(Workspace& ws, const LineBuffer& source, TextColumn& column, bool step_each);
+void CollectLines(Workspace& ws, const LineBuffer& source, TextColumn& column);
 /// Adds the entries of a list, up to its first free slot, to target, and tells where they stand
 /// (nothing when the first entry did not start a line of its own).
-KnownLines ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target, bool step_each);
+KnownLines ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target);
 
 /// Marks, splits at " ", selects, counts and ranks the premise side (memo_result takes
 /// the token list on the way and is emptied before the counting). memo_temp takes the side
@@ -39,12 +39,8 @@ void RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays);
 /// "=Most Frequently Premisses=" with every name counted more than threshold, and an empty line.
 void PrintPremises(Workspace& ws, int threshold);
 
-struct ConsequenceSteps {
-  StepAt marking = StepAt::AfterEach;
-  bool relisting_tokens = true;
-};
 /// Marks, splits at " ", selects, counts and ranks the consequence side.
-void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceSteps& steps);
+void RankConsequences(Workspace& ws, const LineBuffer& log);
 /// "=Most Frequently Consequences=" with every name but confidence tokens counted more than
 /// threshold.
 void PrintConsequences(Workspace& ws, int threshold);

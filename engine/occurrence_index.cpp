@@ -75,6 +75,7 @@ void BuildIndex(Workspace& ws, const TextColumn& ranked_names, const TextColumn&
   const std::int32_t carried_later = first_marker < length ? last_marker : current_rule;
   std::size_t k = 0;
   for (std::size_t r = 0; r < ranked; ++r) {
+    ws.CheckStop();
     const TextId name = ranked_names[r];
     if (name >= pool.Size()) continue;
     const std::int32_t carried = r == 0 ? current_rule : carried_later;
@@ -107,6 +108,7 @@ void PrintIndex(const Workspace& ws, const IndexTable& index, LineBuffer& pane) 
     block += " !~ ";
     block += IntToStr(entry.rank);
     if (block.size() >= kBlockBytes) {
+      ws.CheckStop();
       pane.Add(block);
       block.clear();
     }

@@ -11,10 +11,10 @@
 namespace quorvel {
 
 void CountTokens(Workspace& ws, const LineBuffer& source, FrequencyTable& table,
-                 bool step_each_line, const KnownLines& known) {
+                 const KnownLines& known) {
   const std::size_t n = LineCount(source, known);
   for (std::size_t i = 0; i < n; ++i) {
-    if (step_each_line) ws.Step();
+    ws.CheckStop();
     table.AddOccurrence(LineId(ws, source, i, known));
   }
 }
@@ -36,7 +36,7 @@ bool IsUniform(const CountColumn& counts, const std::vector<TextId>& names, std:
 
 }  // namespace
 
-void SortByCount(Workspace& ws, CountColumn& counts, TextColumn& names, std::size_t lo,
+void SortByCount(const Workspace& ws, CountColumn& counts, TextColumn& names, std::size_t lo,
                  std::size_t hi) {
   std::vector<TextId>& name_slots = names.Slots();
   // Each range is partitioned exactly as the recursive quicksort does it; the two parts of a
@@ -52,8 +52,8 @@ void SortByCount(Workspace& ws, CountColumn& counts, TextColumn& names, std::siz
     const std::int32_t pivot = counts[(l + h) / 2];
     std::int64_t i = l;
     std::int64_t j = h;
+    ws.CheckStop();
     do {
-      ws.Step();
       while (counts[i] > pivot) ++i;
       while (counts[j] < pivot) --j;
       if (i <= j) {
@@ -75,18 +75,18 @@ void SortByCount(Workspace& ws, CountColumn& counts, TextColumn& names, std::siz
   }
 }
 
-void SortByCount(Workspace& ws, RankedTable& ranked) {
+void SortByCount(const Workspace& ws, RankedTable& ranked) {
   if (ranked.counts.empty()) return;
   SortByCount(ws, ranked.counts, ranked.names, 0, ranked.counts.size() - 1);
 }
 
-void PrintRanked(Workspace& ws, LineBuffer& target, std::string_view header,
+void PrintRanked(const Workspace& ws, LineBuffer& target, std::string_view header,
                  const TextColumn& names, const CountColumn& counts, const PrintOptions& options) {
   target.Add(header);
   const std::size_t slots = std::min(names.Size(), counts.size());
   std::string line;
   for (std::size_t s = 0; s < slots && counts[s] > 0; ++s) {
-    if (options.step_each_slot) ws.Step();
+    ws.CheckStop();
     const std::string_view name = ws.tables.pool.View(names[s]);
     if (options.skip_confidence && IsConfidenceToken(name)) continue;
     if (counts[s] <= options.threshold) continue;

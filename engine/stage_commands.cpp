@@ -16,22 +16,15 @@ namespace quorvel::stage {
 
 namespace {
 
-// "Similar" and "Distinct" prepare two local lists of 1000 slots, with a step at every slot.
-constexpr int kPreparedSlots = 1000;
-
-void PrepareLocalLists(Workspace& ws) {
-  for (int slot = 0; slot < kPreparedSlots; ++slot) ws.Step();
-}
-
 // The unsorted count of one side: the side list counted on top of the counts already there.
 void CountSide(Workspace& ws, const TextColumn& list, FrequencyTable& table,
                std::string_view header, bool skip_confidence) {
   ws.memo_temp.Clear();
-  ListInto(ws, list, ws.memo_temp, false);
+  ListInto(ws, list, ws.memo_temp);
   ws.memo_result.Clear();
-  CountTokens(ws, ws.memo_temp, table, false);
+  CountTokens(ws, ws.memo_temp, table);
   PrintRanked(ws, ws.memo_result, header, table.names, table.counts,
-              {.threshold = 1, .skip_confidence = skip_confidence, .step_each_slot = false});
+              {.threshold = 1, .skip_confidence = skip_confidence});
 }
 
 struct Pair {
@@ -86,7 +79,7 @@ void CopyBuffer(Workspace& ws) {
 }
 
 void MarkRulesAppend(Workspace& ws) {
-  MarkRules(ws, ws.memo_buffer, ws.memo_temp, StepAt::None);
+  MarkRules(ws, ws.memo_buffer, ws.memo_temp);
 }
 
 void SplitLines(Workspace& ws) {
@@ -104,16 +97,16 @@ void SplitImplication(Workspace& ws) {
 }
 
 void Collect(Workspace& ws) {
-  CollectLines(ws, ws.memo_buffer, ws.tables.prem_tokens, true);
-  ListInto(ws, ws.tables.prem_tokens, ws.memo_result, true);
+  CollectLines(ws, ws.memo_buffer, ws.tables.prem_tokens);
+  ListInto(ws, ws.tables.prem_tokens, ws.memo_result);
 }
 
 void SelectPremises(Workspace& ws) {
-  SelectSide(ws, ws.memo_result, Side::Premise, true);
+  SelectSide(ws, ws.memo_result, Side::Premise);
 }
 
 void SelectConsequences(Workspace& ws) {
-  SelectSide(ws, ws.memo_result, Side::Consequence, false);
+  SelectSide(ws, ws.memo_result, Side::Consequence);
 }
 
 void CountPremises(Workspace& ws) {
@@ -138,7 +131,7 @@ void ConsequencePass(Workspace& ws) {
   const LineBuffer& log = LoadLog(ws);
   std::fill(ws.tables.cons_freq.counts.begin(), ws.tables.cons_freq.counts.end(), 0);
   BusyStart(ws, true);
-  RankConsequences(ws, log, {.marking = StepAt::None, .relisting_tokens = false});
+  RankConsequences(ws, log);
   PrintConsequences(ws, 1);
   BusyEnd(ws, "Done");
 }
@@ -149,7 +142,6 @@ void Correlations(Workspace& ws) {
 
 void SimilarRules(Workspace& ws) {
   BusyStart(ws, false);
-  PrepareLocalLists(ws);
   const IndexTable& prem = ws.tables.prem_index;
   const IndexTable& cons = ws.tables.cons_index;
   const std::vector<std::int64_t> similar = SelectSimilar(PairByRule(prem, cons), prem, cons);
@@ -160,18 +152,16 @@ void SimilarRules(Workspace& ws) {
   std::unordered_set<std::int64_t> seen;
   for (std::int64_t line : similar) {
     if (line < 1 || !seen.insert(line).second) continue;
+    ws.CheckStop();
     ++listed;
     ws.memo_sRules.Add(ws.analysed_log.Line(line - 1));
-    ws.Step();
   }
   ws.memo_result.Add("Most Similar Lines: " + IntToStr(listed));
   BusyEnd(ws, "Done.");
-  ws.host().Repaint();
 }
 
 void DistinctItems(Workspace& ws) {
   BusyStart(ws, false);
-  PrepareLocalLists(ws);
   const IndexTable& prem = ws.tables.prem_index;
   std::unordered_set<TextId> listed;
   const std::size_t length = prem.ListLength();

@@ -26,23 +26,24 @@ void TextPool::Clear() {
   Intern("");
 }
 
+std::size_t TextPool::SlotOf(std::string_view text, std::uint32_t tag) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = tag & mask;
+  while (slots_[slot].id != kFreeSlot &&
+         !(slots_[slot].hash == tag && views_[slots_[slot].id] == text))
+    slot = (slot + 1) & mask;
+  return slot;
+}
+
 TextId TextPool::Find(std::string_view text) const {
   const auto tag = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = tag & mask; slots_[slot].id != kFreeSlot; slot = (slot + 1) & mask)
-    if (slots_[slot].hash == tag && views_[slots_[slot].id] == text) return slots_[slot].id;
-  return kFreeSlot;
+  return slots_[SlotOf(text, tag)].id;
 }
 
 TextId TextPool::Intern(std::string_view text) {
-  const std::size_t hash = std::hash<std::string_view>{}(text);
-  const std::size_t mask = slots_.size() - 1;
-  const auto tag = static_cast<std::uint32_t>(hash);
-  std::size_t slot = tag & mask;
-  while (slots_[slot].id != kFreeSlot) {
-    if (slots_[slot].hash == tag && views_[slots_[slot].id] == text) return slots_[slot].id;
-    slot = (slot + 1) & mask;
-  }
+  const auto tag = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+  const std::size_t slot = SlotOf(text, tag);
+  if (slots_[slot].id != kFreeSlot) return slots_[slot].id;
 
   // Copy the text into the current block, or a new one when it does not fit; a block is never
   // appended past its capacity, so views into it stay valid.

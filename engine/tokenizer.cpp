@@ -30,13 +30,11 @@ TextId LineId(Workspace& ws, const LineBuffer& source, std::size_t i, const Know
 }
 
 void SplitInto(Workspace& ws, LineBuffer& target, std::string_view text, char separator) {
-  // The split takes its responsiveness step before the pieces are stored; a window that sees the
-  // steps only needs them to come often, not once per character.
-  ws.Step();
+  ws.CheckStop();
   target.AssignSplit(text, separator);
 }
 
-std::string MarkedSplitText(const LineBuffer& log, char separator) {
+std::string MarkedSplitText(const Workspace& ws, const LineBuffer& log, char separator) {
   const std::size_t n = log.Count();
   const std::string& text = log.GetText();
   const std::size_t separators = CountCharsOf(text.data(), text.size(), separator, separator);
@@ -44,6 +42,7 @@ std::string MarkedSplitText(const LineBuffer& log, char separator) {
   ReserveLarge(split, text.size() + separators +
                           n * (IntToStr(static_cast<std::int64_t>(n)).size() + 5) + 2);
   for (std::size_t r = 0; r < n; ++r) {
+    ws.CheckStop();
     split += '&';
     split += IntToStr(static_cast<std::int64_t>(r));
     split += "\r\n";
@@ -61,20 +60,19 @@ std::string MarkedSplitText(const LineBuffer& log, char separator) {
   return split;
 }
 
-void MarkRules(Workspace& ws, const LineBuffer& source, LineBuffer& target, StepAt step) {
+void MarkRules(const Workspace& ws, const LineBuffer& source, LineBuffer& target) {
   const std::size_t n = source.Count();
   target.Reserve(source.GetText().size() + n * (IntToStr(static_cast<std::int64_t>(n)).size() + 4),
                  n);
   std::string marked;
   for (std::size_t r = 0; r < n; ++r) {
-    if (step == StepAt::BeforeEach) ws.Step();
+    ws.CheckStop();
     marked.clear();
     marked.push_back('&');
     marked += IntToStr(static_cast<std::int64_t>(r));
     marked += ' ';
     marked += source.Line(static_cast<std::int64_t>(r));
     target.Add(marked);
-    if (step == StepAt::AfterEach) ws.Step();
   }
 }
 
@@ -82,8 +80,7 @@ std::int32_t RuleNumberOf(std::string_view marker) {
   return StrToInt(marker.substr(1));
 }
 
-void SelectSide(Workspace& ws, const LineBuffer& source, Side side, bool step_each_line,
-                const KnownLines& known) {
+void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownLines& known) {
   const bool premise = side == Side::Premise;
   TextColumn& list = premise ? ws.tables.prem_list : ws.tables.cons_list;
   TextPool& pool = ws.tables.pool;
@@ -100,7 +97,7 @@ void SelectSide(Workspace& ws, const LineBuffer& source, Side side, bool step_ea
   bool on = premise;
   const std::size_t n = LineCount(source, known);
   for (std::size_t i = 0; i < n; ++i) {
-    if (step_each_line) ws.Step();
+    ws.CheckStop();
     const TextId id = LineId(ws, source, i, known);
     const std::string_view t = pool.View(id);
     const bool marker = IsRuleMarker(t);

@@ -27,19 +27,15 @@ std::size_t LineCount(const LineBuffer& source, const KnownLines& known);
 /// The id of line i of source, interned unless known already holds it.
 TextId LineId(Workspace& ws, const LineBuffer& source, std::size_t i, const KnownLines& known);
 
-/// Where a loop takes its responsiveness step.
-enum class StepAt { None, BeforeEach, AfterEach };
-
 /// The pieces of text between separators: n separators give n + 1 pieces.
 std::vector<std::string> SplitText(std::string_view text, char separator);
 
-/// Assign to target the pieces of SplitText(text, separator), taking the responsiveness step
-/// of the split. text may be target's own text.
+/// Assign to target the pieces of SplitText(text, separator). text may be target's own text.
 void SplitInto(Workspace& ws, LineBuffer& target, std::string_view text, char separator);
 
 /// The lines that MarkRules of log followed by a split of the marked text at separator gives,
 /// as one text, without building the marked text. log's lines hold no CR or LF.
-std::string MarkedSplitText(const LineBuffer& log, char separator);
+std::string MarkedSplitText(const Workspace& ws, const LineBuffer& log, char separator);
 
 /// Calls token(line) for every line that MarkRules of log followed by SplitInto at separator
 /// would give, without building either text; calls line_done() after each rule. log's lines
@@ -48,15 +44,14 @@ template <typename Token, typename LineDone>
 void ForEachMarkedToken(const LineBuffer& log, char separator, Token&& token, LineDone&& line_done);
 
 /// Appends to target every line of source behind its rule marker: "&", the line number, " ".
-void MarkRules(Workspace& ws, const LineBuffer& source, LineBuffer& target, StepAt step);
+void MarkRules(const Workspace& ws, const LineBuffer& source, LineBuffer& target);
 
 /// The number after the leading "&" of a rule marker; raises ConversionError otherwise.
 std::int32_t RuleNumberOf(std::string_view marker);
 
 /// Writes the side list of one side (prem_list or cons_list) from slot 0: the rule markers and
 /// the item tokens of that side, in line order.
-void SelectSide(Workspace& ws, const LineBuffer& source, Side side, bool step_each_line,
-                const KnownLines& known = {});
+void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownLines& known = {});
 
 template <typename Token, typename LineDone>
 void ForEachMarkedToken(const LineBuffer& log, char separator, Token&& token,

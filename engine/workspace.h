@@ -1,10 +1,16 @@
 #pragma once
 
+#include <atomic>
+
 #include "host.h"
 #include "line_buffer.h"
 #include "work_tables.h"
 
 namespace quorvel {
+
+/// Thrown by Workspace::CheckStop once the stop flag is set: it unwinds a command that its
+/// runner asked to stop. It is not an error and carries no message.
+struct CommandStopped {};
 
 /// One analysis session: the seven panes, the work tables and the window they report to.
 /// The window, the command line and every test each own one.
@@ -17,8 +23,13 @@ class Workspace {
   Workspace& operator=(const Workspace&) = delete;
 
   Host& host() { return *host_; }
-  /// The responsiveness step.
-  void Step() { host_->ProcessEvents(); }
+  /// The flag that asks a running command to stop; CheckStop reads it.
+  void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop ? stop : &never_; }
+  /// Ends the command (throws CommandStopped) when its runner has asked it to stop. Cheap enough
+  /// for every pass of a loop.
+  void CheckStop() const {
+    if (stop_->load(std::memory_order_relaxed)) throw CommandStopped{};
+  }
 
   LineBuffer Memo_input;      ///< the rule log
   LineBuffer memo_result;     ///< upper output pane; working storage of the premise pass
@@ -38,6 +49,8 @@ class Workspace {
  private:
   Host no_window_;
   Host* host_;
+  std::atomic<bool> never_{false};
+  const std::atomic<bool>* stop_ = &never_;
 };
 
 }  // namespace quorvel

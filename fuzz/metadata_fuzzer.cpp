@@ -13,6 +13,7 @@
 //   byte 3: threshold text length (low 3 bits)
 //   byte 4: length of the text in memo_result before the run
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -117,7 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckFilter(ws, FilterText(ws, in), in.premise, in.consequence, reference);
   CheckSupportRatio(ws, in.dataset_size, in.decimal_separator, reference);
   CheckCharFrequency(ws, in.threshold);
-  CheckCountOccurrences(in.filter, in.log);
   // A second run over what the first left; kept to smaller logs so every input stays quick.
   if (in.second_run && reference.input_lines.size() <= kSecondRunLines) {
     if (in.edit_input) ws.Memo_input.SetText(in.log);

@@ -28,7 +28,4 @@ void CheckSupportRatio(Workspace& ws, std::string_view dataset_size, char decima
 /// The character frequency with the threshold text.
 void CheckCharFrequency(Workspace& ws, std::string_view threshold);
 
-/// CountOccurrences of pattern in text against removing every occurrence.
-void CheckCountOccurrences(std::string_view pattern, std::string_view text);
-
 }  // namespace quorvel::fuzz

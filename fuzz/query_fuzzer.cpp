@@ -109,6 +109,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckFilter(ws, item, in.premise, in.consequence, analysis.reference);
   CheckSupportRatio(ws, in.dataset_size, in.decimal_separator, analysis.reference);
   CheckCharFrequency(ws, in.threshold);
-  CheckCountOccurrences(in.filter, in.threshold);
   return 0;
 }

@@ -20,8 +20,7 @@ std::int32_t ClampToInt32(std::size_t n) {
       std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max()));
 }
 
-/// How often every byte value occurs in text: one pass, the same numbers as CountOccurrences
-/// called with each one-character pattern.
+/// How often every byte value occurs in text, in one pass.
 std::array<std::size_t, 256> CountBytes(std::string_view text) {
   std::array<std::size_t, 256> counts{};
   for (const char c : text) ++counts[static_cast<unsigned char>(c)];
@@ -29,16 +28,6 @@ std::array<std::size_t, 256> CountBytes(std::string_view text) {
 }
 
 }  // namespace
-
-std::int32_t CountOccurrences(std::string_view pattern, std::string_view text) {
-  if (pattern.empty() || text.empty()) return 0;
-  std::size_t found = 0;
-  for (std::size_t at = text.find(pattern); at != std::string_view::npos;
-       at = text.find(pattern, at + pattern.size())) {
-    ++found;
-  }
-  return ClampToInt32(found);
-}
 
 bool CharFrequency(Workspace& ws, std::string_view threshold_text) {
   ws.memo_result.Add("");

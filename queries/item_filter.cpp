@@ -26,6 +26,7 @@ void ScanSide(Workspace& ws, const IndexTable& index, std::string_view header_st
   if (id == kFreeSlot) return;
   const std::size_t entries = index.ListLength();
   for (std::size_t slot = 0; slot < entries; ++slot) {
+    ws.CheckStop();
     const IndexEntry& entry = index[slot];
     if (entry.item != id) continue;
     ws.memo_sRules.Add(ws.analysed_log.Line(entry.line));

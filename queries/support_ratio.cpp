@@ -111,6 +111,7 @@ void SupportRatio(Workspace& ws, std::string_view dataset_size_text, char decima
   std::string line;
   const std::size_t n = tokens.Count();
   for (std::size_t i = 0; i < n; ++i) {
+    ws.CheckStop();
     const std::string_view t = tokens.Line(static_cast<std::int64_t>(i));
     if (IsRuleMarker(t)) rule = RuleNumberOf(t);
     const auto count = SupportCount(t);

@@ -2,7 +2,8 @@
 # Builds the benchmarks in Release into build-bench/ and runs them: the engine suite, the rule
 # records suite, the window benchmark, and `quorvel-cli metadata`, `rules` and `items` side by
 # side with `LC_ALL=C wc -w` on million-rule logs.
-# Ends with a table of every target's ratio. Raw outputs go to build-bench/bench-results/.
+# Ends with a table of every target's ratio. Raw outputs go to build-bench/bench-results/; the
+# summary also goes to bench/RESULTS.md, with the date and the command that made it.
 #
 #   scripts/bench.sh [--runs N] [--skip-engine] [--skip-window]
 #
@@ -13,6 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+invocation="bash scripts/bench.sh${*:+ $*}"
 runs=5
 skip_engine=0
 skip_window=0
@@ -206,11 +208,21 @@ log5_bytes=$(stat -c %s "$log5")
 
 # --- window ------------------------------------------------------------------------------------
 if ((!skip_window)); then
-  echo "== window benchmark (offscreen, 10^5-rule log) =="
-  QT_QPA_PLATFORM=offscreen "$build/bench/window_bench" --log "$log5" 2>/dev/null |
-    tee "$results/window.txt"
+  for size in 5 6; do
+    log_var="log$size"
+    echo "== window benchmark (offscreen, 10^$size-rule log) =="
+    QT_QPA_PLATFORM=offscreen /usr/bin/time -f "peak_rss_kb: %M" -o "$results/window_1e$size.rss" \
+      "$build/bench/window_bench" --log "${!log_var}" 2>/dev/null | tee "$results/window_1e$size.txt"
+    cat "$results/window_1e$size.rss" >>"$results/window_1e$size.txt"
+  done
+  echo "== window closed 3 s into a 10^6-rule run =="
+  QT_QPA_PLATFORM=offscreen "$build/bench/window_bench" --log "$log6" --close-after 3000 \
+    2>/dev/null | tee "$results/window_close.txt"
 fi
-window() { [ -f "$results/window.txt" ] && sed -n "s/^$1: //p" "$results/window.txt" || true; }
+window() {  # key [size] -> value from the window benchmark of that size (default 10^5)
+  local file="$results/window_1e${2:-5}.txt"
+  [ -f "$file" ] && sed -n "s/^$1: //p" "$file" || true
+}
 
 # --- summary -----------------------------------------------------------------------------------
 {
@@ -260,16 +272,25 @@ window() { [ -f "$results/window.txt" ] && sed -n "s/^$1: //p" "$results/window.
     r=$(ratio "$(engine_ms "$query" 1000000)" "$meta6")
     row "$query / Metadata, engine, 10^6" "$r" 0.2
   done
-  if [ -f "$results/window.txt" ]; then
-    r=$(ratio "$(window metadata_ms)" "$(awk -v s="$cli5_wall" 'BEGIN { print s * 1000 }')")
-    row "window Metadata / cli metadata, 10^5" "$r" 4
-    row "window longest gap between events (ms)" "$(window longest_gap_ms)" 100
+  if [ -f "$results/window_1e5.txt" ]; then
+    ms() { awk -v s="$1" 'BEGIN { print s * 1000 }'; }
+    r=$(ratio "$(window metadata_ms 5)" "$(ms "$cli5_wall")")
+    row "window Metadata / cli metadata, 10^5" "$r" 1.2
+    r=$(ratio "$(window metadata_ms 6)" "$(ms "$cli6_wall")")
+    row "window Metadata / cli metadata, 10^6" "$r" 1.2
+    row "window longest gap between events, 10^5 (ms)" "$(window longest_gap_ms 5)" 30
+    row "window longest gap between events, 10^6 (ms)" "$(window longest_gap_ms 6)" 30
+    r=$(ratio "$(($(window peak_rss_kb 6) * 1024))" "$log6_bytes")
+    row "window peak RSS / log size, paste + Metadata, 10^6" "$r" 8
+    # The program ends right after its window has closed (it frees nothing on the way out).
+    row "window closed during a 10^6 run: closed after (ms)" \
+      "$(sed -n 's/^close_to_closed_ms: //p' "$results/window_close.txt")" 200
     row "window Save (ms)" "$(window save_ms)" 1000
     row "window Clean (ms)" "$(window clean_ms)" 1000
-    printf '%-46s %10s\n' "window label flips during the run" "$(window label_flips)"
-    printf '%-46s %10s\n' "window longest time between flips (ms)" \
-      "$(window longest_blink_interval_ms)"
-    printf '%-46s %10s\n' "window longest gaps (ms@start)" "$(window longest_gaps)"
+    printf '%-46s %10s\n' "window label flips during the 10^6 run" "$(window label_flips 6)"
+    printf '%-46s %10s\n' "window longest time between flips, 10^6 (ms)" \
+      "$(window longest_blink_interval_ms 6)"
+    printf '%-46s %10s\n' "window longest gaps, 10^6 (ms@start)" "$(window longest_gaps 6)"
   fi
   if [ -f "$results/engine.json" ]; then
     echo
@@ -292,3 +313,16 @@ window() { [ -f "$results/window.txt" ] && sed -n "s/^$1: //p" "$results/window.
       }'
   fi
 } | tee "$results/summary.txt"
+
+# The figures of the last run, kept with the sources.
+{
+  echo "# Benchmark figures of the last run"
+  echo
+  echo "Written by \`$invocation\` on $(date -u +%Y-%m-%d) ($(nproc) cores, load average"
+  echo "$(cut -d' ' -f1-3 /proc/loadavg) at the end). Absolute times drift on a shared machine; every"
+  echo "target is a ratio of two commands measured side by side, or a limit of the window's own."
+  echo
+  echo '```'
+  cat "$results/summary.txt"
+  echo '```'
+} >bench/RESULTS.md

@@ -4,8 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev clang libclang-rt-14-dev fonts-liberation libcli11-dev
-          nlohmann-json3-dev libcsv-dev)
+          libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy fonts-liberation
+          libcli11-dev nlohmann-json3-dev libcsv-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

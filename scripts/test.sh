@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, the same suite again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzz run.
+# Installs what is missing, checks the format of every source, builds, and runs every test: the
+# normal build, the same suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and a
+# bounded fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 
 bash scripts/setup.sh
+
+echo "== format check (.clang-format) =="
+find engine queries ui cli tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run --Werror
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 echo "== sanitizer build =="

@@ -11,7 +11,7 @@
 
 #include "cli_runner.h"
 #include "metadata.h"
-#include "query_test_support.h"
+#include "test_support.h"
 #include "workspace.h"
 
 namespace {
@@ -26,7 +26,7 @@ using quorvel::test_support::ReadFile;
 using quorvel::test_support::WriteFile;
 
 std::string DataFile(const char* name) {
-  return std::string(QUORVEL_CLI_TEST_DATA "/") + name;
+  return quorvel::test_support::FixturePath(name);
 }
 
 /// Runs quorvel-cli with args, feeding input to its standard input.
@@ -197,7 +197,8 @@ TEST_P(CliGoldenTest, PrintsTheSameBytesAsBefore) {
   args.back() = DataFile(log.c_str());
   const CliRun run = RunCli(args);
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_TRUE(run.out == ReadFile(DataFile(GetParam().golden.c_str())))
+  EXPECT_EQ(quorvel::test_support::LineDiff(ReadFile(DataFile(GetParam().golden.c_str())), run.out),
+            "")
       << "output differs from " << GetParam().golden;
 }
 
@@ -218,6 +219,15 @@ std::vector<GoldenCase> GoldenCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, CliGoldenTest, ::testing::ValuesIn(GoldenCases()));
+// Named after the golden file: "vote_car_100_metadata".
+INSTANTIATE_TEST_SUITE_P(Fixtures, CliGoldenTest, ::testing::ValuesIn(GoldenCases()),
+                         [](const auto& info) {
+                           std::string name =
+                               info.param.golden.substr(info.param.golden.find('/') + 1);
+                           name = name.substr(0, name.rfind('.'));
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "errors.h"
 #include "item_filter.h"
 #include "metadata.h"
-#include "query_test_support.h"
 #include "support_ratio.h"
+#include "test_support.h"
 #include "workspace.h"
 
 namespace quorvel {
@@ -21,14 +21,14 @@ namespace {
 
 using namespace std::string_literals;
 using test_support::Analyse;
-using test_support::LinesFrom;
+using test_support::LinesOf;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 using Strings = std::vector<std::string>;
 
 /// The printed lines of the premise list (between its header and the empty line).
 Strings PremiseLines(const Workspace& ws) {
-  Strings lines = LinesFrom(ws.memo_result);
+  Strings lines = LinesOf(ws.memo_result);
   Strings premise;
   for (std::size_t i = 1; i < lines.size() && !lines[i].empty(); ++i) premise.push_back(lines[i]);
   return premise;
@@ -39,7 +39,7 @@ Strings Filtered(Workspace& ws, const std::string& item, bool premise = true,
                  bool consequence = true) {
   ws.memo_sRules.Clear();
   FilterItem(ws, item, premise, consequence);
-  Strings lines = LinesFrom(ws.memo_sRules);
+  Strings lines = LinesOf(ws.memo_sRules);
   lines.push_back(ws.memo_result.Get(static_cast<std::int64_t>(ws.memo_result.Count()) - 1));
   return lines;
 }
@@ -48,7 +48,7 @@ Strings Filtered(Workspace& ws, const std::string& item, bool premise = true,
 Strings Ratios(Workspace& ws, const std::string& dataset_size) {
   const std::size_t before = ws.memo_result.Count();
   SupportRatio(ws, dataset_size, '.');
-  return LinesFrom(ws.memo_result, before + 2);
+  return LinesOf(ws.memo_result, before + 2);
 }
 
 const std::string kNulRule = "a=\0x b=\xff 4 ==> c=\xc3\x28 \xe9t\xe9=1 4    conf:(1)"s;
@@ -60,9 +60,9 @@ TEST(HostileLog, NulBytesAndInvalidUtf8AreBytesLikeAnyOther) {
   // Items keep their NUL and high bytes; a token whose first byte lies above "z" is an item when
   // it holds "=".
   EXPECT_THAT(PremiseLines(ws), UnorderedElementsAre("a=\0x: 3"s, "b=\xff: 3"));
-  EXPECT_THAT(LinesFrom(ws.memo_temp), ElementsAre("&0", "c=\xc3\x28", "\xe9t\xe9=1", "conf:(1)",
-                                                   "&1", "c=\xc3\x28", "\xe9t\xe9=1", "conf:(1)",
-                                                   "&2", "c=\xc3\x28", "\xe9t\xe9=1", "conf:(1)"));
+  EXPECT_THAT(LinesOf(ws.memo_temp), ElementsAre("&0", "c=\xc3\x28", "\xe9t\xe9=1", "conf:(1)",
+                                                 "&1", "c=\xc3\x28", "\xe9t\xe9=1", "conf:(1)",
+                                                 "&2", "c=\xc3\x28", "\xe9t\xe9=1", "conf:(1)"));
   EXPECT_THAT(Filtered(ws, "a=\0x"s, true, false),
               ElementsAre("=Premisses with \"a=\0x\"="s, "1. " + kNulRule, "2. " + kNulRule,
                           "3. " + kNulRule, "Lines with \"a=\0x\": 3"s));
@@ -73,7 +73,7 @@ TEST(HostileLog, NulBytesAndInvalidUtf8AreBytesLikeAnyOther) {
   EXPECT_THAT(Ratios(ws, "4"), ElementsAre("1. " + kNulRule + " RC: 1", "2. " + kNulRule + " RC: 1",
                                            "3. " + kNulRule + " RC: 1"));
   ASSERT_TRUE(CharFrequency(ws, "2"));
-  EXPECT_THAT(LinesFrom(ws.memo_result, ws.memo_result.Count() - 5),
+  EXPECT_THAT(LinesOf(ws.memo_result, ws.memo_result.Count() - 5),
               ElementsAre("c:6", "f:3", "n:3", "o:3", "t:3"));
 }
 
@@ -85,9 +85,9 @@ TEST(HostileLog, EveryKindOfLineBreakNumbersTheRules) {
   // CR alone, CR LF, LF alone and LF CR (two breaks); the log ends without a break.
   Workspace ws;
   Analyse(ws, rule0 + "\r" + rule1 + "\r\n\n" + rule3 + "\n\r" + rule5);
-  EXPECT_THAT(LinesFrom(ws.Memo_input), ElementsAre(rule0, rule1, "", rule3, "", rule5));
+  EXPECT_THAT(LinesOf(ws.Memo_input), ElementsAre(rule0, rule1, "", rule3, "", rule5));
   EXPECT_THAT(PremiseLines(ws), ElementsAre("a=x: 3"));
-  EXPECT_THAT(LinesFrom(ws.Memo_DELETEME),
+  EXPECT_THAT(LinesOf(ws.Memo_DELETEME),
               ::testing::IsSupersetOf({"a=x -> 0 !~ 1", "a=x -> 1 !~ 1", "a=x -> 3 !~ 1"}));
   EXPECT_THAT(Filtered(ws, "a=x"),
               ElementsAre("=Premisses with \"a=x\"=", rule0, rule1, rule3,
@@ -106,17 +106,17 @@ TEST(HostileLog, AmpersandTokensAndNull) {
 
   // "null" is an ordinary item; "&", "&x" and "&99999999999" (out of range) are ordinary tokens
   // outside the item range, so they neither switch a side nor get selected.
-  EXPECT_THAT(LinesFrom(ws.memo_result),
+  EXPECT_THAT(LinesOf(ws.memo_result),
               ElementsAre("=Most Frequently Premisses=", "null: 3", "",
                           "=Most Frequently Consequences=", "null: 3", ""));
-  const Strings premise_index = LinesFrom(ws.Memo_DELETEME);
+  const Strings premise_index = LinesOf(ws.Memo_DELETEME);
   ASSERT_EQ(premise_index.size(), 7u);
   EXPECT_THAT(Strings(premise_index.begin(), premise_index.begin() + 5),
               ElementsAre("null -> 0 !~ 1", "null -> 1 !~ 1", "null -> 2 !~ 1", "a=x -> 0 !~ 2",
                           "a=x -> 1 !~ 2"));
   // "&-1" converts, so it is a rule marker: what follows it on its side takes rule number -1.
   EXPECT_THAT(premise_index, ::testing::Contains(::testing::StartsWith("c=z -> -1 !~ ")));
-  EXPECT_THAT(LinesFrom(ws.Memo_DELETEME2),
+  EXPECT_THAT(LinesOf(ws.Memo_DELETEME2),
               ::testing::Contains(::testing::StartsWith("d=w -> -1 !~ ")));
 
   EXPECT_THAT(Filtered(ws, "null"), ElementsAre("=Premisses with \"null\"=", rule0, rule1, rule2,
@@ -161,14 +161,14 @@ TEST(HostileLog, OneMegabyteToken) {
     log += std::to_string(i) + ". " + token + " 3 ==> " + token + " 3    conf:(1)\n";
   Workspace ws;
   Analyse(ws, log);
-  EXPECT_THAT(LinesFrom(ws.memo_result),
+  EXPECT_THAT(LinesOf(ws.memo_result),
               ElementsAre("=Most Frequently Premisses=", token + ": 3", "",
                           "=Most Frequently Consequences=", token + ": 3", ""));
   const Strings filtered = Filtered(ws, token);
   ASSERT_EQ(filtered.size(), 9u);
   EXPECT_EQ(filtered.back(), "Lines with \"" + token + "\": 6");
   ASSERT_TRUE(CharFrequency(ws, "999"));
-  EXPECT_THAT(LinesFrom(ws.memo_result, ws.memo_result.Count() - 2),
+  EXPECT_THAT(LinesOf(ws.memo_result, ws.memo_result.Count() - 2),
               ElementsAre("=Char frequences=", "A:" + std::to_string(3 << 20)));
 }
 
@@ -198,7 +198,7 @@ TEST(HostileLog, MillionEmptyLines) {
   Workspace ws;
   Analyse(ws, std::string(1'000'000, '\n') + rule);
   EXPECT_EQ(ws.Memo_input.Count(), 1'000'001u);
-  EXPECT_THAT(LinesFrom(ws.memo_result),
+  EXPECT_THAT(LinesOf(ws.memo_result),
               ElementsAre("=Most Frequently Premisses=", "", "=Most Frequently Consequences=", ""));
   ASSERT_EQ(ws.Memo_DELETEME.Count(), 1u);
   EXPECT_THAT(ws.Memo_DELETEME.Get(0), ::testing::StartsWith("a=x -> 1000000 !~ "));
@@ -267,7 +267,7 @@ TEST(HostileQueryInput, Thresholds) {
     Analyse(ws, test_support::TwoRuleLog());
     const std::size_t before = ws.memo_result.Count();
     EXPECT_EQ(CharFrequency(ws, c.text), c.converts) << c.text;
-    const Strings added = LinesFrom(ws.memo_result, before);
+    const Strings added = LinesOf(ws.memo_result, before);
     ASSERT_EQ(added.size(), 2 + c.character_lines) << c.text;
     EXPECT_EQ(added[1], "=Char frequences=");
     if (c.character_lines == 58) {

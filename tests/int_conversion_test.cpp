@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "errors.h"
+#include "test_support.h"
 
 namespace quorvel {
 namespace {
@@ -35,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"12a", std::nullopt}, Case{"$G", std::nullopt},
                       Case{"2147483648", std::nullopt}, Case{"-2147483649", std::nullopt},
                       Case{"$80000000", std::nullopt}, Case{"99999999999", std::nullopt},
-                      Case{"00000000000000000000012", 12}));
+                      Case{"00000000000000000000012", 12}),
+    [](const auto& info) { return test_support::CaseName(info.index, info.param.text); });
 
 TEST(StrToInt, RaisesTheConversionErrorWithTheText) {
   try {

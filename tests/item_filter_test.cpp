@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "query_test_support.h"
+#include "test_support.h"
 
 namespace quorvel {
 namespace {
@@ -15,15 +15,15 @@ namespace {
 using test_support::Analyse;
 using test_support::kRule0;
 using test_support::kRule1;
-using test_support::LinesFrom;
-using Lines = std::vector<std::string>;
+using test_support::LinesOf;
+using test_support::Strings;
 
 struct FilterCase {
   const char* name;
   std::string item;
   bool premise;
   bool consequence;
-  Lines rule_lines;  // what memo_sRules receives
+  Strings rule_lines;  // what memo_sRules receives
   std::string count_line;
 };
 
@@ -37,8 +37,8 @@ TEST_P(ItemFilterExample, CopiesMatchingRulesAndCountsThem) {
 
   FilterItem(ws, c.item, c.premise, c.consequence);
 
-  EXPECT_EQ(LinesFrom(ws.memo_sRules), c.rule_lines);
-  EXPECT_EQ(LinesFrom(ws.memo_result, result_before), (Lines{"", c.count_line}));
+  EXPECT_EQ(LinesOf(ws.memo_sRules), c.rule_lines);
+  EXPECT_EQ(LinesOf(ws.memo_result, result_before), (Strings{"", c.count_line}));
 }
 
 const std::string kLine0(kRule0);
@@ -94,8 +94,8 @@ TEST(ItemFilter, EveryOccurrenceCopiesTheRuleLine) {
 
   FilterItem(ws, "a=x", true, true);
 
-  EXPECT_EQ(LinesFrom(ws.memo_sRules),
-            (Lines{"=Premisses with \"a=x\"=", rule, rule, "=Consequences with \"a=x\"=", rule}));
+  EXPECT_EQ(LinesOf(ws.memo_sRules),
+            (Strings{"=Premisses with \"a=x\"=", rule, rule, "=Consequences with \"a=x\"=", rule}));
   EXPECT_EQ(ws.memo_result.Get(ws.memo_result.Count() - 1), "Lines with \"a=x\": 3");
 }
 
@@ -118,10 +118,10 @@ TEST(ItemFilter, CopiesTheAnalysedRuleLinesAfterTheInputChanged) {
 
     FilterItem(ws, "b=y", true, true);
 
-    EXPECT_EQ(LinesFrom(ws.memo_sRules),
-              (Lines{"=Premisses with \"b=y\"=", rule0, rule1, "=Consequences with \"b=y\"="}))
+    EXPECT_EQ(LinesOf(ws.memo_sRules),
+              (Strings{"=Premisses with \"b=y\"=", rule0, rule1, "=Consequences with \"b=y\"="}))
         << what;
-    EXPECT_EQ(LinesFrom(ws.memo_result), (Lines{"", "Lines with \"b=y\": 2"})) << what;
+    EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"", "Lines with \"b=y\": 2"})) << what;
   }
 }
 
@@ -132,8 +132,8 @@ TEST(ItemFilter, NullIsAnOrdinaryItem) {
 
   FilterItem(ws, "null", true, true);
 
-  EXPECT_EQ(LinesFrom(ws.memo_sRules),
-            (Lines{"=Premisses with \"null\"=", rule, "=Consequences with \"null\"="}));
+  EXPECT_EQ(LinesOf(ws.memo_sRules),
+            (Strings{"=Premisses with \"null\"=", rule, "=Consequences with \"null\"="}));
   EXPECT_EQ(ws.memo_result.Get(ws.memo_result.Count() - 1), "Lines with \"null\": 1");
 }
 

@@ -5,33 +5,29 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace quorvel {
 namespace {
 
-std::vector<std::string> Lines(const LineBuffer& b) {
-  std::vector<std::string> lines;
-  for (std::size_t i = 0; i < b.Count(); ++i) lines.push_back(b.Get(i));
-  return lines;
-}
-
-using Strings = std::vector<std::string>;
+using test_support::Strings;
 
 TEST(LineBuffer, CountsPiecesButNotAnEmptyLastOne) {
   LineBuffer b;
   EXPECT_EQ(b.Count(), 0u);
   b.SetText("a\r\nb");
-  EXPECT_EQ(Lines(b), (Strings{"a", "b"}));
+  EXPECT_EQ(test_support::LinesOf(b), (Strings{"a", "b"}));
   b.SetText("a\r\nb\r\n");
-  EXPECT_EQ(Lines(b), (Strings{"a", "b"}));
+  EXPECT_EQ(test_support::LinesOf(b), (Strings{"a", "b"}));
   b.SetText("\r\n");
-  EXPECT_EQ(Lines(b), (Strings{""}));
+  EXPECT_EQ(test_support::LinesOf(b), (Strings{""}));
 }
 
 TEST(LineBuffer, SetTextNormalisesEveryLineBreak) {
   LineBuffer b;
   b.SetText("a\nb\rc\r\nd\n\re");
   EXPECT_EQ(b.GetText(), "a\r\nb\r\nc\r\nd\r\n\r\ne");
-  EXPECT_EQ(Lines(b), (Strings{"a", "b", "c", "d", "", "e"}));
+  EXPECT_EQ(test_support::LinesOf(b), (Strings{"a", "b", "c", "d", "", "e"}));
 }
 
 // AdoptText converts the lone breaks in place, with room to spare or without.
@@ -63,16 +59,16 @@ TEST(LineBuffer, AddAppendsAfterOrBeforeTheBreak) {
   b.Add("x");
   EXPECT_EQ(b.GetText(), "x\r\n");
   b.Add("y\r\nz");
-  EXPECT_EQ(Lines(b), (Strings{"x", "y", "z"}));
+  EXPECT_EQ(test_support::LinesOf(b), (Strings{"x", "y", "z"}));
   b.Add("w\r\n");
-  EXPECT_EQ(Lines(b), (Strings{"x", "y", "z", "w", ""}));
+  EXPECT_EQ(test_support::LinesOf(b), (Strings{"x", "y", "z", "w", ""}));
   EXPECT_EQ(b.GetText(), "x\r\ny\r\nz\r\nw\r\n\r\n");
 
   LineBuffer open;
   open.SetText("a\r\nb");
   open.Add("c");
   EXPECT_EQ(open.GetText(), "a\r\nb\r\nc");
-  EXPECT_EQ(Lines(open), (Strings{"a", "b", "c"}));
+  EXPECT_EQ(test_support::LinesOf(open), (Strings{"a", "b", "c"}));
 }
 
 TEST(LineBuffer, AddOfTheEmptyStringOnAnOpenLineOnlyClosesIt) {
@@ -81,11 +77,11 @@ TEST(LineBuffer, AddOfTheEmptyStringOnAnOpenLineOnlyClosesIt) {
   b.Add("");
   EXPECT_EQ(b.Count(), 1u);
   b.Add("c");
-  EXPECT_EQ(Lines(b), (Strings{"a", "c"}));
+  EXPECT_EQ(test_support::LinesOf(b), (Strings{"a", "c"}));
 
   LineBuffer closed;
   closed.Add("");
-  EXPECT_EQ(Lines(closed), (Strings{""}));
+  EXPECT_EQ(test_support::LinesOf(closed), (Strings{""}));
 }
 
 TEST(LineBuffer, GetReturnsWholeLinesAndEmptyOutsideThem) {
@@ -102,7 +98,7 @@ TEST(LineBuffer, LoneBreaksInsideAddedTextStayInTheirLine) {
   LineBuffer b;
   b.Add("a\rb");
   b.Add("\nc");
-  EXPECT_EQ(Lines(b), (Strings{"a\rb", "\nc"}));
+  EXPECT_EQ(test_support::LinesOf(b), (Strings{"a\rb", "\nc"}));
 }
 
 TEST(LineBuffer, AssignSplitEqualsAssignOfTheSplitPieces) {
@@ -123,7 +119,7 @@ TEST(LineBuffer, AssignSplitEqualsAssignOfTheSplitPieces) {
     pieces.push_back(piece);
     plain.Assign(pieces);
     EXPECT_EQ(fused.GetText(), plain.GetText()) << text;
-    EXPECT_EQ(Lines(fused), Lines(plain)) << text;
+    EXPECT_EQ(test_support::LinesOf(fused), test_support::LinesOf(plain)) << text;
   }
 }
 

@@ -3,21 +3,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine_test_support.h"
+#include <atomic>
+
 #include "errors.h"
 #include "occurrence_index.h"
 #include "ranking.h"
+#include "test_support.h"
 
 namespace quorvel {
 namespace {
 
-using testing::Lines;
-using testing::ListTexts;
-using testing::ReadFixture;
-using testing::Strings;
+using test_support::LinesOf;
+using test_support::ListTexts;
+using test_support::ReadFixture;
+using test_support::Strings;
 
 Strings IndexLines(const LineBuffer& pane) {
-  return Lines(pane);
+  return LinesOf(pane);
 }
 
 // The four-rule example of the run.
@@ -29,31 +31,26 @@ constexpr const char* kFourRules =
 
 class RecordingHost : public Host {
  public:
-  bool ShowsWork() const override { return true; }
   void SetStatusText(std::string_view text) override {
     events.push_back("text " + std::string(text));
   }
   void SetStatusVisible(bool visible) override { events.push_back(visible ? "show" : "hide"); }
   void SetTimerEnabled(bool enabled) override {
     events.push_back(enabled ? "timer on" : "timer off");
+    if (enabled && fail_at_blink) throw QuorvelError("injected");
   }
   void EnableButton(QueryButton b) override {
     events.push_back("enable " + std::to_string(int(b)));
   }
-  void ProcessEvents() override {
-    ++steps;
-    if (fail_at_step && steps == fail_at_step) throw QuorvelError("injected");
-  }
   Strings events;
-  int steps = 0;
-  int fail_at_step = 0;
+  bool fail_at_blink = false;
 };
 
 TEST(GenerateMetadata, FourRuleExample) {
   Workspace ws;
   ws.Memo_input.SetText(kFourRules);
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result),
+  EXPECT_EQ(LinesOf(ws.memo_result),
             (Strings{"=Most Frequently Premisses=", "colour=red: 3", "",
                      "=Most Frequently Consequences=", "shape=oval: 3", ""}));
   EXPECT_EQ(IndexLines(ws.Memo_DELETEME),
@@ -62,10 +59,10 @@ TEST(GenerateMetadata, FourRuleExample) {
   EXPECT_EQ(IndexLines(ws.Memo_DELETEME2),
             (Strings{"shape=oval -> 0 !~ 1", "shape=oval -> 1 !~ 1", "shape=oval -> 2 !~ 1",
                      "size=small -> 3 !~ 5"}));
-  EXPECT_EQ(Lines(ws.memo_temp),
+  EXPECT_EQ(LinesOf(ws.memo_temp),
             (Strings{"&0", "shape=oval", "conf:(0.75)", "&1", "shape=oval", "conf:(0.8)", "&2",
                      "shape=oval", "conf:(1)", "&3", "size=small", "conf:(0.5)"}));
-  const Strings buffer = Lines(ws.memo_buffer);
+  const Strings buffer = LinesOf(ws.memo_buffer);
   EXPECT_EQ(Strings(buffer.begin(), buffer.begin() + 13),
             (Strings{"&0", "", "1.", "colour=red", "12", "==>", "shape=oval", "9", "", "", "",
                      "conf:(0.75)", "&1"}));
@@ -80,13 +77,12 @@ TEST(GenerateMetadata, DrivesTheBusyIndicatorAndEnablesTheQueries) {
             (Strings{"show", "text Mining... Please Wait.", "timer on"}));
   EXPECT_EQ(Strings(host.events.end() - 6, host.events.end()),
             (Strings{"text Done.", "show", "timer off", "enable 0", "enable 1", "enable 2"}));
-  EXPECT_GT(host.steps, 0);
 }
 
 TEST(GenerateMetadata, EmptyLog) {
   Workspace ws;
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result),
+  EXPECT_EQ(LinesOf(ws.memo_result),
             (Strings{"=Most Frequently Premisses=", "", "=Most Frequently Consequences=", ""}));
   EXPECT_EQ(ws.tables.prem_index.ListLength(), 0u);
   EXPECT_EQ(ws.tables.cons_index.ListLength(), 0u);
@@ -97,10 +93,10 @@ TEST(GenerateMetadata, OneRuleIndexesEveryOccurrenceWithRuleZero) {
   Workspace ws;
   ws.Memo_input.SetText("1. a=x b=y 4 => c=z 3 conf:(0.75)");
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result),
+  EXPECT_EQ(LinesOf(ws.memo_result),
             (Strings{"=Most Frequently Premisses=", "", "=Most Frequently Consequences=", ""}));
   for (const LineBuffer* pane : {&ws.Memo_DELETEME, &ws.Memo_DELETEME2})
-    for (const std::string& line : Lines(*pane))
+    for (const std::string& line : LinesOf(*pane))
       EXPECT_NE(line.find(" -> 0 !~ "), std::string::npos);
   EXPECT_EQ(ws.Memo_DELETEME.Count(), 2u);
   EXPECT_EQ(ws.Memo_DELETEME2.Count(), 1u);  // c=z; the confidence token gets none
@@ -123,10 +119,10 @@ TEST(GenerateMetadata, NullAndAmpersandTokensAreOrdinary) {
       "null 1 &#3=1 3 ==> null 3\n"
       "null 1 &x 3 ==> null &99999999999 3\n");
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result), (Strings{"=Most Frequently Premisses=", "null: 3", "",
-                                            "=Most Frequently Consequences=", "null: 3", ""}));
+  EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"=Most Frequently Premisses=", "null: 3", "",
+                                              "=Most Frequently Consequences=", "null: 3", ""}));
   // "&" followed by text that does not convert is no rule marker: with an "=" it is an item.
-  const Strings index = Lines(ws.Memo_DELETEME);
+  const Strings index = LinesOf(ws.Memo_DELETEME);
   ASSERT_EQ(index.size(), 5u);
   EXPECT_EQ(Strings(index.begin(), index.begin() + 3),
             (Strings{"null -> 0 !~ 1", "null -> 1 !~ 1", "null -> 2 !~ 1"}));
@@ -151,14 +147,14 @@ TEST(GenerateMetadata, LinesAlreadyInTheOutputPaneJoinThePremises) {
   // number of the last rule.
   ws.memo_result.SetText("zz\r\nzz\r\n");
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.Memo_DELETEME), (Strings{"a=x -> 0 !~ 1", "a=x -> 1 !~ 1", "a=x -> 2 !~ 1",
-                                              "zz -> 2 !~ 2", "zz -> 2 !~ 2"}));
+  EXPECT_EQ(LinesOf(ws.Memo_DELETEME), (Strings{"a=x -> 0 !~ 1", "a=x -> 1 !~ 1", "a=x -> 2 !~ 1",
+                                                "zz -> 2 !~ 2", "zz -> 2 !~ 2"}));
 
   ws.Memo_DELETEME.Clear();
   ws.memo_result.SetText("typed\r\ntyped\r\ntyped\r\ntyped\r\n");
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result)[1], "typed: 4");
-  EXPECT_EQ(Lines(ws.Memo_DELETEME)[0], "typed -> 0 !~ 1");
+  EXPECT_EQ(LinesOf(ws.memo_result)[1], "typed: 4");
+  EXPECT_EQ(LinesOf(ws.Memo_DELETEME)[0], "typed -> 0 !~ 1");
 
   // After a run the pane begins with the premise header, which keeps its lines out.
   GenerateMetadata(ws);
@@ -178,7 +174,7 @@ TEST(GenerateMetadata, ASecondRunGivesTheSameResults) {
   ws.Memo_input.SetText(kFourRules);
   ws.Memo_DELETEME.Clear();
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result)[1], "colour=red: 3");
+  EXPECT_EQ(LinesOf(ws.memo_result)[1], "colour=red: 3");
   EXPECT_EQ(ws.Memo_DELETEME.Count(), 5u);
 }
 
@@ -218,14 +214,28 @@ TEST(GenerateMetadata, SmallStartingTablesGrowAndCountTheSame) {
 
 TEST(GenerateMetadata, AnInjectedFailureStopsTheRunWhereItIs) {
   RecordingHost host;
-  host.fail_at_step = 5;
+  host.fail_at_blink = true;
   Workspace ws(&host);
   ws.Memo_input.SetText(kFourRules);
   EXPECT_THROW(GenerateMetadata(ws), QuorvelError);
   EXPECT_EQ(host.events.back(), "timer on");
-  host.fail_at_step = 0;
+  host.fail_at_blink = false;
   GenerateMetadata(ws);
-  EXPECT_EQ(Lines(ws.memo_result)[1], "colour=red: 3");
+  EXPECT_EQ(LinesOf(ws.memo_result)[1], "colour=red: 3");
+}
+
+// A set stop flag ends a command at its next loop point; it is no error, and the workspace
+// serves the next command once the flag is down.
+TEST(GenerateMetadata, StopsWhenAskedTo) {
+  std::atomic<bool> stop{true};
+  Workspace ws;
+  ws.SetStopFlag(&stop);
+  ws.Memo_input.SetText(kFourRules);
+  EXPECT_THROW(GenerateMetadata(ws), CommandStopped);
+  EXPECT_EQ(ws.Memo_DELETEME.Count(), 0u);
+  stop = false;
+  GenerateMetadata(ws);
+  EXPECT_EQ(ws.Memo_DELETEME.Count(), 5u);
 }
 
 // The plain algorithms: a linear scan of the names per counted line, and one scan of the side
@@ -284,39 +294,74 @@ TEST_P(FixtureEquivalenceTest, TablesMatchThePlainAlgorithms) {
   std::int32_t current = 0;
   const Strings prem = PlainIndex(ws, t.prem_ranked, ListTexts(ws, t.prem_list), false, current);
   const Strings cons = PlainIndex(ws, t.cons_ranked, ListTexts(ws, t.cons_list), true, current);
-  EXPECT_EQ(Lines(ws.Memo_DELETEME), prem);
-  EXPECT_EQ(Lines(ws.Memo_DELETEME2), cons);
+  EXPECT_EQ(LinesOf(ws.Memo_DELETEME), prem);
+  EXPECT_EQ(LinesOf(ws.Memo_DELETEME2), cons);
 }
 
-// A window shows the panes while the run works, and the engine then fills every intermediate
-// pane; without one it may leave them out. What the run leaves behind must not differ.
-class WatchingHost : public Host {
- public:
-  bool ShowsWork() const override { return true; }
-};
+// The run skips building a pane's text where the next stage replaces it before anything reads
+// it. Run stage by stage, every text built, a run must leave the same panes and tables.
+void StagedRun(Workspace& ws) {
+  WorkTables& t = ws.tables;
+  ResetWorkTables(t);
+  ws.analysed_log = ws.Memo_input;
+  ws.memo_temp.Clear();
+  ws.memo_buffer.SetText(ws.Memo_input.GetText());
+  MarkRules(ws, ws.memo_buffer, ws.memo_temp);
+  SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
+  CollectLines(ws, ws.memo_buffer, t.prem_tokens);
+  ListInto(ws, t.prem_tokens, ws.memo_result);
+  SelectSide(ws, ws.memo_result, Side::Premise);
+  ws.memo_temp.Clear();
+  ListInto(ws, t.prem_list, ws.memo_temp);
+  ws.memo_result.Clear();
+  CountTokens(ws, ws.memo_temp, t.prem_freq);
+  CopyToRanked(t.prem_freq, t.prem_ranked);
+  SortByCount(ws, t.prem_ranked);
+  PrintPremises(ws, 2);
 
-TEST_P(FixtureEquivalenceTest, WatchedAndUnwatchedRunsLeaveTheSamePanes) {
-  WatchingHost watching;
-  Workspace watched(&watching);
-  Workspace unwatched;
-  for (Workspace* ws : {&watched, &unwatched}) {
+  ws.memo_temp.Clear();
+  ws.memo_buffer.SetText(ws.Memo_input.GetText());
+  MarkRules(ws, ws.memo_buffer, ws.memo_temp);
+  SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
+  CollectLines(ws, ws.memo_buffer, t.cons_tokens);
+  ws.memo_buffer.Clear();
+  ListInto(ws, t.cons_tokens, ws.memo_buffer);
+  SelectSide(ws, ws.memo_buffer, Side::Consequence);
+  ws.memo_temp.Clear();
+  ListInto(ws, t.cons_list, ws.memo_temp);
+  CountTokens(ws, ws.memo_temp, t.cons_freq);
+  CopyToRanked(t.cons_freq, t.cons_ranked);
+  SortByCount(ws, t.cons_ranked);
+  PrintConsequences(ws, 2);
+  IndexStage(ws);
+}
+
+TEST_P(FixtureEquivalenceTest, TheRunLeavesThePanesOfTheStagedRun) {
+  Workspace staged;
+  Workspace run;
+  for (Workspace* ws : {&staged, &run}) {
     ws->Memo_input.SetText(ReadFixture(GetParam()));
     ws->memo_result.SetText("kept=1\r\nkept=1\r\nkept=1\r\n");
-    GenerateMetadata(*ws);
   }
+  StagedRun(staged);
+  GenerateMetadata(run);
   for (LineBuffer Workspace::*pane :
        {&Workspace::Memo_input, &Workspace::memo_result, &Workspace::memo_sRules,
         &Workspace::memo_temp, &Workspace::memo_buffer, &Workspace::Memo_DELETEME,
         &Workspace::Memo_DELETEME2})
-    EXPECT_EQ((watched.*pane).GetText(), (unwatched.*pane).GetText());
-  EXPECT_EQ(ListTexts(watched, watched.tables.prem_tokens),
-            ListTexts(unwatched, unwatched.tables.prem_tokens));
+    EXPECT_EQ((staged.*pane).GetText(), (run.*pane).GetText());
+  for (TextColumn WorkTables::*list : {&WorkTables::prem_tokens, &WorkTables::cons_tokens,
+                                       &WorkTables::prem_list, &WorkTables::cons_list})
+    EXPECT_EQ(ListTexts(staged, staged.tables.*list), ListTexts(run, run.tables.*list));
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, FixtureEquivalenceTest,
                          ::testing::Values("weather_nominal_conf_10.rules", "vote_car_100.rules",
-                                           "iris_disc3_conv_200.rules",
-                                           "labor_n2n_conf_500.rules"));
+                                           "iris_disc3_conv_200.rules", "labor_n2n_conf_500.rules"),
+                         [](const auto& info) {
+                           const std::string_view log(info.param);
+                           return test_support::CaseName(info.index, log.substr(0, log.find('.')));
+                         });
 
 }  // namespace
 }  // namespace quorvel

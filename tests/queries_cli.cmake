@@ -7,8 +7,6 @@ add_executable(queries_tests
   real_log_shapes_test.cpp
 )
 target_link_libraries(queries_tests PRIVATE quorvel_queries GTest::gtest_main GTest::gmock)
-target_compile_definitions(queries_tests PRIVATE
-  QUORVEL_QUERIES_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
 gtest_discover_tests(queries_tests)
 
 # cli_test runs the built program on small logs from data/.
@@ -20,7 +18,6 @@ add_executable(cli_tests
 target_link_libraries(cli_tests PRIVATE quorvel_cli_core GTest::gtest_main)
 target_compile_definitions(cli_tests PRIVATE
   QUORVEL_CLI="$<TARGET_FILE:quorvel-cli>"
-  QUORVEL_CLI_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data"
 )
 add_dependencies(cli_tests quorvel-cli)
 gtest_discover_tests(cli_tests)

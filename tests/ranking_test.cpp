@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_test_support.h"
 #include "metadata.h"
+#include "test_support.h"
 
 namespace quorvel {
 namespace {
 
-using testing::Lines;
-using testing::Strings;
+using test_support::LinesOf;
+using test_support::Strings;
 
 struct Named {
   std::string name;
@@ -34,14 +34,14 @@ LineBuffer Buffer(const char* text) {
 TEST(CountTokens, CountsNamesInOrderOfFirstOccurrenceAndAddsUp) {
   Workspace ws;
   FrequencyTable& table = ws.tables.prem_freq;
-  CountTokens(ws, LineBuffer(), table, false);
+  CountTokens(ws, LineBuffer(), table);
   EXPECT_EQ(table.Used(), 0u);
 
   const LineBuffer aba = Buffer("a\r\nb\r\na");
-  CountTokens(ws, aba, table, false);
+  CountTokens(ws, aba, table);
   EXPECT_EQ(Slots(ws, table.names, table.counts, 3),
             (std::vector<Named>{{"a", 2}, {"b", 1}, {"null", 0}}));
-  CountTokens(ws, aba, table, false);
+  CountTokens(ws, aba, table);
   EXPECT_EQ(Slots(ws, table.names, table.counts, 2), (std::vector<Named>{{"a", 4}, {"b", 2}}));
 }
 
@@ -49,13 +49,13 @@ TEST(CountTokens, ANewNameStartsFromTheCountLeftInItsSlot) {
   Workspace ws;
   FrequencyTable& table = ws.tables.cons_freq;
   table.counts[0] = 3;
-  CountTokens(ws, Buffer("x"), table, false);
+  CountTokens(ws, Buffer("x"), table);
   EXPECT_EQ(table.counts[0], 4);
 }
 
 TEST(CountTokens, TheTextNullIsAnOrdinaryName) {
   Workspace ws;
-  CountTokens(ws, Buffer("null\r\na\r\nnull"), ws.tables.prem_freq, false);
+  CountTokens(ws, Buffer("null\r\na\r\nnull"), ws.tables.prem_freq);
   EXPECT_EQ(Slots(ws, ws.tables.prem_freq.names, ws.tables.prem_freq.counts, 2),
             (std::vector<Named>{{"null", 2}, {"a", 1}}));
 }
@@ -93,7 +93,7 @@ TEST(SortByCount, SurvivesALargeTableWithoutDeepRecursion) {
 // The ranking of the two-rule example over every slot of the table.
 TEST(Ranking, RanksTheTwoRuleExample) {
   Workspace ws;
-  CountTokens(ws, Buffer("&0\r\na=x\r\nb=y\r\n&1\r\nb=y"), ws.tables.prem_freq, false);
+  CountTokens(ws, Buffer("&0\r\na=x\r\nb=y\r\n&1\r\nb=y"), ws.tables.prem_freq);
   CopyToRanked(ws.tables.prem_freq, ws.tables.prem_ranked);
   SortByCount(ws, ws.tables.prem_ranked);
   const RankedTable& prem = ws.tables.prem_ranked;
@@ -101,7 +101,7 @@ TEST(Ranking, RanksTheTwoRuleExample) {
             (std::vector<Named>{{"b=y", 2}, {"&1", 1}, {"&0", 1}, {"a=x", 1}, {"null", 0}}));
 
   CountTokens(ws, Buffer("&0\r\nc=z\r\nconf:(0.75)\r\n&1\r\na=x\r\nconf:(0.8)"),
-              ws.tables.cons_freq, false);
+              ws.tables.cons_freq);
   CopyToRanked(ws.tables.cons_freq, ws.tables.cons_ranked);
   SortByCount(ws, ws.tables.cons_ranked);
   const RankedTable& cons = ws.tables.cons_ranked;
@@ -112,14 +112,14 @@ TEST(Ranking, RanksTheTwoRuleExample) {
 
   LineBuffer out;
   PrintRanked(ws, out, "=H=", prem.names, prem.counts, {.threshold = 2});
-  EXPECT_EQ(Lines(out), (Strings{"=H="}));
+  EXPECT_EQ(LinesOf(out), (Strings{"=H="}));
   PrintRanked(ws, out, "=H=", prem.names, prem.counts, {.threshold = 1});
-  EXPECT_EQ(Lines(out), (Strings{"=H=", "=H=", "b=y: 2"}));
+  EXPECT_EQ(LinesOf(out), (Strings{"=H=", "=H=", "b=y: 2"}));
 }
 
 TEST(Ranking, ThreeRulesSharingAPremise) {
   Workspace ws;
-  CountTokens(ws, Buffer("&0\r\na=x\r\n&1\r\na=x\r\n&2\r\na=x"), ws.tables.prem_freq, false);
+  CountTokens(ws, Buffer("&0\r\na=x\r\n&1\r\na=x\r\n&2\r\na=x"), ws.tables.prem_freq);
   CopyToRanked(ws.tables.prem_freq, ws.tables.prem_ranked);
   SortByCount(ws, ws.tables.prem_ranked);
   const RankedTable& prem = ws.tables.prem_ranked;
@@ -127,7 +127,7 @@ TEST(Ranking, ThreeRulesSharingAPremise) {
             (std::vector<Named>{{"a=x", 3}, {"&2", 1}, {"&1", 1}, {"&0", 1}}));
   LineBuffer out;
   PrintRanked(ws, out, kPremiseHeader, prem.names, prem.counts, {.threshold = 2});
-  EXPECT_EQ(Lines(out), (Strings{"=Most Frequently Premisses=", "a=x: 3"}));
+  EXPECT_EQ(LinesOf(out), (Strings{"=Most Frequently Premisses=", "a=x: 3"}));
 }
 
 TEST(PrintRanked, SkipsConfidenceTokensOnlyWhenAsked) {
@@ -144,8 +144,8 @@ TEST(PrintRanked, SkipsConfidenceTokensOnlyWhenAsked) {
   LineBuffer cons, prem;
   PrintRanked(ws, cons, "=C=", names, counts, {.threshold = 2, .skip_confidence = true});
   PrintRanked(ws, prem, "=P=", names, counts, {.threshold = 2});
-  EXPECT_EQ(Lines(cons), (Strings{"=C=", "x=1: 5", "con:(0.5): 4", "conf:: 3"}));
-  EXPECT_EQ(Lines(prem), (Strings{"=P=", "conf:(0.9): 5", "x=1: 5", "con:(0.5): 4", "conf:: 3"}));
+  EXPECT_EQ(LinesOf(cons), (Strings{"=C=", "x=1: 5", "con:(0.5): 4", "conf:: 3"}));
+  EXPECT_EQ(LinesOf(prem), (Strings{"=P=", "conf:(0.9): 5", "x=1: 5", "con:(0.5): 4", "conf:: 3"}));
 }
 
 TEST(PrintRanked, StopsAtTheFirstZeroCount) {
@@ -154,7 +154,7 @@ TEST(PrintRanked, StopsAtTheFirstZeroCount) {
   ranked.counts[1] = 9;
   LineBuffer out;
   PrintRanked(ws, out, "=H=", ranked.names, ranked.counts, {.threshold = 0});
-  EXPECT_EQ(Lines(out), (Strings{"=H="}));
+  EXPECT_EQ(LinesOf(out), (Strings{"=H="}));
 }
 
 }  // namespace

@@ -5,33 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "char_frequency.h"
 #include "item_filter.h"
-#include "query_test_support.h"
+#include "test_support.h"
 
 namespace quorvel {
 namespace {
 
 using test_support::Analyse;
-using test_support::LinesFrom;
+using test_support::LinesOf;
+using test_support::ListTexts;
+using test_support::ReadFixture;
+using test_support::Strings;
 using ::testing::Contains;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-using Lines = std::vector<std::string>;
-
-Lines ListTexts(const Workspace& ws, const TextColumn& list) {
-  Lines texts;
-  for (std::size_t s = 0; s < list.ListLength(); ++s)
-    texts.emplace_back(ws.tables.pool.View(list[s]));
-  return texts;
-}
 
 /// Three rules of one shape: "n. " + body for n = 1 to 3.
 std::string ThreeRules(const std::string& body) {
@@ -39,8 +33,8 @@ std::string ThreeRules(const std::string& body) {
 }
 
 /// The side list of three rules: each rule's marker followed by its entries.
-Lines ThreeTimes(const Lines& entries) {
-  Lines list;
+Strings ThreeTimes(const Strings& entries) {
+  Strings list;
   for (int r = 0; r < 3; ++r) {
     list.push_back("&" + std::to_string(r));
     list.insert(list.end(), entries.begin(), entries.end());
@@ -49,10 +43,10 @@ Lines ThreeTimes(const Lines& entries) {
 }
 
 /// What the filter copies for an item found once per rule on one side.
-Lines FilterOutput(const std::string& item, const std::string& log, bool premise) {
-  Lines out{"=Premisses with \"" + item + "\"="};
-  const Lines rules = [&] {
-    Lines lines;
+Strings FilterOutput(const std::string& item, const std::string& log, bool premise) {
+  Strings out{"=Premisses with \"" + item + "\"="};
+  const Strings rules = [&] {
+    Strings lines;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
@@ -66,8 +60,8 @@ Lines FilterOutput(const std::string& item, const std::string& log, bool premise
 struct ShapeCase {
   const char* name;
   std::string body;  ///< one rule without its number
-  Lines premises;    ///< the premise side list of one rule, after its marker
-  Lines consequences;
+  Strings premises;  ///< the premise side list of one rule, after its marker
+  Strings consequences;
   std::string premise_item;  ///< filtered for: found in every rule's premise side
   std::string consequence_item;
   std::string measure;  ///< filtered for: found nowhere
@@ -136,25 +130,25 @@ TEST(RealLogShapes, SideListsIndexAndFilter) {
     EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), ThreeTimes(c.premises));
     EXPECT_EQ(ListTexts(ws, ws.tables.cons_list), ThreeTimes(c.consequences));
     // Every item of three rules is listed with 3; confidence tokens and measures never are.
-    const Lines result = LinesFrom(ws.memo_result);
+    const Strings result = LinesOf(ws.memo_result);
     for (const std::string& item : c.premises) EXPECT_THAT(result, Contains(item + ": 3"));
     EXPECT_THAT(result, Contains(c.consequence_item + ": 3"));
     EXPECT_THAT(result, Not(Contains(HasSubstr(":("))));
     for (int r = 0; r < 3; ++r) {
       const std::string rule = " -> " + std::to_string(r) + " !~ ";
-      EXPECT_THAT(LinesFrom(ws.Memo_DELETEME), Contains(StartsWith(c.premise_item + rule)));
-      EXPECT_THAT(LinesFrom(ws.Memo_DELETEME2), Contains(StartsWith(c.consequence_item + rule)));
+      EXPECT_THAT(LinesOf(ws.Memo_DELETEME), Contains(StartsWith(c.premise_item + rule)));
+      EXPECT_THAT(LinesOf(ws.Memo_DELETEME2), Contains(StartsWith(c.consequence_item + rule)));
     }
 
     for (const auto& [item, premise] :
          {std::pair{c.premise_item, true}, std::pair{c.consequence_item, false}}) {
       ws.memo_sRules.Clear();
       FilterItem(ws, item, true, true);
-      EXPECT_THAT(LinesFrom(ws.memo_sRules), ElementsAreArray(FilterOutput(item, log, premise)));
+      EXPECT_THAT(LinesOf(ws.memo_sRules), ElementsAreArray(FilterOutput(item, log, premise)));
     }
     ws.memo_result.Clear();
     FilterItem(ws, c.measure, true, true);
-    EXPECT_EQ(LinesFrom(ws.memo_result).back(), "Lines with \"" + c.measure + "\": 0");
+    EXPECT_EQ(LinesOf(ws.memo_result).back(), "Lines with \"" + c.measure + "\": 0");
   }
 }
 
@@ -165,19 +159,17 @@ TEST(RealLogShapes, CharacterFrequencyCountsNoMeasures) {
   ASSERT_TRUE(CharFrequency(ws, "0"));
   // The consequence side holds humidity=65 and conf:(1) three times; lift, lev, conv and [0] are
   // no part of it.
-  EXPECT_EQ(LinesFrom(ws.memo_result), (Lines{"", "=Char frequences=", "c:3", "d:3", "f:3", "h:3",
+  EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"", "=Char frequences=", "c:3", "d:3", "f:3", "h:3",
                                               "i:6", "m:3", "n:3", "o:3", "t:3", "u:3", "y:3"}));
 }
 
 // Lines of the real logs: a market basket with blanks in its item names, word presence with
 // items that begin with a digit or "&", discretised data with measures and decimal dots.
 TEST(RealLogShapes, RealLogLines) {
-  std::ifstream file(QUORVEL_QUERIES_TEST_DATA "/real_log_shapes.rules", std::ios::binary);
-  ASSERT_TRUE(file);
-  const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string log = ReadFixture("real_log_shapes.rules");
   Workspace ws;
   Analyse(ws, log);
-  const Lines rules = LinesFrom(ws.Memo_input);
+  const Strings rules = LinesOf(ws.Memo_input);
   ASSERT_EQ(rules.size(), 13u);
 
   struct Case {
@@ -201,11 +193,11 @@ TEST(RealLogShapes, RealLogLines) {
   for (const Case& c : cases) {
     ws.memo_sRules.Clear();
     FilterItem(ws, c.item, true, true);
-    Lines expected{"=Premisses with \"" + c.item + "\"="};
+    Strings expected{"=Premisses with \"" + c.item + "\"="};
     for (int r : c.premise_rules) expected.push_back(rules[r]);
     expected.push_back("=Consequences with \"" + c.item + "\"=");
     for (int r : c.consequence_rules) expected.push_back(rules[r]);
-    EXPECT_EQ(LinesFrom(ws.memo_sRules), expected) << c.item;
+    EXPECT_EQ(LinesOf(ws.memo_sRules), expected) << c.item;
   }
 }
 

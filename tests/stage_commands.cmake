@@ -1,4 +1,3 @@
 add_executable(stage_commands_tests stage_commands_test.cpp)
 target_link_libraries(stage_commands_tests PRIVATE quorvel_engine GTest::gtest_main)
-target_compile_definitions(stage_commands_tests PRIVATE QUORVEL_TEST_DATA="${QUORVEL_TEST_DATA}")
 gtest_discover_tests(stage_commands_tests)

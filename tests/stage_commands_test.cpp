@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_test_support.h"
 #include "metadata.h"
+#include "test_support.h"
 
 namespace quorvel {
 namespace {
 
-using testing::Lines;
-using testing::ListTexts;
-using testing::Strings;
+using test_support::LinesOf;
+using test_support::ListTexts;
+using test_support::Strings;
 
 constexpr const char* kFourRules =
     " 1. colour=red 12 ==> shape=oval 9    conf:(0.75)\n"
@@ -43,7 +43,7 @@ TEST_F(StageCommandsTest, SplitOnEmptyPanesAppendsAThousandEmptyLines) {
   stage::SplitLines(ws);
   EXPECT_EQ(ws.memo_buffer.Count(), 1000u);
   EXPECT_EQ(ws.memo_buffer.GetText().find_first_not_of("\r\n"), std::string::npos);
-  EXPECT_EQ(Lines(ws.memo_result), (Strings{""}));
+  EXPECT_EQ(LinesOf(ws.memo_result), (Strings{""}));
 }
 
 TEST_F(StageCommandsTest, PreparationMarkingAndSplittingAppendOrReplaceAsTheyShould) {
@@ -51,9 +51,9 @@ TEST_F(StageCommandsTest, PreparationMarkingAndSplittingAppendOrReplaceAsTheySho
   stage::CopyBuffer(ws);
   stage::MarkRulesAppend(ws);
   stage::MarkRulesAppend(ws);
-  EXPECT_EQ(Lines(ws.memo_temp), (Strings{"&0 a b", "&1 c", "&0 a b", "&1 c"}));
+  EXPECT_EQ(LinesOf(ws.memo_temp), (Strings{"&0 a b", "&1 c", "&0 a b", "&1 c"}));
   stage::SplitImplication(ws);
-  EXPECT_EQ(Lines(ws.memo_buffer), (Strings{"a", "b", "c"}));
+  EXPECT_EQ(LinesOf(ws.memo_buffer), (Strings{"a", "b", "c"}));
 }
 
 TEST_F(StageCommandsTest, CollectKeepsTheOlderTailOfTheTokenTable) {
@@ -62,7 +62,7 @@ TEST_F(StageCommandsTest, CollectKeepsTheOlderTailOfTheTokenTable) {
   ws.memo_buffer.SetText("x");
   ws.memo_result.Clear();
   stage::Collect(ws);
-  EXPECT_EQ(Lines(ws.memo_result), (Strings{"x", "b", "c"}));
+  EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"x", "b", "c"}));
 }
 
 TEST_F(StageCommandsTest, SelectionsReadTheOutputPane) {
@@ -79,26 +79,26 @@ TEST_F(StageCommandsTest, UnsortedCountsAddUpFromPressToPress) {
   ResetWorkTables(ws.tables);
   stage::SelectPremises(ws);
   stage::CountPremises(ws);
-  EXPECT_EQ(Lines(ws.memo_result), (Strings{"=Most Frequently Premisses=", "a: 2"}));
+  EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"=Most Frequently Premisses=", "a: 2"}));
   stage::CountPremises(ws);
-  EXPECT_EQ(Lines(ws.memo_result),
+  EXPECT_EQ(LinesOf(ws.memo_result),
             (Strings{"=Most Frequently Premisses=", "&0: 2", "a: 4", "b: 2"}));
-  EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), Lines(ws.memo_temp));
+  EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), LinesOf(ws.memo_temp));
 }
 
 TEST_F(StageCommandsTest, UnsortedConsequenceCountSkipsConfidenceTokens) {
   ws.memo_result.SetText("=>\r\nc\r\nconf:(1)\r\n=>\r\nc\r\nconf:(1)");
   stage::SelectConsequences(ws);
   stage::CountConsequences(ws);
-  EXPECT_EQ(Lines(ws.memo_result), (Strings{"=Most Frequently Implications=", "c: 2"}));
+  EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"=Most Frequently Implications=", "c: 2"}));
 }
 
 TEST_F(StageCommandsTest, ConsequencePassAfterARunAppendsASecondList) {
   Run(kFourRules);
   stage::ConsequencePass(ws);
-  EXPECT_EQ(Lines(ws.memo_result), (Strings{"=Most Frequently Premisses=", "colour=red: 3", "",
-                                            "=Most Frequently Consequences=", "shape=oval: 3", "",
-                                            "=Most Frequently Consequences=", "shape=oval: 3"}));
+  EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"=Most Frequently Premisses=", "colour=red: 3", "",
+                                              "=Most Frequently Consequences=", "shape=oval: 3", "",
+                                              "=Most Frequently Consequences=", "shape=oval: 3"}));
   EXPECT_EQ(host.status, "Done");
   EXPECT_FALSE(host.timer);
   EXPECT_TRUE(host.enabled.empty());
@@ -107,7 +107,7 @@ TEST_F(StageCommandsTest, ConsequencePassAfterARunAppendsASecondList) {
 TEST_F(StageCommandsTest, PremisePassAfterARunEndsWithThePremiseList) {
   Run(kFourRules);
   stage::PremisePass(ws);
-  EXPECT_EQ(Lines(ws.memo_result),
+  EXPECT_EQ(LinesOf(ws.memo_result),
             (Strings{"=Most Frequently Premisses=", "colour=red: 3", "size=small: 2", ""}));
   EXPECT_EQ(host.status, "Done");
   EXPECT_EQ(host.enabled, std::vector<QueryButton>{QueryButton::FilterConfidence});
@@ -123,7 +123,7 @@ TEST_F(StageCommandsTest, CorrelationsTwiceAppendsEveryIndexLineTwice) {
   stage::Correlations(ws);
   EXPECT_EQ(ws.Memo_DELETEME.GetText(), prem + prem + prem);
   EXPECT_EQ(ws.Memo_DELETEME2.GetText(), cons + cons + cons);
-  const Strings result = Lines(ws.memo_result);
+  const Strings result = LinesOf(ws.memo_result);
   EXPECT_EQ(Strings(result.end() - 3, result.end()), (Strings{"", "", ""}));
 }
 
@@ -131,24 +131,24 @@ TEST_F(StageCommandsTest, SimilarListsRulesSharingAPairOfItems) {
   Run(kFourRules);
   stage::SimilarRules(ws);
   // size=small => shape=oval holds in rules 1 and 2; the first premise entry takes no part.
-  EXPECT_EQ(Lines(ws.memo_sRules),
+  EXPECT_EQ(LinesOf(ws.memo_sRules),
             (Strings{"=Similar Rules=", "", ws.Memo_input.Get(1), ws.Memo_input.Get(2)}));
-  EXPECT_EQ(Lines(ws.memo_result).back(), "Most Similar Lines: 2");
+  EXPECT_EQ(LinesOf(ws.memo_result).back(), "Most Similar Lines: 2");
   EXPECT_EQ(host.status, "Done.");
 }
 
 TEST_F(StageCommandsTest, SimilarOnAnEmptyIndexListsNothing) {
   stage::SimilarRules(ws);
-  EXPECT_EQ(Lines(ws.memo_sRules), (Strings{"=Similar Rules=", ""}));
-  EXPECT_EQ(Lines(ws.memo_result), (Strings{"Most Similar Lines: 0"}));
+  EXPECT_EQ(LinesOf(ws.memo_sRules), (Strings{"=Similar Rules=", ""}));
+  EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"Most Similar Lines: 0"}));
 }
 
 TEST_F(StageCommandsTest, SimilarListsTheAnalysedLinesAfterTheInputChanged) {
   Run(kFourRules);
-  const Strings rules = Lines(ws.Memo_input);
+  const Strings rules = LinesOf(ws.Memo_input);
   ws.Memo_input.Clear();
   stage::SimilarRules(ws);
-  EXPECT_EQ(Lines(ws.memo_sRules), (Strings{"=Similar Rules=", "", rules[1], rules[2]}));
+  EXPECT_EQ(LinesOf(ws.memo_sRules), (Strings{"=Similar Rules=", "", rules[1], rules[2]}));
 }
 
 TEST_F(StageCommandsTest, PassesThatReadTheInputTakeItAsTheAnalysedLog) {
@@ -158,14 +158,14 @@ TEST_F(StageCommandsTest, PassesThatReadTheInputTakeItAsTheAnalysedLog) {
     ws.Memo_input.SetText(other);
     pass(ws);
     ws.Memo_input.Clear();
-    EXPECT_EQ(Lines(ws.analysed_log), Strings{other});
+    EXPECT_EQ(LinesOf(ws.analysed_log), Strings{other});
   }
 }
 
 TEST_F(StageCommandsTest, DistinctListsEveryPremiseItemOnce) {
   Run(kFourRules);
   stage::DistinctItems(ws);
-  EXPECT_EQ(Lines(ws.memo_sRules), (Strings{"colour=red", "size=small"}));
+  EXPECT_EQ(LinesOf(ws.memo_sRules), (Strings{"colour=red", "size=small"}));
   EXPECT_EQ(host.status, "Done.");
 }
 

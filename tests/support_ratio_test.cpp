@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "errors.h"
-#include "query_test_support.h"
+#include "test_support.h"
 
 namespace quorvel {
 namespace {
@@ -16,8 +14,8 @@ namespace {
 using test_support::Analyse;
 using test_support::kRule0;
 using test_support::kRule1;
-using test_support::LinesFrom;
-using Lines = std::vector<std::string>;
+using test_support::LinesOf;
+using test_support::Strings;
 
 struct FormatCase {
   double value;
@@ -47,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{999999999999999.0, "999999999999999"},
                       FormatCase{999999999999999.9, "1E15"}, FormatCase{1e14, "100000000000000"},
                       FormatCase{123456789012345678.0, "1.23456789012346E17"},
-                      FormatCase{1.5e-7, "1.5E-7"}, FormatCase{1.5e300, "1.5E300"}));
+                      FormatCase{1.5e-7, "1.5E-7"}, FormatCase{1.5e300, "1.5E300"}),
+    [](const auto& info) { return test_support::CaseName(info.index, info.param.text); });
 
 TEST(FormatGeneral, WritesTheGivenDecimalSeparator) {
   EXPECT_EQ(FormatGeneral(2.5, ','), "2,5");
@@ -71,9 +70,9 @@ TEST_P(SupportRatioExample, EachRuleGetsItsFirstSupportCountRatio) {
 
   SupportRatio(ws, c.dataset_size, '.');
 
-  EXPECT_EQ(LinesFrom(ws.memo_result, before),
-            (Lines{"", "=Freq. Confidence=", std::string(kRule0) + " RC: " + c.ratio0,
-                   std::string(kRule1) + " RC: " + c.ratio1}));
+  EXPECT_EQ(LinesOf(ws.memo_result, before),
+            (Strings{"", "=Freq. Confidence=", std::string(kRule0) + " RC: " + c.ratio0,
+                     std::string(kRule1) + " RC: " + c.ratio1}));
 }
 
 // Dataset size -5: rule 1's ratio of exactly -1 is a ratio like any other.
@@ -83,7 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RatioCase{"14", "0.285714285714286", "0.357142857142857"},
                       RatioCase{"999", "0.004004004004004", "0.005005005005005"},
                       RatioCase{"3", "1.33333333333333", "1.66666666666667"},
-                      RatioCase{"-5", "-0.8", "-1"}, RatioCase{" $A", "0.4", "0.5"}));
+                      RatioCase{"-5", "-0.8", "-1"}, RatioCase{" $A", "0.4", "0.5"}),
+    [](const auto& info) {
+      return test_support::CaseName(info.index,
+                                    std::string("DatasetSize") + info.param.dataset_size);
+    });
 
 struct FailureCase {
   const char* log;
@@ -115,14 +118,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"1. a=x 0 => c=z 0 conf:(1)\n", "0", "Invalid floating point operation"},
         FailureCase{"1. a=x 4 => c=z 3 conf:(0.75)\n", "", "'' is not a valid integer value"},
         FailureCase{"1. a=x 4 => c=z 3 conf:(0.75)\n", "1.5", "'1.5' is not a valid integer value"},
-        FailureCase{"1. a=x 4 => c=z 3 conf:(0.75)\n", "-", "'-' is not a valid integer value"}));
+        FailureCase{"1. a=x 4 => c=z 3 conf:(0.75)\n", "-", "'-' is not a valid integer value"}),
+    [](const auto& info) { return test_support::CaseName(info.index, info.param.message); });
 
 TEST(SupportRatio, DatasetSizeZeroIsNoErrorWithoutSupportCounts) {
   Workspace ws;
   Analyse(ws, "no counts here\n");
   ws.memo_result.Clear();
   SupportRatio(ws, "0", '.');
-  EXPECT_EQ(LinesFrom(ws.memo_result), (Lines{"", "=Freq. Confidence="}));
+  EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"", "=Freq. Confidence="}));
 }
 
 TEST(SupportRatio, TokensThatDoNotConvertAsCountsAreSkipped) {
@@ -136,8 +140,8 @@ TEST(SupportRatio, TokensThatDoNotConvertAsCountsAreSkipped) {
 
   SupportRatio(ws, "10", '.');
 
-  EXPECT_EQ(LinesFrom(ws.memo_result),
-            (Lines{"", "=Freq. Confidence=", rule0 + " RC: 0.7", rule2 + " RC: 0.2"}));
+  EXPECT_EQ(LinesOf(ws.memo_result),
+            (Strings{"", "=Freq. Confidence=", rule0 + " RC: 0.7", rule2 + " RC: 0.2"}));
 }
 
 TEST(SupportRatio, RuleLinesComeFromTheAnalysedLog) {
@@ -148,34 +152,30 @@ TEST(SupportRatio, RuleLinesComeFromTheAnalysedLog) {
 
   SupportRatio(ws, "10", ',');
 
-  EXPECT_EQ(LinesFrom(ws.memo_result),
-            (Lines{"", "=Freq. Confidence=", std::string(test_support::kRule0) + " RC: 0,4",
-                   std::string(test_support::kRule1) + " RC: 0,5"}));
+  EXPECT_EQ(LinesOf(ws.memo_result),
+            (Strings{"", "=Freq. Confidence=", std::string(test_support::kRule0) + " RC: 0,4",
+                     std::string(test_support::kRule1) + " RC: 0,5"}));
 
   // Clean empties the token lines too: the header alone.
   test_support::CleanPanes(ws);
   SupportRatio(ws, "10", ',');
-  EXPECT_EQ(LinesFrom(ws.memo_result), (Lines{"", "=Freq. Confidence="}));
+  EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"", "=Freq. Confidence="}));
 }
 
 TEST(SupportRatio, EmptyTokenBufferAddsOnlyTheHeader) {
   Workspace ws;
   SupportRatio(ws, "999", '.');
-  EXPECT_EQ(LinesFrom(ws.memo_result), (Lines{"", "=Freq. Confidence="}));
+  EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"", "=Freq. Confidence="}));
 }
 
 TEST(SupportRatio, RealLogHasOneLinePerRuleInOrder) {
-  std::ifstream file(QUORVEL_QUERIES_TEST_DATA "/weather_nominal_conf_10.rules", std::ios::binary);
-  ASSERT_TRUE(file);
-  std::stringstream log;
-  log << file.rdbuf();
   Workspace ws;
-  Analyse(ws, log.str());
+  Analyse(ws, test_support::ReadFixture("weather_nominal_conf_10.rules"));
   const std::size_t before = ws.memo_result.Count();
 
   SupportRatio(ws, "14", '.');
 
-  const Lines added = LinesFrom(ws.memo_result, before);
+  const Strings added = LinesOf(ws.memo_result, before);
   ASSERT_EQ(added.size(), 12u);
   EXPECT_EQ(added[2], " 1. outlook=overcast 4 ==> play=yes 4    conf:(1) RC: 0.285714285714286");
   EXPECT_EQ(added[11],

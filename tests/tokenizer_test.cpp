@@ -5,17 +5,17 @@
 #include <string_view>
 #include <vector>
 
-#include "engine_test_support.h"
 #include "errors.h"
 #include "metadata.h"
+#include "test_support.h"
 #include "token_classes.h"
 
 namespace quorvel {
 namespace {
 
-using testing::Lines;
-using testing::ListTexts;
-using testing::Strings;
+using test_support::LinesOf;
+using test_support::ListTexts;
+using test_support::Strings;
 
 TEST(SplitText, GivesThePiecesBetweenSeparators) {
   EXPECT_EQ(SplitText("a..b", '.'), (Strings{"a", "", "b"}));
@@ -29,11 +29,11 @@ TEST(SplitText, GivesThePiecesBetweenSeparators) {
 TEST(MarkRules, PrefixesEveryLineWithItsMarker) {
   Workspace ws;
   LineBuffer source, target;
-  MarkRules(ws, source, target, StepAt::None);
+  MarkRules(ws, source, target);
   EXPECT_EQ(target.Count(), 0u);
   source.SetText("a\r\nb\r\n\r\n\r\nc");
-  MarkRules(ws, source, target, StepAt::BeforeEach);
-  EXPECT_EQ(Lines(target), (Strings{"&0 a", "&1 b", "&2 ", "&3 ", "&4 c"}));
+  MarkRules(ws, source, target);
+  EXPECT_EQ(LinesOf(target), (Strings{"&0 a", "&1 b", "&2 ", "&3 ", "&4 c"}));
 }
 
 TEST(RuleNumberOf, ReadsTheNumberAfterTheAmpersand) {
@@ -81,31 +81,31 @@ TEST(TokenClasses, ItemsOfSide) {
 // The two-rule example through the premise pass and the consequence pass.
 class TwoRulesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ws.Memo_input.SetText(testing::kTwoRules); }
+  void SetUp() override { ws.Memo_input.SetText(test_support::kTwoRules); }
   Workspace ws;
 };
 
 TEST_F(TwoRulesTest, PremisePassCutsAtDotsAndBlanks) {
-  MarkRules(ws, LoadLog(ws), ws.memo_temp, StepAt::BeforeEach);
+  MarkRules(ws, LoadLog(ws), ws.memo_temp);
   EXPECT_EQ(ws.memo_temp.Get(1), "&1 2. b=y 5 => a=x 4 conf:(0.8)");
   SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), '.');
   EXPECT_EQ(ws.memo_buffer.Count(), 7u);  // five pieces, two of them ending in a break
   SplitInto(ws, ws.memo_buffer, ws.memo_buffer.GetText(), ' ');
   EXPECT_EQ(
-      Lines(ws.memo_buffer),
+      LinesOf(ws.memo_buffer),
       (Strings{"&0", "1", "",    "a=x", "b=y", "4",   "=>", "c=z",     "3",  "conf:(0", "75)", "&1",
                "2",  "",  "b=y", "5",   "=>",  "a=x", "4",  "conf:(0", "8)", "",        ""}));
-  SelectSide(ws, ws.memo_buffer, Side::Premise, true);
+  SelectSide(ws, ws.memo_buffer, Side::Premise);
   EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"&0", "a=x", "b=y", "&1", "b=y"}));
 }
 
 TEST_F(TwoRulesTest, ConsequencePassCutsAtBlanksOnly) {
-  MarkRules(ws, LoadLog(ws), ws.memo_temp, StepAt::AfterEach);
+  MarkRules(ws, LoadLog(ws), ws.memo_temp);
   SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
-  EXPECT_EQ(Lines(ws.memo_buffer),
+  EXPECT_EQ(LinesOf(ws.memo_buffer),
             (Strings{"&0", "1.", "a=x", "b=y", "4", "=>", "c=z", "3", "conf:(0.75)", "&1", "2.",
                      "b=y", "5", "=>", "a=x", "4", "conf:(0.8)", ""}));
-  SelectSide(ws, ws.memo_buffer, Side::Consequence, true);
+  SelectSide(ws, ws.memo_buffer, Side::Consequence);
   EXPECT_EQ(ListTexts(ws, ws.tables.cons_list),
             (Strings{"&0", "c=z", "conf:(0.75)", "&1", "a=x", "conf:(0.8)"}));
 }
@@ -117,9 +117,9 @@ TEST(SelectSide, JudgesLinesByTheirFirstCharacter) {
   // each other; ordinary "&" tokens neither select nor switch.
   tokens.SetText(
       "pre\r\n=x\r\npost\r\n&0\r\n&1\r\na\r\n&x\r\nb\r\n=>\r\nc\r\n&\r\nd\r\n\r\n{e\r\n_f");
-  SelectSide(ws, tokens, Side::Premise, false);
+  SelectSide(ws, tokens, Side::Premise);
   EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"pre", "&0", "&1", "a", "b"}));
-  SelectSide(ws, tokens, Side::Consequence, false);
+  SelectSide(ws, tokens, Side::Consequence);
   EXPECT_EQ(ListTexts(ws, ws.tables.cons_list), (Strings{"post", "&0", "&1", "c", "d", "_f"}));
 }
 
@@ -127,9 +127,9 @@ TEST(SelectSide, AShorterListWrittenWithoutAResetKeepsTheOlderTail) {
   Workspace ws;
   LineBuffer tokens;
   tokens.SetText("a\r\nb\r\nc\r\nd\r\ne");
-  SelectSide(ws, tokens, Side::Premise, false);
+  SelectSide(ws, tokens, Side::Premise);
   tokens.SetText("x\r\ny\r\nz");
-  SelectSide(ws, tokens, Side::Premise, false);
+  SelectSide(ws, tokens, Side::Premise);
   EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"x", "y", "z", "d", "e"}));
   ResetWorkTables(ws.tables);
   EXPECT_EQ(ws.tables.prem_list.ListLength(), 0u);

@@ -106,8 +106,10 @@ class WindowHostileTest : public QObject {
     if (!pane) qFatal("no pane %s", name);
     return pane;
   }
-  static void Click(const QWidget& window, const char* name) {
+  /// Clicks a button as the user would and waits until the command it started has ended.
+  static void Click(const MainWindow& window, const char* name) {
     QTest::mouseClick(window.findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.IsRunning(), 60000);
   }
   static void Show(QWidget& window) {
     window.show();

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -18,11 +20,12 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <string_view>
 
 #include "about.h"
 #include "char_frequency.h"
-#include "engine_test_support.h"
 #include "errors.h"
+#include "host_signals.h"
 #include "item_filter.h"
 #include "main_window.h"
 #include "message_box_answerer.h"
@@ -30,11 +33,14 @@
 #include "pane_view.h"
 #include "stage_commands.h"
 #include "support_ratio.h"
+#include "test_support.h"
 
 using quorvel::LineBuffer;
 using quorvel::Workspace;
+using quorvel::ui::HostSignals;
 using quorvel::ui::MainWindow;
 using quorvel::ui::PaneView;
+using quorvel::ui::ToBufferBytes;
 using quorvel::ui::ToWidgetText;
 
 namespace {
@@ -58,21 +64,42 @@ class ScriptedSaveDialog : public quorvel::ui::SaveDialog {
   QStringList* proposals_;
 };
 
-/// A window whose responsiveness step fails once it has been taken a given number of times.
-class FailingWindow : public MainWindow {
- public:
-  void ProcessEvents() override {
-    MainWindow::ProcessEvents();
-    if (++steps_ != fail_at) return;
-    timer_was_running = findChild<QTimer*>("timer_status")->isActive();
-    throw quorvel::QuorvelError("Injected failure");
-  }
-  int fail_at = -1;
-  bool timer_was_running = false;
-
- private:
-  int steps_ = 0;
-};
+/// The controls of the window that take input, hidden ones included.
+constexpr const char* kInputControls[] = {"SpeedButton1",
+                                          "memo_result",
+                                          "Memo_input",
+                                          "memo_temp",
+                                          "memo_buffer",
+                                          "btn_about",
+                                          "btn_save",
+                                          "Memo_DELETEME",
+                                          "memo_sRules",
+                                          "btn_save2",
+                                          "btn_copy_buffer",
+                                          "btn_split",
+                                          "btn_contalinhas",
+                                          "btn_collect",
+                                          "btn_premissas_brt",
+                                          "btn_premissasss",
+                                          "Premisses",
+                                          "btn_implications_brt",
+                                          "btn_implications",
+                                          "btn_split_implication",
+                                          "implications",
+                                          "btn_correlacoes",
+                                          "btn_SRules",
+                                          "Memo_DELETEME2",
+                                          "btn_Distinct",
+                                          "bnt_metadata",
+                                          "btn_charFreq",
+                                          "edt_CF",
+                                          "edt_filter",
+                                          "cb_prem",
+                                          "CB_cons",
+                                          "btn_filterPreCon",
+                                          "btn_clear",
+                                          "edt_dsSize",
+                                          "btn_filterConfidence"};
 
 struct StageButton {
   const char* name;
@@ -140,8 +167,13 @@ class WindowTest : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
   }
-  static void Click(const QWidget& window, const char* name) {
+  /// Clicks a control as the user would and waits until the command it started has ended.
+  static void Click(const MainWindow& window, const char* name) {
     QTest::mouseClick(Child(window, name), Qt::LeftButton);
+    WaitForCommand(window);
+  }
+  static void WaitForCommand(const MainWindow& window) {
+    QTRY_VERIFY_WITH_TIMEOUT(!window.IsRunning(), 60000);
   }
   /// Pastes the log into the input pane and runs "Metadata".
   static void RunMetadata(MainWindow& window, const std::string& log) {
@@ -232,7 +264,7 @@ class WindowTest : public QObject {
   }
   void metadataRunMatchesEngine() {
     QFETCH(QString, fixture);
-    const std::string log = quorvel::testing::ReadFixture(fixture.toStdString());
+    const std::string log = quorvel::test_support::ReadFixture(fixture.toStdString());
     MainWindow window;
     Show(window);
     RunMetadata(window, log);
@@ -254,7 +286,7 @@ class WindowTest : public QObject {
   void queriesMatchEngine() {
     MainWindow window;
     Show(window);
-    RunMetadata(window, quorvel::testing::kTwoRules);
+    RunMetadata(window, quorvel::test_support::kTwoRules);
     Child<QLineEdit>(window, "edt_filter")->setText("a=x");
     Child<QCheckBox>(window, "cb_prem")->setChecked(false);
     Click(window, "btn_filterPreCon");
@@ -263,7 +295,7 @@ class WindowTest : public QObject {
     Child<QLineEdit>(window, "edt_dsSize")->setText("4");
     Click(window, "btn_filterConfidence");
 
-    const auto plain = PlainRun(quorvel::testing::kTwoRules);
+    const auto plain = PlainRun(quorvel::test_support::kTwoRules);
     quorvel::FilterItem(*plain, "a=x", false, true);
     QVERIFY(quorvel::CharFrequency(*plain, "1"));
     quorvel::SupportRatio(*plain, "4", QLocale().decimalPoint().at(0).toLatin1());
@@ -286,12 +318,13 @@ class WindowTest : public QObject {
     QFETCH(int, command);
     MainWindow window;
     Show(window);
-    RunMetadata(window, quorvel::testing::kTwoRules);
+    RunMetadata(window, quorvel::test_support::kTwoRules);
     auto* push = Child<QPushButton>(window, button.toLatin1().constData());
     QVERIFY(push->isHidden());
     push->click();
+    WaitForCommand(window);
 
-    const auto plain = PlainRun(quorvel::testing::kTwoRules);
+    const auto plain = PlainRun(quorvel::test_support::kTwoRules);
     if (push->isEnabled()) kStageButtons[command].run(*plain);  // btn_Distinct stays disabled
     const Workspace& ws = window.workspace();
     ComparePanes(ws, *plain);
@@ -340,7 +373,7 @@ class WindowTest : public QObject {
     MainWindow window;
     window.SetSaveDialog(std::make_unique<ScriptedSaveDialog>(&answers, &proposals));
     Show(window);
-    RunMetadata(window, quorvel::testing::ReadFixture("weather_nominal_conf_10.rules"));
+    RunMetadata(window, quorvel::test_support::ReadFixture("weather_nominal_conf_10.rules"));
     const QString name = dir.filePath("result");  // no extension is added
     BoxAnswerer boxes;
 
@@ -349,7 +382,7 @@ class WindowTest : public QObject {
     QCOMPARE(ReadFile(name), Bytes(window.workspace().memo_result));
     QVERIFY(ReadFile(name).endsWith("=Most Frequently Consequences=\r\nplay=yes: 3\r\n\r\n"));
 
-    // The other button proposes the same name and replaces the file without asking.
+    // The other button proposes the same name; the dialog asked before it returned it.
     answers = {name};
     Click(window, "btn_save2");
     QCOMPARE(proposals, QStringList({QString(), name}));
@@ -367,6 +400,38 @@ class WindowTest : public QObject {
     QCOMPARE(ReadFile(name + ".txt"), QByteArray("typed\r\nlast line"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     QVERIFY(boxes.boxes.empty());
+  }
+
+  void saveDialogAsksBeforeReplacingAFile() {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("precious.txt");
+    WriteFile(existing, "precious text\r\n");
+    // The user picks the existing file, keeps it at the question, picks it again and replaces it.
+    QStringList questions;
+    bool save_pressed = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        questions << box->text();
+        save_pressed = false;
+        box->button(questions.size() == 1 ? QMessageBox::No : QMessageBox::Yes)->click();
+      } else if (auto* files = qobject_cast<QFileDialog*>(modal); files && !save_pressed) {
+        save_pressed = true;
+        files->selectFile(existing);
+        // The dialog's Save button, pressed from the event loop: the question it asks runs a
+        // loop of its own, in which this timer must fire again.
+        QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+      }
+    });
+    user.start(10);
+    quorvel::ui::FileSaveDialog dialog;
+    const std::optional<QString> chosen = dialog.AskFileName(nullptr, QString());
+    user.stop();
+    QCOMPARE(questions.size(), 2);
+    QVERIFY2(questions[0].contains("precious.txt"), qPrintable(questions[0]));
+    QCOMPARE(chosen, std::optional<QString>(existing));
+    QCOMPARE(ReadFile(existing), QByteArray("precious text\r\n"));  // the dialog writes nothing
   }
 
   void saveFailureIsReported_data() {
@@ -419,7 +484,7 @@ class WindowTest : public QObject {
   void cleanEmptiesPanesOnly() {
     MainWindow window;
     Show(window);
-    RunMetadata(window, quorvel::testing::ReadFixture("vote_car_100.rules"));
+    RunMetadata(window, quorvel::test_support::ReadFixture("vote_car_100.rules"));
     Child<QLineEdit>(window, "edt_filter")->setText("crime=n");
     Click(window, "btn_filterPreCon");
     Child<QLineEdit>(window, "edt_dsSize")->setText("435");
@@ -466,7 +531,7 @@ class WindowTest : public QObject {
   }
 
   void queryErrorIsReported() {
-    const std::string log = quorvel::testing::ReadFixture("weather_nominal_conf_10.rules");
+    const std::string log = quorvel::test_support::ReadFixture("weather_nominal_conf_10.rules");
     MainWindow window;
     Show(window);
     RunMetadata(window, log);
@@ -502,7 +567,7 @@ class WindowTest : public QObject {
   void thresholdFailureShowsRunSomethingFirst() {
     MainWindow window;
     Show(window);
-    RunMetadata(window, quorvel::testing::kTwoRules);
+    RunMetadata(window, quorvel::test_support::kTwoRules);
     Child<QLineEdit>(window, "edt_CF")->setText("-");
     BoxAnswerer boxes;
     Click(window, "btn_charFreq");
@@ -514,14 +579,22 @@ class WindowTest : public QObject {
   }
 
   void errorInRunStopsBusyIndicator() {
-    const std::string log = quorvel::testing::ReadFixture("weather_nominal_conf_10.rules");
-    FailingWindow window;
-    window.fail_at = 40;
+    const std::string log = quorvel::test_support::ReadFixture("weather_nominal_conf_10.rules");
+    MainWindow window;
     Show(window);
+    // The run fails on the worker thread right after it has started the blink.
+    bool fail = true;
+    auto* host = window.findChild<HostSignals*>();
+    QVERIFY(host);
+    QObject::connect(
+        host, &HostSignals::TimerEnabledSet, host,
+        [&fail](bool enabled) {
+          if (enabled && fail) throw quorvel::QuorvelError("Injected failure");
+        },
+        Qt::DirectConnection);
     BoxAnswerer boxes;
     RunMetadata(window, log);
 
-    QVERIFY(window.timer_was_running);
     QCOMPARE(boxes.boxes.size(), std::size_t{1});
     QCOMPARE(boxes.boxes[0].text, QStringLiteral("Injected failure."));
     QCOMPARE(boxes.boxes[0].title, QStringLiteral("Quorvel"));
@@ -533,7 +606,7 @@ class WindowTest : public QObject {
     ExpectPanesShowBuffers(window);  // what the run wrote before the failure is shown
 
     // The next run works and ends as usual.
-    window.fail_at = -1;
+    fail = false;
     Click(window, "bnt_metadata");
     QCOMPARE(boxes.boxes.size(), std::size_t{1});
     QCOMPARE(Bytes(window.workspace().memo_result), Bytes(PlainRun(log)->memo_result));
@@ -541,38 +614,61 @@ class WindowTest : public QObject {
     ExpectQueryButtons(window, true);
   }
 
-  void inputDuringRunIsIgnored() {
-    const std::string log = quorvel::testing::ReadFixture("vote_car_100.rules");
+  void inputDuringCommandIsHeldBack() {
+    const std::string log = quorvel::test_support::ReadFixture("vote_car_100.rules");
     MainWindow window;
     Show(window);
-    bool ran_during_run = false;
-    bool blinking = false;
+    Child(window, "edt_filter")->setFocus();
+    bool ran_during_command = false;
+    QStringList enabled_during_command;
     QTimer::singleShot(0, &window, [&] {
-      ran_during_run = window.IsRunning();
-      blinking =
-          Child<QTimer>(window, "timer_status")->isActive() &&
-          Child<QLabel>(window, "lbl_status")->text() == QString::fromUtf8(quorvel::kBusyText);
-      Click(window, "btn_clear");
-      Click(window, "bnt_metadata");
+      ran_during_command = window.IsRunning();
+      for (const char* name : kInputControls)
+        if (Child(window, name)->isEnabled()) enabled_during_command << name;
+      // A user clicks and types meanwhile; none of it may arrive.
+      QTest::mouseClick(Child(window, "btn_clear"), Qt::LeftButton);
+      QTest::mouseClick(Child(window, "bnt_metadata"), Qt::LeftButton);
+      QTest::mouseClick(Child(window, "cb_prem"), Qt::LeftButton);
       QTest::keyClicks(Pane(window, "Memo_input"), "typed");
+      QTest::keyClicks(Child(window, "edt_filter"), "typed");
     });
     RunMetadata(window, log);
 
-    QVERIFY(ran_during_run);
-    QVERIFY(blinking);
+    QVERIFY(ran_during_command);
+    QCOMPARE(enabled_during_command, QStringList());
     const auto plain = PlainRun(log);
     QCOMPARE(Bytes(window.workspace().Memo_input), Bytes(plain->Memo_input));
     QCOMPARE(Bytes(window.workspace().memo_result), Bytes(plain->memo_result));
     QCOMPARE(Bytes(window.workspace().Memo_DELETEME), Bytes(plain->Memo_DELETEME));  // one run
     ExpectPanesShowBuffers(window);
     QCOMPARE(Child<QLabel>(window, "lbl_status")->text(), QStringLiteral("Done."));
+    QVERIFY(Child<QCheckBox>(window, "cb_prem")->isChecked());
+    QCOMPARE(Child<QLineEdit>(window, "edt_filter")->text(), QString());
+
+    // Afterwards every control is as the run leaves it: all enabled but "Distinct", the query
+    // buttons included, and the focus back on the button that started the run.
+    for (const char* name : kInputControls)
+      QVERIFY2(Child(window, name)->isEnabled() == (std::string_view(name) != "btn_Distinct"),
+               name);
+    QCOMPARE(QApplication::focusWidget(), Child(window, "bnt_metadata"));
   }
 
   void closingDuringRunStopsIt() {
     MainWindow window;
     Show(window);
-    QTimer::singleShot(0, &window, [&] { window.close(); });
-    RunMetadata(window, quorvel::testing::ReadFixture("vote_car_100.rules"));
+    // The close arrives while the run works: the worker waits at the start of the blink until
+    // the window has taken it.
+    auto* host = window.findChild<HostSignals*>();
+    QVERIFY(host);
+    QObject::connect(
+        host, &HostSignals::TimerEnabledSet, host,
+        [&window](bool enabled) {
+          if (enabled)
+            QMetaObject::invokeMethod(
+                &window, [&window] { window.close(); }, Qt::BlockingQueuedConnection);
+        },
+        Qt::DirectConnection);
+    RunMetadata(window, quorvel::test_support::ReadFixture("vote_car_100.rules"));
     QVERIFY(!window.isVisible());
     QVERIFY(!window.IsRunning());
     QVERIFY(window.workspace().Memo_DELETEME.GetText().empty());  // the index stage never ran
@@ -602,54 +698,43 @@ class WindowTest : public QObject {
 
     buffer.Add("one");
     buffer.Add("two");
-    pane->Show(PaneView::Sync::kExact);
+    pane->Show();
     QCOMPARE(widget->toPlainText(), QStringLiteral("one\ntwo\n"));
     buffer.Add("three");  // same generation: only the tail is appended
-    pane->Show(PaneView::Sync::kPreview);
+    pane->Show();
     QCOMPARE(widget->toPlainText(), QStringLiteral("one\ntwo\nthree\n"));
     buffer.SetText(std::string_view("new"));  // new generation: the whole text
-    pane->Show(PaneView::Sync::kExact);
+    pane->Show();
     QCOMPARE(widget->toPlainText(), QStringLiteral("new"));
     buffer.Add("x");  // appended to a text without a final line break
-    pane->Show(PaneView::Sync::kExact);
+    pane->Show();
     QCOMPARE(widget->toPlainText(), QStringLiteral("new\nx"));
 
-    // Edits reach the buffer only through PullEdits, and only when there were any.
-    widget->setPlainText(QString::fromUtf8("é\u00a0x\ny"));
-    QCOMPARE(Bytes(buffer), QByteArray("new\r\nx"));
-    pane->PullEdits([] {});
-    QCOMPARE(Bytes(buffer), QByteArray("\xc3\xa9\xc2\xa0x\r\ny"));
+    // A frozen pane leaves the widget alone until it thaws.
+    pane->Freeze();
+    buffer.Add("while frozen");
+    pane->Show();
+    QCOMPARE(widget->toPlainText(), QStringLiteral("new\nx"));
+    pane->Thaw();
+    QCOMPARE(widget->toPlainText(), QStringLiteral("new\nx\nwhile frozen"));
+
+    // Edits reach the buffer only through PullEdits and AdoptEdits, and only when there were
+    // any; a pull may take several slices.
+    QString lines;
+    for (int i = 0; i < 5000; ++i) lines += QStringLiteral("line %1\n").arg(i);
+    widget->setPlainText(lines + QString::fromUtf8("é\u00a0x\ny"));
+    const QByteArray before = Bytes(buffer);
+    int slices = 1;
+    while (!pane->PullEdits(QDeadlineTimer(0))) ++slices;
+    QVERIFY(slices > 1);
+    QCOMPARE(Bytes(buffer), before);
+    pane->AdoptEdits();
+    QCOMPARE(Bytes(buffer), QByteArray::fromStdString(ToBufferBytes(lines)).replace("\n", "\r\n") +
+                                "\xc3\xa9\xc2\xa0x\r\ny");
     const auto generation = buffer.Generation();
-    pane->PullEdits([] {});
+    QVERIFY(pane->PullEdits(QDeadlineTimer(0)));
+    pane->AdoptEdits();
     QCOMPARE(buffer.Generation(), generation);
-  }
-
-  void paneShowsPreviewOfHugeTextDuringRun() {
-    QWidget window;
-    auto* widget = new QPlainTextEdit(&window);
-    LineBuffer buffer;
-    auto* pane = new PaneView(widget, buffer);
-    Show(window);
-
-    const auto tail_of = [&](std::size_t lines) {
-      QStringList all = ToWidgetText(buffer.GetText()).split('\n');
-      all.removeLast();
-      return all.mid(all.size() - static_cast<qsizetype>(lines)).join('\n') + '\n';
-    };
-    const std::size_t preview = PaneView::kPreviewLines;
-    for (std::size_t i = 0; i < 3 * preview; ++i) buffer.Add("line " + std::to_string(i));
-    pane->Show(PaneView::Sync::kPreview);
-    QCOMPARE(widget->toPlainText(), tail_of(preview));
-    for (std::size_t i = 0; i < 10; ++i) buffer.Add("more " + std::to_string(i));
-    pane->Show(PaneView::Sync::kPreview);
-    QCOMPARE(widget->toPlainText(), tail_of(preview));
-    QCOMPARE(widget->document()->blockCount(), static_cast<int>(preview) + 1);
-
-    pane->Show(PaneView::Sync::kExact);  // the command ended
-    QCOMPARE(widget->toPlainText(), ToWidgetText(buffer.GetText()));
-    buffer.Add("after");
-    pane->Show(PaneView::Sync::kExact);
-    QCOMPARE(widget->toPlainText(), ToWidgetText(buffer.GetText()));
   }
 
   void hiddenPaneIsUpdatedWhenShown() {
@@ -660,7 +745,7 @@ class WindowTest : public QObject {
     auto* pane = new PaneView(widget, buffer);
     Show(window);
     buffer.Add("hidden");
-    pane->Show(PaneView::Sync::kExact);
+    pane->Show();
     QCOMPARE(widget->toPlainText(), QString());
     widget->show();
     QCOMPARE(widget->toPlainText(), QStringLiteral("hidden\n"));

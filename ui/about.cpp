@@ -16,8 +16,8 @@ void ShowAbout() {
   ShowMessage(nullptr, AboutText());
 }
 
-void OpenWebPage() {
-  QDesktopServices::openUrl(QUrl(QString::fromUtf8(kWebAddress)));
+bool OpenWebPage() {
+  return QDesktopServices::openUrl(QUrl(QString::fromUtf8(kWebAddress)));
 }
 
 }  // namespace quorvel::ui

@@ -14,7 +14,7 @@ QString AboutText();
 /// Shows AboutText in a box without an icon, centred on the screen.
 void ShowAbout();
 
-/// Hands the web address to the desktop; whether a browser opens is up to the system.
-void OpenWebPage();
+/// Hands the web address to the desktop; false when no program could be started for it.
+bool OpenWebPage();
 
 }  // namespace quorvel::ui

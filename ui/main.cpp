@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "main_window.h"
 #include "messages.h"
@@ -12,7 +14,12 @@ int main(int argc, char* argv[]) {
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));
   QApplication::setWindowIcon(quorvel::ui::ApplicationIcon());
 
-  quorvel::ui::MainWindow window;
-  window.show();
-  return QApplication::exec();
+  // The window lives until the process ends. Freeing the panes and tables of a large analysis
+  // takes longer than ending the process, and nothing is left to write once the window has
+  // closed (a closed window has no command running), so the process ends without freeing them.
+  auto* window = new quorvel::ui::MainWindow;
+  window->show();
+  const int code = QApplication::exec();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }

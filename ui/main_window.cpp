@@ -1,13 +1,11 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
 
 #include "about.h"
-#include "busy_guard.h"
 #include "char_frequency.h"
 #include "fonts.h"
 #include "item_filter.h"
@@ -22,16 +20,9 @@ namespace quorvel::ui {
 
 namespace {
 
-/// A responsiveness step processes events at most this often, so that a long run spends its
-/// time on the run while the window still repaints and the status label blinks.
-constexpr qint64 kStepIntervalMs = 20;
-/// Steps are taken per character in places; the clock is read only every so many.
-constexpr int kStepsPerClockRead = 16;
 constexpr int kBlinkIntervalMs = 500;
-
-/// Thrown from a responsiveness step when the window was closed during a run; RunCommand
-/// catches it. Not a std::exception, so no handler on the way mistakes it for an error.
-struct RunCancelled {};
+/// Copying a huge pasted text out of a pane gives the event loop a turn this often.
+constexpr int kPullSliceMs = 10;
 
 // A letter key with Ctrl, Alt or Meta held is a shortcut (Ctrl+V pastes), not a typed letter.
 bool IsTypedLetter(const QKeyEvent* event) {
@@ -55,7 +46,8 @@ char LocaleDecimalSeparator() {
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<::Ui::MainWindow>()),
-      ws_(this),
+      host_(this),
+      ws_(&host_),
       timer_status_(new QTimer(this)),
       save_dialog_(std::make_unique<FileSaveDialog>()) {
   InitResources();
@@ -85,17 +77,15 @@ MainWindow::MainWindow(QWidget* parent)
   timer_status_->setInterval(kBlinkIntervalMs);
   ui_->edt_CF->installEventFilter(this);
   ui_->edt_dsSize->installEventFilter(this);
+  ws_.SetStopFlag(&worker_.stop_flag());
   ConnectHandlers();
+  ConnectHost();
   ConnectStageCommands();
-  FormCreate();
+  // The workspace starts with its tables reset, and Qt widgets always paint through a back
+  // buffer: creating the window leaves nothing else to do.
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::FormCreate() {
-  ResetWorkTables(ws_.tables);
-  // Qt widgets always paint through a back buffer: nothing to switch on.
-}
 
 void MainWindow::ConnectHandlers() {
   connect(ui_->bnt_metadata, &QPushButton::clicked, this, &MainWindow::bnt_metadataClick);
@@ -109,6 +99,30 @@ void MainWindow::ConnectHandlers() {
   connect(ui_->btn_about, &QPushButton::clicked, this, &MainWindow::btn_aboutClick);
   connect(ui_->SpeedButton1, &QToolButton::clicked, this, &MainWindow::SpeedButton1Click);
   connect(timer_status_, &QTimer::timeout, this, &MainWindow::timer_statusTimer);
+  connect(&worker_, &CommandWorker::Finished, this, &MainWindow::CommandFinished);
+}
+
+// The host's calls come from the worker thread; queued, they reach the window in their order and
+// before the worker's Finished.
+void MainWindow::ConnectHost() {
+  connect(
+      &host_, &HostSignals::StatusTextSet, this,
+      [this](const QString& text) { ui_->lbl_status->setText(text); }, Qt::QueuedConnection);
+  connect(
+      &host_, &HostSignals::StatusVisibleSet, this,
+      [this](bool visible) { ui_->lbl_status->setVisible(visible); }, Qt::QueuedConnection);
+  connect(
+      &host_, &HostSignals::TimerEnabledSet, this,
+      [this](bool enabled) {
+        if (enabled) {
+          timer_status_->start();
+        } else {
+          timer_status_->stop();
+        }
+      },
+      Qt::QueuedConnection);
+  connect(&host_, &HostSignals::ButtonEnabled, this, &MainWindow::EnableButton,
+          Qt::QueuedConnection);
 }
 
 void MainWindow::ConnectStageCommands() {
@@ -136,45 +150,58 @@ void MainWindow::ConnectStageCommands() {
 
 // --- Commands ---------------------------------------------------------------------------------
 
-void MainWindow::RunCommand(const std::function<void()>& body) {
-  if (running_) return;  // BusyGuard drops input during a run; this also stops nested calls
+void MainWindow::RunCommand(std::function<void()> body, std::function<void()> then, Reads reads) {
+  if (running_)
+    return;  // the controls are disabled during a command; this also stops a nested call
   running_ = true;
   close_requested_ = false;
-  steps_until_clock_ = kStepsPerClockRead;
-  since_events_.invalidate();
-  std::string error;
-  bool failed = false;
-  bool cancelled = false;
-  {
-    BusyGuard guard(this);
-    try {
-      PullPaneEdits();
-      body();
-    } catch (const RunCancelled&) {
-      cancelled = true;
-    } catch (const std::exception& e) {
-      failed = true;
-      error = e.what();
+  input_hold_.Hold(this);
+  for (PaneView* pane : panes_) pane->Freeze();
+  then_ = std::move(then);
+  if (reads == Reads::kNothing) {
+    worker_.Start(std::move(body));
+    return;
+  }
+  // The edits read here become the buffers' texts on the worker thread, which also indexes
+  // their lines.
+  body_ = [this, body = std::move(body)] {
+    for (PaneView* pane : panes_) pane->AdoptEdits();
+    body();
+  };
+  PullPaneEditsThenStart();
+}
+
+void MainWindow::PullPaneEditsThenStart() {
+  if (close_requested_) {
+    CommandFinished({CommandOutcome::Kind::kStopped, {}});
+    return;
+  }
+  const QDeadlineTimer slice(kPullSliceMs);
+  for (PaneView* pane : panes_) {
+    if (!pane->PullEdits(slice)) {
+      QTimer::singleShot(0, this, &MainWindow::PullPaneEditsThenStart);
+      return;
     }
   }
+  worker_.Start(std::move(body_));
+}
+
+void MainWindow::CommandFinished(const CommandOutcome& outcome) {
   running_ = false;
-  if (cancelled || close_requested_) {
+  std::function<void()> then = std::move(then_);
+  if (close_requested_) {
     close();
     return;
   }
-  ShowPanes(PaneView::Sync::kExact);  // what the command wrote stays, also after an error
-  if (failed) {
+  for (PaneView* pane : panes_) pane->Thaw();  // what the command wrote stays, also after an error
+  input_hold_.Release();
+  if (outcome.kind == CommandOutcome::Kind::kFailed) {
     StopBusyIndicator();
-    ShowErrorReport(this, error);
+    ShowErrorReport(this, outcome.error.toStdString());
+  } else if (then) {
+    then();
   }
-}
-
-void MainWindow::PullPaneEdits() {
-  for (PaneView* pane : panes_) pane->PullEdits([this] { ProcessEventsIfDue(); });
-}
-
-void MainWindow::ShowPanes(PaneView::Sync sync) {
-  for (PaneView* pane : panes_) pane->Show(sync);
+  emit CommandEnded();
 }
 
 // A command stopped by an error is no longer at work: the label must not go on saying so.
@@ -191,58 +218,69 @@ void MainWindow::bnt_metadataClick() {
   RunCommand([this] { GenerateMetadata(ws_); });
 }
 
+// The queries read the fields here, on the window's thread, and take the values along.
 void MainWindow::btn_filterPreConClick() {
-  RunCommand([this] {
-    FilterItem(ws_, ToBufferBytes(ui_->edt_filter->text()), ui_->cb_prem->isChecked(),
-               ui_->CB_cons->isChecked());
-  });
+  RunCommand(
+      [this, item = ToBufferBytes(ui_->edt_filter->text()), premise = ui_->cb_prem->isChecked(),
+       consequence = ui_->CB_cons->isChecked()] { FilterItem(ws_, item, premise, consequence); });
 }
 
 void MainWindow::btn_filterConfidenceClick() {
-  RunCommand([this] {
-    SupportRatio(ws_, ToBufferBytes(ui_->edt_dsSize->text()), LocaleDecimalSeparator());
-  });
+  RunCommand([this, size = ToBufferBytes(ui_->edt_dsSize->text()),
+              separator = LocaleDecimalSeparator()] { SupportRatio(ws_, size, separator); });
 }
 
 void MainWindow::btn_charFreqClick() {
-  RunCommand([this] {
-    if (!CharFrequency(ws_, ToBufferBytes(ui_->edt_CF->text()))) {
-      ShowPanes(PaneView::Sync::kExact);  // the lines written before the failure, behind the box
-      ShowMessage(this, QString::fromUtf8(kRunSomethingFirst));
-    }
-  });
+  auto listed = std::make_shared<bool>(true);
+  RunCommand([this, threshold = ToBufferBytes(ui_->edt_CF->text()),
+              listed] { *listed = CharFrequency(ws_, threshold); },
+             [this, listed] {
+               if (!*listed) ShowMessage(this, QString::fromUtf8(kRunSomethingFirst));
+             });
 }
 
 void MainWindow::btn_saveClick() {
-  RunCommand([this] { SavePane(ws_.memo_result); });
+  SavePane(panes_[1]);
 }
 
 void MainWindow::btn_save2Click() {
-  RunCommand([this] { SavePane(ws_.memo_sRules); });
+  SavePane(panes_[2]);
 }
 
-void MainWindow::SavePane(const LineBuffer& pane) {
+// Saving asks for a name and writes a pane that the user sees: it stays on the window's thread.
+void MainWindow::SavePane(PaneView* pane) {
+  if (running_) return;
+  pane->PullEdits(QDeadlineTimer(QDeadlineTimer::Forever));
+  pane->AdoptEdits();
   const std::optional<QString> name = save_dialog_->AskFileName(this, save_name_);
   if (!name) return;
   save_name_ = *name;
-  WriteTextFile(*name, pane.GetText());
+  try {
+    WriteTextFile(*name, pane->buffer().GetText());
+  } catch (const std::exception& error) {
+    ShowErrorReport(this, error.what());
+  }
 }
 
 void MainWindow::btn_clearClick() {
-  RunCommand([this] {
-    for (LineBuffer* pane : {&ws_.Memo_input, &ws_.memo_result, &ws_.memo_temp, &ws_.memo_buffer,
-                             &ws_.Memo_DELETEME, &ws_.Memo_DELETEME2, &ws_.memo_sRules}) {
-      pane->Clear();
-    }
-  });
+  RunCommand(
+      [this] {
+        for (LineBuffer* pane :
+             {&ws_.Memo_input, &ws_.memo_result, &ws_.memo_temp, &ws_.memo_buffer,
+              &ws_.Memo_DELETEME, &ws_.Memo_DELETEME2, &ws_.memo_sRules}) {
+          pane->Clear();
+        }
+      },
+      {}, Reads::kNothing);
 }
 
 void MainWindow::btn_aboutClick() {
-  RunCommand([] { ShowAbout(); });
+  if (!running_) ShowAbout();
 }
 
 void MainWindow::SpeedButton1Click() {
-  RunCommand([] { OpenWebPage(); });
+  if (running_ || OpenWebPage()) return;
+  ShowErrorReport(this, "Cannot open the web page " + std::string(kWebAddress));
 }
 
 void MainWindow::timer_statusTimer() {
@@ -270,66 +308,29 @@ bool MainWindow::edt_dsSizeKeyPress(const QKeyEvent* event) {
   return IsTypedLetter(event);
 }
 
-// --- Host -------------------------------------------------------------------------------------
-
-void MainWindow::SetStatusText(std::string_view text) {
-  ui_->lbl_status->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-}
-
-void MainWindow::SetStatusVisible(bool visible) {
-  ui_->lbl_status->setVisible(visible);
-}
-
-void MainWindow::SetTimerEnabled(bool enabled) {
-  if (enabled) {
-    timer_status_->start();
-  } else {
-    timer_status_->stop();
-  }
-}
+// --- What commands report -------------------------------------------------------------------
 
 void MainWindow::EnableButton(QueryButton button) {
+  QWidget* control = nullptr;
   switch (button) {
     case QueryButton::CharFreq:
-      ui_->btn_charFreq->setEnabled(true);
+      control = ui_->btn_charFreq;
       break;
     case QueryButton::FilterPreCon:
-      ui_->btn_filterPreCon->setEnabled(true);
+      control = ui_->btn_filterPreCon;
       break;
     case QueryButton::FilterConfidence:
-      ui_->btn_filterConfidence->setEnabled(true);
+      control = ui_->btn_filterConfidence;
       break;
   }
-}
-
-void MainWindow::Repaint() {
-  ShowPanes(PaneView::Sync::kPreview);
-  repaint();
-}
-
-// The panes are watched while the window is on the screen and not minimised.
-bool MainWindow::ShowsWork() const {
-  return isVisible() && !isMinimized();
-}
-
-void MainWindow::ProcessEvents() {
-  if (--steps_until_clock_ > 0) return;
-  steps_until_clock_ = kStepsPerClockRead;
-  ProcessEventsIfDue();
-}
-
-void MainWindow::ProcessEventsIfDue() {
-  if (since_events_.isValid() && since_events_.elapsed() < kStepIntervalMs) return;
-  ShowPanes(PaneView::Sync::kPreview);
-  QCoreApplication::processEvents();
-  since_events_.start();
-  if (close_requested_) throw RunCancelled{};
+  input_hold_.SetEnabled(control, true);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (running_) {
-    // The run stops at its next responsiveness step; RunCommand then closes the window.
+    // The command stops at its next check of the stop flag; the window closes when it has.
     close_requested_ = true;
+    worker_.RequestStop();
     event->ignore();
     return;
   }

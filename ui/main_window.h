@@ -1,15 +1,16 @@
 #pragma once
 
 // The main window of Quorvel. Each handler of the window is one command on the workspace it
-// owns; RunCommand wraps every handler: it holds other input back while the command takes
-// responsiveness steps, copies the user's pane edits into the buffers before the command,
-// shows the buffers' changes afterwards and reports an error that ends the command.
+// owns. RunCommand wraps every command: it holds the window's input back, copies the user's pane
+// edits into the buffers, runs the command on the worker thread, then shows the buffers' new
+// texts, gives the controls back and reports an error that ended the command.
 //
-//   PaneView   one text pane <-> one LineBuffer of the workspace
-//   BusyGuard  drops user input to the window while a command runs
-//   SaveDialog the file-save dialog (tests supply their own)
+//   CommandWorker  the thread the commands run on, one at a time
+//   HostSignals    what a command reports to the window, as queued signals
+//   InputHold      disables the controls that take input while a command runs
+//   PaneView       one text pane <-> one LineBuffer of the workspace
+//   SaveDialog     the file-save dialog (tests supply their own)
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -17,7 +18,9 @@
 #include <memory>
 #include <vector>
 
-#include "host.h"
+#include "command_worker.h"
+#include "host_signals.h"
+#include "input_hold.h"
 #include "pane_view.h"
 #include "save_file.h"
 #include "workspace.h"
@@ -30,26 +33,22 @@ class QKeyEvent;
 
 namespace quorvel::ui {
 
-class MainWindow : public QWidget, public Host {
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
+  /// The panes and tables; a command works on them while IsRunning().
   const Workspace& workspace() const { return ws_; }
-  /// True while a command runs (and takes responsiveness steps).
+  /// True from the start of a command until the window shows its result.
   bool IsRunning() const { return running_; }
   void SetSaveDialog(std::unique_ptr<SaveDialog> dialog) { save_dialog_ = std::move(dialog); }
 
-  // Host: what the engine's commands do to the window.
-  void SetStatusText(std::string_view text) override;
-  void SetStatusVisible(bool visible) override;
-  void SetTimerEnabled(bool enabled) override;
-  void EnableButton(QueryButton button) override;
-  void Repaint() override;
-  bool ShowsWork() const override;
-  void ProcessEvents() override;
+ signals:
+  /// A command has ended and the window shows what it left (after its error report, if any).
+  void CommandEnded();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -68,31 +67,38 @@ class MainWindow : public QWidget, public Host {
   void timer_statusTimer();
 
  private:
-  void FormCreate();
   void ConnectHandlers();
+  void ConnectHost();
   void ConnectStageCommands();
   bool edt_CFKeyPress(const QKeyEvent* event);
   bool edt_dsSizeKeyPress(const QKeyEvent* event);
 
-  void RunCommand(const std::function<void()>& body);
-  void PullPaneEdits();
-  /// The responsiveness step without the count of steps between two reads of the clock.
-  void ProcessEventsIfDue();
-  void ShowPanes(PaneView::Sync sync);
+  /// Which panes a command reads: "Clean" reads none, so it needs no copy of the pane edits.
+  enum class Reads { kPanes, kNothing };
+  /// Runs body on the worker thread, then, on this thread and unless body failed, then.
+  void RunCommand(std::function<void()> body, std::function<void()> then = {},
+                  Reads reads = Reads::kPanes);
+  /// Copies pane edits into the buffers a slice at a time, then starts the command.
+  void PullPaneEditsThenStart();
+  void CommandFinished(const CommandOutcome& outcome);
   void StopBusyIndicator();
-  void SavePane(const LineBuffer& pane);
+  void EnableButton(QueryButton button);
+  void SavePane(PaneView* pane);
 
   std::unique_ptr<::Ui::MainWindow> ui_;
+  HostSignals host_;
   Workspace ws_;
+  CommandWorker worker_;
   std::vector<PaneView*> panes_;  ///< owned by their widgets
   QTimer* timer_status_;          ///< blinks lbl_status
+  InputHold input_hold_;
   std::unique_ptr<SaveDialog> save_dialog_;
   QString save_name_;  ///< the dialog's proposal: the name of the last confirmed save
 
   bool running_ = false;
-  bool close_requested_ = false;  ///< the user closed the window during a run
-  QElapsedTimer since_events_;    ///< time since a responsiveness step last processed events
-  int steps_until_clock_ = 0;
+  bool close_requested_ = false;  ///< the user closed the window during a command
+  std::function<void()> body_;    ///< the command being prepared or run
+  std::function<void()> then_;
 };
 
 }  // namespace quorvel::ui

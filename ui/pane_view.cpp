@@ -33,73 +33,62 @@ PaneView::PaneView(QPlainTextEdit* widget, LineBuffer& buffer)
   widget_->installEventFilter(this);
 }
 
-void PaneView::PullEdits(const std::function<void()>& step) {
-  if (!edited_) return;
+bool PaneView::PullEdits(const QDeadlineTimer& deadline) {
+  if (!edited_ || pulled_all_) return true;
   const QTextDocument* document = widget_->document();
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(document->characterCount()) * 11 / 10);
-  // Block by block, with a responsiveness step now and then, so that a pasted log of a hundred
-  // thousand rules does not stop the window. A block's raw text keeps the non-breaking spaces
-  // that toPlainText would turn into blanks.
-  constexpr int kBlocksPerStep = 2048;
-  int blocks = 0;
-  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-    if (blocks++ > 0) bytes += '\n';
-    QString text = block.text();
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    bytes += ToBufferBytes(text);
-    if (blocks % kBlocksPerStep == 0) step();
+  if (!next_block_.isValid()) {
+    next_block_ = document->begin();
+    pulled_blocks_ = 0;
+    pulled_.clear();
+    pulled_.reserve(static_cast<std::size_t>(document->characterCount()) * 11 / 10);
   }
-  buffer_.AdoptText(std::move(bytes));
+  // Block by block, a few thousand at a time between looks at the clock, so that reading a
+  // pasted log of a million rules leaves the window time to answer. A block's raw text keeps
+  // the non-breaking spaces that toPlainText would turn into blanks.
+  constexpr int kBlocksPerClockRead = 1024;
+  int blocks = 0;
+  for (; next_block_.isValid(); next_block_ = next_block_.next()) {
+    if (++blocks % kBlocksPerClockRead == 0 && deadline.hasExpired()) return false;
+    if (pulled_blocks_++ > 0) pulled_ += '\n';
+    QString text = next_block_.text();
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    const QByteArray bytes = text.toUtf8();
+    pulled_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  }
+  pulled_all_ = true;
+  return true;
+}
+
+void PaneView::AdoptEdits() {
+  if (!pulled_all_) return;
+  buffer_.AdoptText(std::move(pulled_));
+  pulled_ = std::string();
   MarkShown();
+}
+
+void PaneView::Thaw() {
+  frozen_ = false;
+  Show();
 }
 
 bool PaneView::IsHidden() const {
   return !widget_->isVisibleTo(widget_->window());
 }
 
-std::size_t PaneView::PreviewStart() const {
-  const std::size_t lines = buffer_.Count();
-  if (lines <= kPreviewLines) return 0;
-  const auto first = static_cast<std::int64_t>(lines - kPreviewLines);
-  return static_cast<std::size_t>(buffer_.Line(first).data() - buffer_.GetText().data());
-}
-
-void PaneView::Show(Sync sync) {
-  if (IsHidden()) return;
+void PaneView::Show() {
+  if (frozen_ || IsHidden()) return;
   const std::string& text = buffer_.GetText();
   const bool grown_only = buffer_.Generation() == generation_ && text.size() >= shown_size_;
-  const std::string_view tail = std::string_view(text).substr(grown_only ? shown_size_ : 0);
-
-  if (sync == Sync::kExact) {
-    if (grown_only && !preview_) {
-      if (!tail.empty()) AppendTail(tail);
-    } else {
-      ShowText(text, false);
-    }
-    return;
-  }
-
-  if (grown_only && tail.empty()) return;
-  const std::size_t start = PreviewStart();
-  if (grown_only && (preview_ ? start <= shown_size_ : start == 0)) {
-    AppendTail(tail);  // in a preview the document drops lines from its top
-  } else if (start == 0) {
-    ShowText(text, false);
-  } else {
-    ShowText(std::string_view(text).substr(start), true);
+  if (!grown_only) {
+    ShowText(text);
+  } else if (text.size() > shown_size_) {
+    AppendTail(std::string_view(text).substr(shown_size_));
   }
 }
 
-void PaneView::ShowText(std::string_view text, bool preview) {
+void PaneView::ShowText(std::string_view text) {
   const QScopedValueRollback updating(updating_, true);
-  QTextDocument* document = widget_->document();
-  // A block limit keeps a preview short as lines are appended; 0 lifts it. A limit also
-  // switches the undo history off.
-  document->setMaximumBlockCount(preview ? static_cast<int>(kPreviewLines) + 1 : 0);
   widget_->setPlainText(ToWidgetText(text));
-  if (!preview) document->setUndoRedoEnabled(true);
-  preview_ = preview;
   MarkShown();
   FollowEnd();
 }
@@ -123,6 +112,8 @@ void PaneView::MarkShown() {
   generation_ = buffer_.Generation();
   shown_size_ = buffer_.GetText().size();
   edited_ = false;
+  next_block_ = QTextBlock();
+  pulled_all_ = false;
 }
 
 // Output scrolls into view as commands add it.
@@ -132,7 +123,7 @@ void PaneView::FollowEnd() {
 }
 
 bool PaneView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == widget_ && event->type() == QEvent::Show) Show(Sync::kExact);
+  if (watched == widget_ && event->type() == QEvent::Show) Show();
   return QObject::eventFilter(watched, event);
 }
 

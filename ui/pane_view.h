@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
+#include <QTextBlock>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,35 +25,38 @@ std::string ToBufferBytes(const QString& text);
 ///
 /// A buffer only grows at its end while its Generation() stays the same, so a widget that showed
 /// the text of one generation needs only the new tail. A hidden pane is left alone until it is
-/// shown. During a run a visible pane may show a preview of the last lines of a huge buffer;
-/// the exact text follows when the command ends.
+/// shown.
 class PaneView : public QObject {
  public:
-  enum class Sync {
-    kExact,    ///< the widget shows the whole text (at the end of a command)
-    kPreview,  ///< a large text may be cut to its last kPreviewLines lines (during a run)
-  };
-
-  static constexpr std::size_t kPreviewLines = 2000;
-
   PaneView(QPlainTextEdit* widget, LineBuffer& buffer);
 
-  /// Copies the widget's text into the buffer when it changed since the last sync (the user
-  /// typed or pasted, or code set the widget's text), calling step now and then on a long text.
-  void PullEdits(const std::function<void()>& step);
-  /// Brings the widget up to the buffer's text, when the pane is not hidden.
-  void Show(Sync sync);
+  /// Whether the widget's text changed since the last sync (the user typed or pasted, or code
+  /// set the widget's text).
+  bool HasEdits() const { return edited_; }
+  /// Reads the widget's text when it has edits, for AdoptEdits. Works until deadline, then
+  /// returns false to be called again (the widget must not change meanwhile); true when done.
+  bool PullEdits(const QDeadlineTimer& deadline);
+  /// Makes the text PullEdits read the buffer's text. Touches only the buffer and this view's
+  /// own record, so a command may call it on its own thread while the pane is frozen.
+  void AdoptEdits();
+
+  /// While frozen, the pane leaves the buffer alone (a command works on it) and the widget
+  /// keeps the text it shows.
+  void Freeze() { frozen_ = true; }
+  /// Ends a freeze and brings the widget up to the buffer's text.
+  void Thaw();
+  /// Brings the widget up to the buffer's text, when the pane is neither hidden nor frozen.
+  void Show();
 
   QPlainTextEdit* widget() const { return widget_; }
+  const LineBuffer& buffer() const { return buffer_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool IsHidden() const;
-  /// Byte offset of the first of the last kPreviewLines lines; 0 for a shorter text.
-  std::size_t PreviewStart() const;
-  void ShowText(std::string_view text, bool preview);
+  void ShowText(std::string_view text);
   void AppendTail(std::string_view tail);
   void MarkShown();
   void FollowEnd();
@@ -60,10 +64,14 @@ class PaneView : public QObject {
   QPlainTextEdit* widget_;
   LineBuffer& buffer_;
   std::uint64_t generation_;  ///< generation of the buffer text the widget shows
-  std::size_t shown_size_;    ///< bytes of that text the widget shows (its end, in a preview)
-  bool preview_ = false;      ///< the widget shows only the end of the text
+  std::size_t shown_size_;    ///< bytes of that text the widget shows
   bool edited_ = false;       ///< the widget's text changed since the last sync
   bool updating_ = false;     ///< the widget's text is being changed from the buffer
+  QTextBlock next_block_;     ///< where an unfinished PullEdits goes on
+  std::string pulled_;        ///< what an unfinished PullEdits has read so far
+  std::size_t pulled_blocks_ = 0;
+  bool pulled_all_ = false;  ///< pulled_ holds the whole text, ready for AdoptEdits
+  bool frozen_ = false;
 };
 
 }  // namespace quorvel::ui

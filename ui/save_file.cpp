@@ -29,7 +29,6 @@ std::optional<QString> FileSaveDialog::AskFileName(QWidget* parent, const QStrin
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(QStringLiteral("Text Files (*.txt)"));
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (!proposed.isEmpty()) dialog.selectFile(proposed);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();

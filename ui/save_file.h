@@ -16,7 +16,8 @@ class SaveDialog {
   virtual std::optional<QString> AskFileName(QWidget* parent, const QString& proposed) = 0;
 };
 
-/// The modal file dialog: "Text Files (*.txt)", no default suffix, no overwrite prompt.
+/// The modal file dialog: "Text Files (*.txt)", no default suffix; it asks before it lets the
+/// user choose an existing file, as the platform's save dialogs do.
 class FileSaveDialog : public SaveDialog {
  public:
   std::optional<QString> AskFileName(QWidget* parent, const QString& proposed) override;
