@@ -35,7 +35,9 @@ class CliRulesTest : public ::testing::Test {
     WriteFile(dir_ / "log.rules", content);
     return (dir_ / "log.rules").string();
   }
-  static std::string Weather() { return QUORVEL_CLI_TEST_DATA "/weather_nominal_conf_10.rules"; }
+  static std::string Weather() {
+    return quorvel::test_support::FixturePath("weather_nominal_conf_10.rules");
+  }
 
   fs::path dir_;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rule_table.h"
+#include "test_support.h"
 
 namespace quorvel::rules {
 namespace {
@@ -322,10 +323,7 @@ TEST(RuleParser, RealLogsParseWhole) {
                            "iris_disc3_conv_200.rules", "labor_n2n_conf_500.rules",
                            "supermarket_conf_slice300.rules", "credit_g_disc3_lift_slice300.rules",
                            "reuters_words_slice300.rules", "weather_relabelled_whole_output.txt"}) {
-    std::ifstream file(std::string(QUORVEL_TEST_DATA "/") + name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string log = text.str();
+    const std::string log = quorvel::test_support::ReadFixture(name);
     const ParsedLog parsed = ParseRuleLog(log);
     EXPECT_TRUE(parsed.bad_lines.empty()) << name;
     std::size_t arrows = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rule_table.h"
+#include "test_support.h"
 
 namespace quorvel::rules {
 namespace {
@@ -183,10 +184,7 @@ std::vector<bool> PairwiseRedundant(const RuleTable& t) {
 TEST(RulePruning, SameAsComparingEveryPair) {
   for (const char* name : {"credit_g_disc3_lift_slice300.rules", "supermarket_conf_slice300.rules",
                            "vote_car_100.rules", "labor_n2n_conf_500.rules"}) {
-    std::ifstream file(std::string(QUORVEL_TEST_DATA "/") + name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    const RuleTable table = ParseRuleLog(text.str()).table;
+    const RuleTable table = ParseRuleLog(quorvel::test_support::ReadFixture(name)).table;
     const auto redundant = RedundantRows(table);
     EXPECT_EQ(redundant, PairwiseRedundant(table)) << name;
     EXPECT_GT(std::count(redundant.begin(), redundant.end(), true), 0) << name;

@@ -10,5 +10,4 @@ add_executable(rules_tests
 )
 target_link_libraries(rules_tests PRIVATE quorvel_rules nlohmann_json::nlohmann_json
                                           ${CSV_LIBRARY} GTest::gtest_main)
-target_compile_definitions(rules_tests PRIVATE QUORVEL_TEST_DATA="${QUORVEL_TEST_DATA}")
 gtest_discover_tests(rules_tests)
