@@ -18,7 +18,7 @@ inline constexpr std::size_t TableSlots = 40000;
 /// reset still reads as the longer one before it.
 class TextColumn {
  public:
-  explicit TextColumn(std::size_t slots, TextId fill = kFreeSlot) : slots_(slots, fill) {}
+  explicit TextColumn(std::size_t size, TextId fill = kFreeSlot) : slots_(size, fill) {}
 
   std::size_t Size() const { return slots_.size(); }
   TextId operator[](std::size_t slot) const { return slots_[slot]; }
@@ -26,10 +26,10 @@ class TextColumn {
   void Set(std::size_t slot, TextId text);
   /// Slots from 0 up to, not including, the first free one.
   std::size_t ListLength() const;
-  /// Grows the column (with free slots) to at least slots slots at once.
-  void Reserve(std::size_t slots);
-  /// Back to slots slots, all holding fill.
-  void Reset(std::size_t slots, TextId fill = kFreeSlot);
+  /// Grows the column (with free slots) to at least size slots at once.
+  void Reserve(std::size_t size);
+  /// Back to size slots, all holding fill.
+  void Reset(std::size_t size, TextId fill = kFreeSlot);
 
   std::vector<TextId>& Slots() { return slots_; }
   const std::vector<TextId>& Slots() const { return slots_; }
@@ -52,15 +52,15 @@ struct IndexEntry {
 /// An occurrence index: entries from slot 0 up to the first free one.
 class IndexTable {
  public:
-  explicit IndexTable(std::size_t slots) : entries_(slots) {}
+  explicit IndexTable(std::size_t size) : entries_(size) {}
   std::size_t Size() const { return entries_.size(); }
   const IndexEntry& operator[](std::size_t slot) const { return entries_[slot]; }
   void Set(std::size_t slot, const IndexEntry& entry);
-  /// Grows the table (with free entries) to at least slots entries at once.
-  void Reserve(std::size_t slots);
+  /// Grows the table (with free entries) to at least size entries at once.
+  void Reserve(std::size_t size);
   /// Entries from 0 up to, not including, the first free one.
   std::size_t ListLength() const;
-  void Reset(std::size_t slots);
+  void Reset(std::size_t size);
 
  private:
   std::vector<IndexEntry> entries_;
@@ -69,7 +69,7 @@ class IndexTable {
 /// A frequency table: each distinct name once, in order of first occurrence, with its count.
 /// Keeps a lookup from name to slot so that counting takes one hash lookup per token.
 struct FrequencyTable {
-  explicit FrequencyTable(std::size_t slots) : names(slots), counts(slots, 0) {}
+  explicit FrequencyTable(std::size_t size) : names(size), counts(size, 0) {}
 
   TextColumn names;
   CountColumn counts;
@@ -80,7 +80,7 @@ struct FrequencyTable {
   void AddOccurrence(TextId name);
   /// Number of names in use: the first free slot.
   std::size_t Used() const { return used_; }
-  void Reset(std::size_t slots);
+  void Reset(std::size_t size);
 
  private:
   std::vector<std::int32_t> slot_of_;  ///< indexed by TextId; -1 when absent
@@ -90,7 +90,7 @@ struct FrequencyTable {
 /// A ranked table: a frequency table's slots, all of them, reordered by descending count.
 /// Before the first ranking it holds empty texts and zero counts.
 struct RankedTable {
-  explicit RankedTable(std::size_t slots) : names(slots, TextPool::kEmptyText), counts(slots, 0) {}
+  explicit RankedTable(std::size_t size) : names(size, TextPool::kEmptyText), counts(size, 0) {}
 
   TextColumn names;
   CountColumn counts;

@@ -9,8 +9,10 @@
 //           separator, bit 6 the input pane is edited after the run (the queries still copy
 //           the analysed log's lines)
 //   byte 1: filter text length, or which ranked name to filter for
-//   byte 2: dataset-size text length (low 4 bits)
-//   byte 3: threshold text length (low 3 bits)
+//   byte 2: dataset-size text length (low 4 bits); bit 4 leaves the token tables out of the run
+//   byte 3: threshold text length (low 3 bits); bits 3 to 7 leave out of the run what nobody is
+//           to read, as the command line does: the ranked lists, the index, the index lines,
+//           the token lines and the consequence list (the queries run on what is left)
 //   byte 4: length of the text in memo_result before the run
 
 #include <algorithm>
@@ -53,6 +55,8 @@ struct FuzzInput {
   bool edit_input = false;
   char decimal_separator = '.';
   std::uint8_t filter_pick = 0;
+  RunOutputs outputs;
+  bool full_run = true;
   std::string_view filter, dataset_size, threshold, result_text, log;
 };
 
@@ -77,25 +81,34 @@ FuzzInput SplitInput(const std::uint8_t* data, std::size_t size) {
   in.filter_pick = header[1];
   if (!in.filter_ranked_name) in.filter = take(header[1]);
   in.dataset_size = take(header[2] & 15);
+  in.full_run = (header[2] & 16) == 0;
   in.threshold = take(header[3] & 7);
+  in.full_run = in.full_run && (header[3] & 0xF8) == 0;
+  in.outputs = {.ranked_lists = !(header[3] & 8),
+                .index = !(header[3] & 16),
+                .index_lines = !(header[3] & 32),
+                .token_lines = !(header[3] & 64),
+                .consequence_list = !(header[3] & 128),
+                .token_tables = !(header[2] & 16)};
   if (in.result_before) in.result_text = take(header[4]);
   in.log = bytes;
   return in;
 }
 
-/// One metadata run on ws, checked against its invariants and the reference run.
-ReferenceRun RunMetadata(Workspace& ws, std::string_view log) {
+/// One metadata run on ws, checked against its invariants and the reference run as far as the
+/// run's outputs go.
+ReferenceRun RunMetadata(Workspace& ws, std::string_view log, const RunOutputs& outputs = {}) {
   const std::string result_before = ws.memo_result.GetText();
   const std::string premise_lines = ws.Memo_DELETEME.GetText();
   const std::string consequence_lines = ws.Memo_DELETEME2.GetText();
   try {
-    GenerateMetadata(ws);
+    GenerateMetadata(ws, outputs);
   } catch (const std::exception&) {
     Violation("the metadata run raised an error");
   }
-  CheckTables(ws);
+  CheckTables(ws, outputs);
   ReferenceRun reference = RunReference(log, result_before, ws.tables.starting_slots);
-  CheckAgainstReference(ws, reference, premise_lines, consequence_lines);
+  CheckAgainstReference(ws, reference, premise_lines, consequence_lines, outputs);
   return reference;
 }
 
@@ -113,13 +126,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ws.Memo_input.SetText(in.log);
   if (in.result_before) ws.memo_result.SetText(in.result_text);
 
-  const ReferenceRun reference = RunMetadata(ws, in.log);
+  const ReferenceRun reference = RunMetadata(ws, in.log, in.outputs);
   if (in.edit_input) ws.Memo_input.SetText("edited\n");
-  CheckFilter(ws, FilterText(ws, in), in.premise, in.consequence, reference);
-  CheckSupportRatio(ws, in.dataset_size, in.decimal_separator, reference);
-  CheckCharFrequency(ws, in.threshold);
+  if (in.outputs.index) CheckFilter(ws, FilterText(ws, in), in.premise, in.consequence, reference);
+  if (in.outputs.token_lines)
+    CheckSupportRatio(ws, in.dataset_size, in.decimal_separator, reference);
+  if (in.outputs.consequence_list) CheckCharFrequency(ws, in.threshold);
   // A second run over what the first left; kept to smaller logs so every input stays quick.
-  if (in.second_run && reference.input_lines.size() <= kSecondRunLines) {
+  if (in.second_run && in.full_run && reference.input_lines.size() <= kSecondRunLines) {
     if (in.edit_input) ws.Memo_input.SetText(in.log);
     RunMetadata(ws, in.log);
   }

@@ -48,7 +48,7 @@ TEST(LineBuffer, AdoptTextEqualsSetText) {
     tight.AdoptText(std::string(text));
     for (const LineBuffer* b : {&adopted, &tight}) {
       EXPECT_EQ(b->GetText(), set.GetText()) << text;
-      EXPECT_EQ(Lines(*b), Lines(set)) << text;
+      EXPECT_EQ(test_support::LinesOf(*b), test_support::LinesOf(set)) << text;
       EXPECT_EQ(b->Line(static_cast<std::int64_t>(set.Count())), "") << text;
     }
   }

@@ -355,6 +355,51 @@ TEST_P(FixtureEquivalenceTest, TheRunLeavesThePanesOfTheStagedRun) {
     EXPECT_EQ(ListTexts(staged, staged.tables.*list), ListTexts(run, run.tables.*list));
 }
 
+Strings IndexTexts(const Workspace& ws, const IndexTable& index) {
+  Strings entries;
+  for (std::size_t k = 0; k < index.ListLength(); ++k)
+    entries.push_back(std::string(ws.tables.pool.View(index[k].item)) + " " +
+                      std::to_string(index[k].line) + " " + std::to_string(index[k].rank));
+  return entries;
+}
+
+// The command line asks a run for what its command prints; what the run writes is what a full
+// run writes.
+TEST_P(FixtureEquivalenceTest, ARunOfSomeOutputsWritesThemAsAFullRun) {
+  const std::string log = ReadFixture(GetParam());
+  Workspace full;
+  full.Memo_input.SetText(log);
+  GenerateMetadata(full);
+  constexpr RunOutputs kNone{.ranked_lists = false,
+                             .index = false,
+                             .index_lines = false,
+                             .token_lines = false,
+                             .consequence_list = false,
+                             .token_tables = false};
+  RunOutputs metadata = kNone, with_index = kNone, filter = kNone, ratio = kNone, chars = kNone;
+  metadata.ranked_lists = true;
+  with_index.ranked_lists = with_index.index = with_index.index_lines = true;
+  filter.index = true;
+  ratio.token_lines = true;
+  chars.consequence_list = true;
+  for (const RunOutputs& outputs : {metadata, with_index, filter, ratio, chars}) {
+    Workspace part;
+    part.Memo_input.SetText(log);
+    GenerateMetadata(part, outputs);
+    if (outputs.ranked_lists) EXPECT_EQ(part.memo_result.GetText(), full.memo_result.GetText());
+    if (outputs.index) {
+      EXPECT_EQ(IndexTexts(part, part.tables.prem_index), IndexTexts(full, full.tables.prem_index));
+      EXPECT_EQ(IndexTexts(part, part.tables.cons_index), IndexTexts(full, full.tables.cons_index));
+    }
+    if (outputs.index_lines) {
+      EXPECT_EQ(part.Memo_DELETEME.GetText(), full.Memo_DELETEME.GetText());
+      EXPECT_EQ(part.Memo_DELETEME2.GetText(), full.Memo_DELETEME2.GetText());
+    }
+    if (outputs.token_lines) EXPECT_EQ(part.memo_buffer.GetText(), full.memo_buffer.GetText());
+    if (outputs.consequence_list) EXPECT_EQ(part.memo_temp.GetText(), full.memo_temp.GetText());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Logs, FixtureEquivalenceTest,
                          ::testing::Values("weather_nominal_conf_10.rules", "vote_car_100.rules",
                                            "iris_disc3_conv_200.rules", "labor_n2n_conf_500.rules"),
