@@ -20,10 +20,37 @@ Outcome Failure(const std::exception& error) {
   return {1, ErrorReportText(error.what())};
 }
 
-Outcome Metadata(Workspace& ws, bool with_index, LineWriter& out) {
+/// What a command prints is all that its run has to leave behind.
+RunOutputs OutputsOf(const Options& options) {
+  RunOutputs read{.ranked_lists = false,
+                  .index = false,
+                  .index_lines = false,
+                  .token_lines = false,
+                  .consequence_list = false,
+                  .token_tables = false};
+  switch (options.command) {
+    case Command::Metadata:
+      read.ranked_lists = true;
+      read.index = read.index_lines = options.index;
+      break;
+    case Command::Filter:
+      read.index = true;
+      break;
+    case Command::Ratio:
+      read.token_lines = true;
+      break;
+    default:
+      read.consequence_list = true;
+      break;
+  }
+  return read;
+}
+
+Outcome Metadata(Workspace& ws, const Options& options, LineWriter& out) {
+  const bool with_index = options.index;
   Outcome outcome;
   try {
-    GenerateMetadata(ws);
+    GenerateMetadata(ws, OutputsOf(options));
   } catch (const std::exception& error) {
     outcome = Failure(error);
   }
@@ -66,9 +93,9 @@ Outcome Query(Workspace& ws, const Options& options, LineWriter& out) {
 Outcome RunCommand(const Options& options, std::string log, LineWriter& out) {
   Workspace ws;
   ws.Memo_input.AdoptText(std::move(log));
-  if (options.command == Command::Metadata) return Metadata(ws, options.index, out);
+  if (options.command == Command::Metadata) return Metadata(ws, options, out);
   try {
-    GenerateMetadata(ws);
+    GenerateMetadata(ws, OutputsOf(options));
   } catch (const std::exception& error) {
     return Failure(error);
   }

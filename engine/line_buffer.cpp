@@ -98,24 +98,40 @@ void LineBuffer::AdoptText(std::string&& text) {
     SetText(std::string_view(text));
     return;
   }
-  text.resize(size + lone);
-  char* data = text.data();
-  std::size_t to = size + lone;
-  for (std::size_t from = size; from-- > 0;) {
-    const char c = data[from];
-    const bool lone_lf = c == '\n' && (from == 0 || data[from - 1] != '\r');
-    const bool lone_cr = c == '\r' && (from + 1 == size || data[from + 1] != '\n');
-    if (lone_lf || lone_cr) {
-      data[--to] = '\n';
-      data[--to] = '\r';
-    } else {
-      data[--to] = c;
-    }
-  }
-  Fresh().text = std::move(text);
+  Content& content = Fresh();
+  content.text = std::move(text);
   ResetIndex();
-  ReserveLarge(content_->starts, breaks + 1);
-  IndexFrom(0);
+  ReserveLarge(content.starts, breaks + 1);
+  if (lone == 0) {
+    IndexFrom(0);
+    return;
+  }
+  // The line starts, in the text as it will be: every lone break before a line start moves it one
+  // character on. Then the runs between lone breaks move, from the last one back, by the number of
+  // lone breaks before them.
+  std::vector<Offset> lone_at;  // offsets of the lone breaks in the text as it is
+  ReserveLarge(lone_at, lone);
+  const char* data = content.text.data();
+  ForEachCharOf(data, 0, size, '\r', '\n', [&](std::size_t i) {
+    const bool pair_cr = data[i] == '\r' && i + 1 < size && data[i + 1] == '\n';
+    const bool pair_lf = data[i] == '\n' && i > 0 && data[i - 1] == '\r';
+    if (pair_lf) {
+      content.starts.push_back(static_cast<Offset>(i + 1 + lone_at.size()));
+    } else if (!pair_cr) {
+      lone_at.push_back(static_cast<Offset>(i));
+      content.starts.push_back(static_cast<Offset>(i + 1 + lone_at.size()));
+    }
+  });
+  content.text.resize(size + lone);
+  char* out = content.text.data();
+  std::size_t end = size;  // the characters [lone_at[k] + 1, end) move by k + 1
+  for (std::size_t k = lone; k-- > 0;) {
+    const std::size_t at = lone_at[k];
+    std::memmove(out + at + 1 + k + 1, out + at + 1, end - at - 1);
+    out[at + k] = '\r';
+    out[at + k + 1] = '\n';
+    end = at;
+  }
 }
 
 std::size_t LineBuffer::Count() const {

@@ -70,6 +70,23 @@ KnownLines ListPassingThrough(Workspace& ws, const TextColumn& column, LineBuffe
   return {target.Count(), &column, column.ListLength()};
 }
 
+// The tokens of the marked log cut at blanks, straight into column from slot 0, without the
+// marked text or its split.
+void TokenizeInto(Workspace& ws, const LineBuffer& log, TextColumn& column) {
+  column.Reserve(MarkedTokenCount(log, ' '));
+  std::size_t k = 0;
+  ForEachMarkedToken(
+      log, ' ', [&](std::string_view token) { column.Set(k++, ws.tables.pool.Intern(token)); },
+      [&] { ws.CheckStop(); });
+}
+
+// Copies the entries of a list, up to its first free slot, into column from slot 0.
+void CopyList(const TextColumn& list, TextColumn& column) {
+  const std::size_t length = list.ListLength();
+  column.Reserve(length);
+  for (std::size_t s = 0; s < length; ++s) column.Set(s, list[s]);
+}
+
 }  // namespace
 
 void RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
@@ -81,10 +98,7 @@ void RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
   } else {
     // The marked log and its premise tokens stand in memo_temp and memo_buffer only until the
     // consequence pass replaces them: the tokens go straight to the table.
-    std::size_t k = 0;
-    ForEachMarkedToken(
-        log, ' ', [&](std::string_view token) { t.prem_tokens.Set(k++, t.pool.Intern(token)); },
-        [&] { ws.CheckStop(); });
+    TokenizeInto(ws, log, t.prem_tokens);
   }
   const KnownLines tokens = ListPassingThrough(ws, t.prem_tokens, ws.memo_result);
   SelectSide(ws, ws.memo_result, Side::Premise, tokens);
@@ -109,8 +123,7 @@ namespace {
 // Empties memo_buffer and lists the consequence tokens into it. When the token list holds just
 // the buffer's own lines, the buffer's text is already the result (its lines, each followed by
 // a line break), and stays.
-void RelistTokens(Workspace& ws) {
-  const TextColumn& tokens = ws.tables.cons_tokens;
+void RelistTokens(Workspace& ws, const TextColumn& tokens) {
   const std::size_t length = tokens.ListLength();
   const std::string& text = ws.memo_buffer.GetText();
   if (length == ws.memo_buffer.Count() && (text.empty() || text.ends_with("\r\n"))) return;
@@ -120,16 +133,31 @@ void RelistTokens(Workspace& ws) {
 
 }  // namespace
 
-void RankConsequences(Workspace& ws, const LineBuffer& log) {
+void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceOptions& options) {
   WorkTables& t = ws.tables;
-  // The marked log stands in memo_temp only until the split: build the split directly.
-  ws.memo_buffer.AdoptText(MarkedSplitText(ws, log, ' '));
-  CollectLines(ws, ws.memo_buffer, t.cons_tokens);
-  RelistTokens(ws);
-  const KnownLines tokens{0, &t.cons_tokens, t.cons_tokens.ListLength()};
-  SelectSide(ws, ws.memo_buffer, Side::Consequence, tokens);
+  // The marked log stands in memo_temp only until the split: build the split directly, and only
+  // when someone reads it.
+  if (options.token_lines)
+    ws.memo_buffer.AdoptText(MarkedSplitText(ws, log, ' '));
+  else
+    ws.memo_buffer.Clear();
+  if (!options.side_list_lines && !options.ranking) return;
+  const TextColumn* tokens = &t.cons_tokens;  // the consequence tokens, wherever they stand
+  if (options.tokens_from_premises && options.token_table)
+    CopyList(t.prem_tokens, t.cons_tokens);
+  else if (options.tokens_from_premises)
+    tokens = &t.prem_tokens;
+  else if (options.token_lines)
+    CollectLines(ws, ws.memo_buffer, t.cons_tokens);
+  else
+    TokenizeInto(ws, log, t.cons_tokens);
+  if (options.token_lines) RelistTokens(ws, *tokens);
+  SelectSide(ws, ws.memo_buffer, Side::Consequence, {0, tokens, tokens->ListLength()});
   ws.memo_temp.Clear();
-  const KnownLines side_list = ListInto(ws, t.cons_list, ws.memo_temp);
+  const KnownLines side_list = options.side_list_lines
+                                   ? ListInto(ws, t.cons_list, ws.memo_temp)
+                                   : ListPassingThrough(ws, t.cons_list, ws.memo_temp);
+  if (!options.ranking) return;
   CountTokens(ws, ws.memo_temp, t.cons_freq, side_list);
   CopyToRanked(t.cons_freq, t.cons_ranked);
   SortByCount(ws, t.cons_ranked);
@@ -141,34 +169,48 @@ void PrintConsequences(Workspace& ws, int threshold) {
               {.threshold = threshold, .skip_confidence = true});
 }
 
-void IndexStage(Workspace& ws) {
+void IndexStage(Workspace& ws, bool print_lines) {
   WorkTables& t = ws.tables;
   std::int32_t current_rule = 0;
   BuildIndex(ws, t.prem_ranked.names, t.prem_list, t.prem_index, false, current_rule);
   BuildIndex(ws, t.cons_ranked.names, t.cons_list, t.cons_index, true, current_rule);
   ws.memo_result.Add("");
+  if (!print_lines) return;
   PrintIndex(ws, t.prem_index, ws.Memo_DELETEME);
   PrintIndex(ws, t.cons_index, ws.Memo_DELETEME2);
 }
 
-void GenerateMetadata(Workspace& ws) {
+void GenerateMetadata(Workspace& ws, const RunOutputs& outputs) {
   BusyStart(ws, true);
   ResetWorkTables(ws.tables);
+  const bool ranking = outputs.ranked_lists || outputs.index || outputs.index_lines;
+  // Every line of the log gets a rule marker of its own, and a rule line begins with its number.
+  ws.tables.pool.Reserve(2 * ws.Memo_input.Count());
 
-  RankPremises(ws, LoadLog(ws), false);
-  PrintPremises(ws, 2);
+  if (ranking) {
+    RankPremises(ws, LoadLog(ws), false);
+    PrintPremises(ws, 2);
+  }
 
   // Between the passes and before the index stage the busy label is shown again, whatever phase
   // of its blink it was in.
   ws.host().SetStatusVisible(true);
   ws.host().SetStatusText(kBusyText);
 
-  RankConsequences(ws, LoadLog(ws));
-  PrintConsequences(ws, 2);
+  RankConsequences(ws, LoadLog(ws),
+                   {.tokens_from_premises = ranking,
+                    .token_table = outputs.token_tables,
+                    .token_lines = outputs.token_lines,
+                    .side_list_lines = outputs.consequence_list,
+                    .ranking = ranking});
+  if (ranking) PrintConsequences(ws, 2);
 
   ws.host().SetStatusText(kBusyText);
   ws.host().SetStatusVisible(true);
-  IndexStage(ws);
+  if (outputs.index || outputs.index_lines)
+    IndexStage(ws, outputs.index_lines);
+  else if (ranking)
+    ws.memo_result.Add("");
 
   BusyEnd(ws, "Done.");
   for (QueryButton button :

@@ -11,9 +11,21 @@ inline constexpr std::string_view kBusyText = "Mining... Please Wait.";
 inline constexpr std::string_view kPremiseHeader = "=Most Frequently Premisses=";
 inline constexpr std::string_view kConsequenceHeader = "=Most Frequently Consequences=";
 
+/// What the caller reads after a run. The run leaves out the work whose results nobody reads:
+/// what it writes is what a full run writes. The window reads everything; the command line what
+/// its command prints.
+struct RunOutputs {
+  bool ranked_lists = true;      ///< memo_result, with the frequency and ranked tables
+  bool index = true;             ///< prem_index and cons_index, which the item filter reads
+  bool index_lines = true;       ///< Memo_DELETEME and Memo_DELETEME2
+  bool token_lines = true;       ///< memo_buffer, which the support ratio reads
+  bool consequence_list = true;  ///< memo_temp, which the character frequency reads
+  bool token_tables = true;      ///< prem_tokens and cons_tokens, read by the stage commands
+};
+
 /// The metadata run over Memo_input: both ranked lists into memo_result, the occurrence
 /// indexes and their lines, and what the queries read afterwards.
-void GenerateMetadata(Workspace& ws);
+void GenerateMetadata(Workspace& ws, const RunOutputs& outputs = {});
 
 // The stages of the run, shared with the hidden stage commands.
 
@@ -39,14 +51,24 @@ void RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays);
 /// "=Most Frequently Premisses=" with every name counted more than threshold, and an empty line.
 void PrintPremises(Workspace& ws, int threshold);
 
+/// What the consequence pass keeps, and where it takes its tokens from.
+struct ConsequenceOptions {
+  /// The premise pass of the same run has just cut the same log at the same blanks: its tokens
+  /// are the consequence tokens too.
+  bool tokens_from_premises = false;
+  bool token_table = true;      ///< cons_tokens keeps the tokens
+  bool token_lines = true;      ///< memo_buffer keeps the token lines
+  bool side_list_lines = true;  ///< memo_temp keeps the side list
+  bool ranking = true;          ///< the side list is counted and ranked
+};
 /// Marks, splits at " ", selects, counts and ranks the consequence side.
-void RankConsequences(Workspace& ws, const LineBuffer& log);
+void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceOptions& options = {});
 /// "=Most Frequently Consequences=" with every name but confidence tokens counted more than
 /// threshold.
 void PrintConsequences(Workspace& ws, int threshold);
 
 /// Builds both occurrence indexes with one rule number that starts at 0, adds an empty line to
-/// memo_result and the index lines to the two index panes.
-void IndexStage(Workspace& ws);
+/// memo_result and, when asked, the index lines to the two index panes.
+void IndexStage(Workspace& ws, bool print_lines = true);
 
 }  // namespace quorvel

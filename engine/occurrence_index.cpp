@@ -98,7 +98,7 @@ void PrintIndex(const Workspace& ws, const IndexTable& index, LineBuffer& pane) 
   // lines as adding them one by one.
   constexpr std::size_t kBlockBytes = 1 << 20;
   std::string block;
-  block.reserve(kBlockBytes + 256);
+  block.reserve(std::min(bytes, kBlockBytes) + 256);
   for (std::size_t k = 0; k < length; ++k) {
     const IndexEntry& entry = index[k];
     if (!block.empty()) block += "\r\n";

@@ -8,8 +8,11 @@
 namespace quorvel {
 
 namespace {
-constexpr std::size_t kBlockSize = 16 << 20;  // untouched pages of a block cost nothing
-constexpr std::size_t kInitialSlots = 1 << 16;
+// Blocks double from the first size up to the largest, so a small analysis allocates little and a
+// large one few blocks.
+constexpr std::size_t kFirstBlockSize = 1 << 12;
+constexpr std::size_t kLargestBlockSize = 16 << 20;
+constexpr std::size_t kInitialSlots = 1 << 10;
 }  // namespace
 
 TextPool::TextPool() {
@@ -45,8 +48,11 @@ TextId TextPool::Intern(std::string_view text) {
   // Copy the text into the current block, or a new one when it does not fit; a block is never
   // appended past its capacity, so views into it stay valid.
   if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
+    const std::size_t size = blocks_.empty()
+                                 ? kFirstBlockSize
+                                 : std::min(blocks_.back().capacity() * 2, kLargestBlockSize);
     blocks_.emplace_back();
-    ReserveLarge(blocks_.back(), std::max(kBlockSize, text.size()));
+    ReserveLarge(blocks_.back(), std::max(size, text.size()));
   }
   std::string& block = blocks_.back();
   const std::size_t offset = block.size();
@@ -55,14 +61,22 @@ TextId TextPool::Intern(std::string_view text) {
   if (views_.size() == views_.capacity()) ReserveLarge(views_, views_.size() * 2 + 1024);
   views_.emplace_back(block.data() + offset, text.size());
   slots_[slot] = Slot{id, tag};
-  if (views_.size() * 2 > slots_.size()) Grow();
+  if (views_.size() * 2 > slots_.size()) Rehash(slots_.size() * 2);
   return id;
 }
 
-void TextPool::Grow() {
+void TextPool::Reserve(std::size_t texts) {
+  const std::size_t total = views_.size() + texts;
+  ReserveLarge(views_, total);
+  std::size_t slots = slots_.size();
+  while (total * 2 > slots) slots *= 2;
+  if (slots > slots_.size()) Rehash(slots);
+}
+
+void TextPool::Rehash(std::size_t slots) {
   std::vector<Slot> old;
-  ReserveLarge(old, slots_.size() * 2);
-  old.resize(slots_.size() * 2);
+  ReserveLarge(old, slots);
+  old.resize(slots);
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& entry : old) {

@@ -24,6 +24,9 @@ class TextPool {
   /// The text of an id; a free slot reads as "null", the text that marks free slots on screen.
   std::string_view View(TextId id) const { return id == kFreeSlot ? "null" : views_[id]; }
   std::size_t Size() const { return views_.size(); }
+  /// Makes room for texts more texts, so that interning them does not grow the table step by
+  /// step.
+  void Reserve(std::size_t texts);
   /// Drops every text; the empty text keeps id kEmptyText.
   void Clear();
 
@@ -32,7 +35,7 @@ class TextPool {
  private:
   /// The slot that holds text (hashed to tag), or the free slot where it would go.
   std::size_t SlotOf(std::string_view text, std::uint32_t tag) const;
-  void Grow();
+  void Rehash(std::size_t size);
 
   std::deque<std::string> blocks_;       ///< storage; a block never reallocates once filled
   std::vector<std::string_view> views_;  ///< id -> text

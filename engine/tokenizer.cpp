@@ -34,6 +34,12 @@ void SplitInto(Workspace& ws, LineBuffer& target, std::string_view text, char se
   target.AssignSplit(text, separator);
 }
 
+std::size_t MarkedTokenCount(const LineBuffer& log, char separator) {
+  // A marker and the piece after the last separator per line, and one empty token at the end.
+  const std::string& text = log.GetText();
+  return 2 * log.Count() + CountCharsOf(text.data(), text.size(), separator, separator) + 1;
+}
+
 std::string MarkedSplitText(const Workspace& ws, const LineBuffer& log, char separator) {
   const std::size_t n = log.Count();
   const std::string& text = log.GetText();

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_scan.h"
 #include "int_conversion.h"
 #include "line_buffer.h"
 #include "workspace.h"
@@ -53,6 +54,9 @@ std::int32_t RuleNumberOf(std::string_view marker);
 /// the item tokens of that side, in line order.
 void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownLines& known = {});
 
+/// The number of tokens ForEachMarkedToken gives.
+std::size_t MarkedTokenCount(const LineBuffer& log, char separator);
+
 template <typename Token, typename LineDone>
 void ForEachMarkedToken(const LineBuffer& log, char separator, Token&& token,
                         LineDone&& line_done) {
@@ -65,11 +69,10 @@ void ForEachMarkedToken(const LineBuffer& log, char separator, Token&& token,
     token(std::string_view(marker));
     const std::string_view line = log.Line(static_cast<std::int64_t>(r));
     std::size_t begin = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] != separator) continue;
+    ForEachCharOf(line.data(), 0, line.size(), separator, separator, [&](std::size_t i) {
       token(line.substr(begin, i - begin));
       begin = i + 1;
-    }
+    });
     token(line.substr(begin));
     line_done();
   }

@@ -31,8 +31,8 @@ std::size_t TextColumn::ListLength() const {
   return std::find(slots_.begin(), slots_.end(), kFreeSlot) - slots_.begin();
 }
 
-void TextColumn::Reset(TextId fill) {
-  slots_.assign(TableSlots, fill);
+void TextColumn::Reset(std::size_t slots, TextId fill) {
+  slots_.assign(slots, fill);
   slots_.shrink_to_fit();
 }
 
@@ -53,8 +53,8 @@ std::size_t IndexTable::ListLength() const {
          entries_.begin();
 }
 
-void IndexTable::Reset() {
-  entries_.assign(TableSlots, IndexEntry{});
+void IndexTable::Reset(std::size_t slots) {
+  entries_.assign(slots, IndexEntry{});
   entries_.shrink_to_fit();
 }
 
@@ -81,9 +81,9 @@ void FrequencyTable::AddOccurrence(TextId name) {
   ++counts[slot];
 }
 
-void FrequencyTable::Reset() {
-  names.Reset();
-  counts.assign(TableSlots, 0);
+void FrequencyTable::Reset(std::size_t slots) {
+  names.Reset(slots);
+  counts.assign(slots, 0);
   counts.shrink_to_fit();
   slot_of_.clear();
   used_ = 0;
@@ -114,14 +114,28 @@ void CompactPool(WorkTables& tables) {
 
 }  // namespace
 
+WorkTables::WorkTables(std::size_t slots)
+    : starting_slots(slots),
+      prem_tokens(slots),
+      cons_tokens(slots),
+      prem_list(slots),
+      cons_list(slots),
+      prem_freq(slots),
+      cons_freq(slots),
+      prem_ranked(slots),
+      cons_ranked(slots),
+      prem_index(slots),
+      cons_index(slots) {}
+
 void ResetWorkTables(WorkTables& tables) {
+  const std::size_t slots = tables.starting_slots;
   for (TextColumn* column :
        {&tables.prem_tokens, &tables.cons_tokens, &tables.prem_list, &tables.cons_list})
-    column->Reset();
-  tables.prem_freq.Reset();
-  tables.cons_freq.Reset();
-  tables.prem_index.Reset();
-  tables.cons_index.Reset();
+    column->Reset(slots);
+  tables.prem_freq.Reset(slots);
+  tables.cons_freq.Reset(slots);
+  tables.prem_index.Reset(slots);
+  tables.cons_index.Reset(slots);
   CompactPool(tables);
 }
 

@@ -8,7 +8,9 @@
 
 namespace quorvel {
 
-/// Slots every table has after a reset; a writer that needs more makes its table grow.
+/// Slots every table of the product has after a reset; a writer that needs more makes its table
+/// grow. The tables take their starting size as a parameter so that the fuzzer can start them
+/// small and make them grow on every input.
 inline constexpr std::size_t TableSlots = 40000;
 
 /// A column of texts. Writers fill consecutive slots from slot 0 and never write an end mark:
@@ -16,7 +18,7 @@ inline constexpr std::size_t TableSlots = 40000;
 /// reset still reads as the longer one before it.
 class TextColumn {
  public:
-  explicit TextColumn(TextId fill = kFreeSlot) : slots_(TableSlots, fill) {}
+  explicit TextColumn(std::size_t size, TextId fill = kFreeSlot) : slots_(size, fill) {}
 
   std::size_t Size() const { return slots_.size(); }
   TextId operator[](std::size_t slot) const { return slots_[slot]; }
@@ -24,10 +26,10 @@ class TextColumn {
   void Set(std::size_t slot, TextId text);
   /// Slots from 0 up to, not including, the first free one.
   std::size_t ListLength() const;
-  /// Grows the column (with free slots) to at least slots slots at once.
-  void Reserve(std::size_t slots);
-  /// Back to TableSlots slots, all holding fill.
-  void Reset(TextId fill = kFreeSlot);
+  /// Grows the column (with free slots) to at least size slots at once.
+  void Reserve(std::size_t size);
+  /// Back to size slots, all holding fill.
+  void Reset(std::size_t size, TextId fill = kFreeSlot);
 
   std::vector<TextId>& Slots() { return slots_; }
   const std::vector<TextId>& Slots() const { return slots_; }
@@ -50,15 +52,15 @@ struct IndexEntry {
 /// An occurrence index: entries from slot 0 up to the first free one.
 class IndexTable {
  public:
-  IndexTable() : entries_(TableSlots) {}
+  explicit IndexTable(std::size_t size) : entries_(size) {}
   std::size_t Size() const { return entries_.size(); }
   const IndexEntry& operator[](std::size_t slot) const { return entries_[slot]; }
   void Set(std::size_t slot, const IndexEntry& entry);
-  /// Grows the table (with free entries) to at least slots entries at once.
-  void Reserve(std::size_t slots);
+  /// Grows the table (with free entries) to at least size entries at once.
+  void Reserve(std::size_t size);
   /// Entries from 0 up to, not including, the first free one.
   std::size_t ListLength() const;
-  void Reset();
+  void Reset(std::size_t size);
 
  private:
   std::vector<IndexEntry> entries_;
@@ -67,8 +69,10 @@ class IndexTable {
 /// A frequency table: each distinct name once, in order of first occurrence, with its count.
 /// Keeps a lookup from name to slot so that counting takes one hash lookup per token.
 struct FrequencyTable {
+  explicit FrequencyTable(std::size_t size) : names(size), counts(size, 0) {}
+
   TextColumn names;
-  CountColumn counts = CountColumn(TableSlots, 0);
+  CountColumn counts;
 
   /// Slot of name among the names in use, or -1.
   std::int64_t Find(TextId name) const;
@@ -76,7 +80,7 @@ struct FrequencyTable {
   void AddOccurrence(TextId name);
   /// Number of names in use: the first free slot.
   std::size_t Used() const { return used_; }
-  void Reset();
+  void Reset(std::size_t size);
 
  private:
   std::vector<std::int32_t> slot_of_;  ///< indexed by TextId; -1 when absent
@@ -86,12 +90,19 @@ struct FrequencyTable {
 /// A ranked table: a frequency table's slots, all of them, reordered by descending count.
 /// Before the first ranking it holds empty texts and zero counts.
 struct RankedTable {
-  TextColumn names{TextPool::kEmptyText};
-  CountColumn counts = CountColumn(TableSlots, 0);
+  explicit RankedTable(std::size_t size) : names(size, TextPool::kEmptyText), counts(size, 0) {}
+
+  TextColumn names;
+  CountColumn counts;
 };
 
 /// Every table of one analysis, and the pool their texts live in.
 struct WorkTables {
+  /// starting_slots (at least 1): the slots of every table after a reset; the product always
+  /// uses TableSlots, since the tie order of the ranking depends on the size of the table.
+  explicit WorkTables(std::size_t starting_slots = TableSlots);
+
+  const std::size_t starting_slots;
   TextPool pool;
 
   TextColumn prem_tokens, cons_tokens;
@@ -102,7 +113,7 @@ struct WorkTables {
 };
 
 /// Puts every table but the ranked ones into its start state: free slots, zero counts,
-/// TableSlots slots. The ranked tables keep their content.
+/// starting_slots slots. The ranked tables keep their content.
 void ResetWorkTables(WorkTables& tables);
 
 }  // namespace quorvel

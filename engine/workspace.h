@@ -16,9 +16,9 @@ struct CommandStopped {};
 /// The window, the command line and every test each own one.
 class Workspace {
  public:
-  explicit Workspace(Host* host = nullptr) : host_(host ? host : &no_window_) {
-    ResetWorkTables(tables);
-  }
+  /// table_slots: the tables' starting size (see WorkTables), which start in their reset state.
+  explicit Workspace(Host* host = nullptr, std::size_t table_slots = TableSlots)
+      : tables(table_slots), host_(host ? host : &no_window_) {}
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 

@@ -31,19 +31,25 @@ bool ColonFifth(std::string_view t) {
   return t.size() >= 5 && t[4] == ':';
 }
 
-Strings Split(std::string_view text, char separator) {
-  Strings pieces(1);
-  for (const char c : text) {
-    if (c == separator)
-      pieces.emplace_back();
-    else
-      pieces.back() += c;
+/// Pieces of text between separators, as views into it.
+Views Split(std::string_view text, char separator) {
+  Views pieces;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != separator) continue;
+    pieces.push_back(text.substr(begin, i - begin));
+    begin = i + 1;
   }
+  pieces.push_back(text.substr(begin));
   return pieces;
 }
 
-std::string TextOf(const Strings& lines) {
+template <typename Lines>
+std::string TextOf(const Lines& lines) {
   PaneText pane;
+  std::size_t bytes = 0;
+  for (const auto& line : lines) bytes += line.size() + 2;
+  pane.text.reserve(bytes);
   for (const auto& line : lines) pane.Add(line);
   return pane.text;
 }
@@ -69,7 +75,7 @@ bool IsMeasure(std::string_view t) {
 enum class Role { Empty, Marker, Item, Skipped };
 
 struct Token {
-  std::string text;
+  std::string_view text;
   Role role;
 };
 
@@ -78,11 +84,11 @@ struct Token {
 /// side: from an arrow to the next marker). On the consequence side a measure closes it until
 /// the next token that begins with "=", and is kept itself when it begins with a character from
 /// "A" to "z".
-std::vector<Token> Roles(const Strings& lines, bool premise) {
+std::vector<Token> Roles(const Views& lines, bool premise) {
   std::vector<Token> tokens;
   bool open = premise;
   bool measured = false;
-  for (const std::string& t : lines) {
+  for (const std::string_view t : lines) {
     if (t.empty()) {
       tokens.push_back({t, Role::Empty});
       continue;
@@ -111,14 +117,14 @@ std::vector<Token> Roles(const Strings& lines, bool premise) {
 /// The side list: markers, and items. An item token without "=" that is followed, across empty
 /// tokens only, by item tokens up to one holding "=" forms one item with them, the tokens joined
 /// by single blanks; any other item token is an item of its own.
-Strings SelectSide(const Strings& lines, bool premise) {
+Strings SelectSide(const Views& lines, bool premise) {
   const std::vector<Token> tokens = Roles(lines, premise);
   Strings list;
   std::size_t i = 0;
   while (i < tokens.size()) {
     const Token& t = tokens[i];
     if (t.role == Role::Marker || (t.role == Role::Item && HasEquals(t.text))) {
-      list.push_back(t.text);
+      list.emplace_back(t.text);
       ++i;
       continue;
     }
@@ -131,27 +137,27 @@ Strings SelectSide(const Strings& lines, bool premise) {
                                  (tokens[j].role == Role::Item && !HasEquals(tokens[j].text))))
       ++j;
     if (j < tokens.size() && tokens[j].role == Role::Item) {
-      std::string name = t.text;
-      for (std::size_t k = i + 1; k <= j; ++k) name += " " + tokens[k].text;
+      std::string name(t.text);
+      for (std::size_t k = i + 1; k <= j; ++k) name.append(" ").append(tokens[k].text);
       list.push_back(name);
       i = j + 1;
     } else {
       // No token with "=" ends the run: each of its item tokens stands alone.
       for (std::size_t k = i; k < j; ++k)
-        if (tokens[k].role == Role::Item) list.push_back(tokens[k].text);
+        if (tokens[k].role == Role::Item) list.emplace_back(tokens[k].text);
       i = j;
     }
   }
   return list;
 }
 
-ReferenceFrequency Count(const Strings& lines) {
+ReferenceFrequency Count(const Views& lines) {
   ReferenceFrequency table;
-  std::unordered_map<std::string, std::size_t> slot_of;
-  for (const std::string& line : lines) {
+  std::unordered_map<std::string_view, std::size_t> slot_of;
+  for (const std::string_view line : lines) {
     const auto [it, added] = slot_of.try_emplace(line, table.names.size());
     if (added) {
-      table.names.push_back(line);
+      table.names.emplace_back(line);
       table.counts.push_back(0);
     }
     ++table.counts[it->second];
@@ -186,11 +192,21 @@ void SortByCount(std::vector<std::int32_t>& counts, std::vector<std::int64_t>& i
   }
 }
 
-ReferenceRanked Rank(const ReferenceFrequency& table, std::size_t slots) {
+/// The slots of a frequency table after counting: the starting size, doubled as often as the
+/// names need.
+std::size_t SlotsFor(const ReferenceFrequency& table, std::size_t starting_slots) {
+  std::size_t slots = starting_slots;
+  while (slots < table.names.size()) slots *= 2;
+  return slots;
+}
+
+/// Every slot of the frequency table, sorted.
+ReferenceRanked Rank(const ReferenceFrequency& table, std::size_t starting_slots) {
+  const std::size_t slots = SlotsFor(table, starting_slots);
   ReferenceRanked ranked;
   ranked.ids.assign(slots, -1);
   ranked.counts.assign(slots, 0);
-  for (std::size_t s = 0; s < table.names.size() && s < slots; ++s) {
+  for (std::size_t s = 0; s < table.names.size(); ++s) {
     ranked.ids[s] = static_cast<std::int64_t>(s);
     ranked.counts[s] = table.counts[s];
   }
@@ -202,28 +218,36 @@ void PrintRanked(PaneText& pane, std::string_view header, const ReferenceSide& s
                  bool skip_confidence) {
   pane.Add(header);
   const ReferenceRanked& ranked = side.ranked;
+  std::string line;
   for (std::size_t s = 0; s < ranked.counts.size() && ranked.counts[s] > 0; ++s) {
     const std::string& name = side.frequency.names[ranked.ids[s]];
     if (skip_confidence && IsConfidence(name)) continue;
-    if (ranked.counts[s] > 2) pane.Add(name + ": " + std::to_string(ranked.counts[s]));
+    if (ranked.counts[s] <= 2) continue;
+    line.assign(name).append(": ").append(std::to_string(ranked.counts[s]));
+    pane.Add(line);
   }
 }
 
-Strings RankedNames(const ReferenceSide& side) {
-  Strings names;
+Views RankedNames(const ReferenceSide& side) {
+  Views names;
   for (std::size_t s = 0; s < side.ranked.ids.size() && side.ranked.ids[s] >= 0; ++s)
     names.push_back(side.frequency.names[side.ranked.ids[s]]);
   return names;
 }
 
 /// For every ranked name, a scan of the whole side list; markers set the rule number.
-std::vector<ReferenceEntry> ScanIndex(const Strings& ranked, const Strings& list, bool colon,
+std::vector<ReferenceEntry> ScanIndex(const Views& ranked, const Strings& list, bool colon,
                                       std::int32_t& rule) {
+  std::vector<std::optional<std::int32_t>> marker_number(list.size());
+  for (std::size_t t = 0; t < list.size(); ++t)
+    if (IsMarker(list[t]))
+      marker_number[t] = ReferenceStrToInt(std::string_view(list[t]).substr(1));
   std::vector<ReferenceEntry> index;
   for (std::size_t r = 0; r < ranked.size(); ++r) {
-    for (const std::string& t : list) {
-      if (IsMarker(t)) {
-        rule = *ReferenceStrToInt(std::string_view(t).substr(1));
+    for (std::size_t at = 0; at < list.size(); ++at) {
+      const std::string& t = list[at];
+      if (marker_number[at]) {
+        rule = *marker_number[at];
         continue;
       }
       if (t == ranked[r] && !(colon && ColonFifth(t)))
@@ -235,9 +259,9 @@ std::vector<ReferenceEntry> ScanIndex(const Strings& ranked, const Strings& list
 
 /// The same entries from the occurrences of each name: an occurrence after a marker takes that
 /// marker's number; one before every marker takes the number the scan of its rank starts with.
-std::vector<ReferenceEntry> GroupedIndex(const Strings& ranked, const Strings& list, bool colon,
+std::vector<ReferenceEntry> GroupedIndex(const Views& ranked, const Strings& list, bool colon,
                                          std::int32_t& rule) {
-  std::unordered_map<std::string, std::vector<std::pair<bool, std::int32_t>>> occurrences;
+  std::unordered_map<std::string_view, std::vector<std::pair<bool, std::int32_t>>> occurrences;
   std::optional<std::int32_t> last;
   for (const std::string& t : list) {
     if (IsMarker(t)) {
@@ -259,7 +283,7 @@ std::vector<ReferenceEntry> GroupedIndex(const Strings& ranked, const Strings& l
 }
 
 std::vector<ReferenceEntry> BuildIndex(const ReferenceSide& side, bool colon, std::int32_t& rule) {
-  const Strings ranked = RankedNames(side);
+  const Views ranked = RankedNames(side);
   if (ranked.size() * side.list.size() <= kNaiveIndexLimit)
     return ScanIndex(ranked, side.list, colon, rule);
   return GroupedIndex(ranked, side.list, colon, rule);
@@ -267,8 +291,12 @@ std::vector<ReferenceEntry> BuildIndex(const ReferenceSide& side, bool colon, st
 
 std::string IndexLines(const std::vector<ReferenceEntry>& index) {
   PaneText pane;
-  for (const auto& e : index)
-    pane.Add(e.item + " -> " + std::to_string(e.line) + " !~ " + std::to_string(e.rank));
+  std::string line;
+  for (const auto& e : index) {
+    line.assign(e.item).append(" -> ").append(std::to_string(e.line));
+    line.append(" !~ ").append(std::to_string(e.rank));
+    pane.Add(line);
+  }
   return pane.text;
 }
 
@@ -330,13 +358,18 @@ void PaneText::Add(std::string_view line) {
   }
 }
 
-Strings LinesOf(std::string_view text) {
-  Strings lines;
+Views LineViews(std::string_view text) {
+  Views lines;
   std::size_t begin = 0;
   for (std::size_t at; (at = text.find(kBreak, begin)) != std::string_view::npos; begin = at + 2)
-    lines.emplace_back(text.substr(begin, at - begin));
-  if (begin < text.size()) lines.emplace_back(text.substr(begin));
+    lines.push_back(text.substr(begin, at - begin));
+  if (begin < text.size()) lines.push_back(text.substr(begin));
   return lines;
+}
+
+Strings LinesOf(std::string_view text) {
+  const Views lines = LineViews(text);
+  return Strings(lines.begin(), lines.end());
 }
 
 std::string Normalised(std::string_view text) {
@@ -353,23 +386,29 @@ std::string Normalised(std::string_view text) {
 }
 
 ReferenceRun RunReference(std::string_view log, std::string_view result_before,
-                          std::size_t premise_slots, std::size_t consequence_slots) {
+                          std::size_t starting_slots) {
   ReferenceRun run;
   run.input_lines = LinesOf(Normalised(log));
   PaneText marked;
-  for (std::size_t i = 0; i < run.input_lines.size(); ++i)
-    marked.Add("&" + std::to_string(i) + " " + run.input_lines[i]);
+  marked.text.reserve(log.size() * 2 + 64);
+  std::string line;
+  for (std::size_t i = 0; i < run.input_lines.size(); ++i) {
+    line.assign("&").append(std::to_string(i)).append(" ").append(run.input_lines[i]);
+    marked.Add(line);
+  }
 
   // Premise pass: split at " "; the tokens follow what memo_result held.
   ReferenceSide& prem = run.premise;
   PaneText at_blanks;
+  at_blanks.text.reserve(marked.text.size() * 2);
   for (const auto& piece : Split(marked.text, ' ')) at_blanks.Add(piece);
-  prem.tokens = LinesOf(at_blanks.text);
+  prem.token_text = std::move(at_blanks.text);
   PaneText result{std::string(result_before)};
-  for (const auto& token : prem.tokens) result.Add(token);
-  prem.list = SelectSide(LinesOf(result.text), true);
-  prem.frequency = Count(LinesOf(TextOf(prem.list)));
-  prem.ranked = Rank(prem.frequency, premise_slots);
+  for (const auto token : prem.Tokens()) result.Add(token);
+  prem.list = SelectSide(LineViews(result.text), true);
+  const std::string premise_list_text = TextOf(prem.list);
+  prem.frequency = Count(LineViews(premise_list_text));
+  prem.ranked = Rank(prem.frequency, starting_slots);
   result = PaneText{};
   PrintRanked(result, "=Most Frequently Premisses=", prem, false);
   result.Add("");
@@ -377,13 +416,14 @@ ReferenceRun RunReference(std::string_view log, std::string_view result_before,
   // Consequence pass: split at " " only.
   ReferenceSide& cons = run.consequence;
   PaneText cons_split;
+  cons_split.text.reserve(marked.text.size() * 2);
   for (const auto& piece : Split(marked.text, ' ')) cons_split.Add(piece);
-  cons.tokens = LinesOf(cons_split.text);
-  run.memo_buffer = TextOf(cons.tokens);
-  cons.list = SelectSide(LinesOf(run.memo_buffer), false);
+  cons.token_text = std::move(cons_split.text);
+  run.memo_buffer = TextOf(cons.Tokens());
+  cons.list = SelectSide(LineViews(run.memo_buffer), false);
   run.memo_temp = TextOf(cons.list);
-  cons.frequency = Count(LinesOf(run.memo_temp));
-  cons.ranked = Rank(cons.frequency, consequence_slots);
+  cons.frequency = Count(LineViews(run.memo_temp));
+  cons.ranked = Rank(cons.frequency, starting_slots);
   PrintRanked(result, "=Most Frequently Consequences=", cons, true);
 
   // Index stage: one rule number carried from the premise side into the consequence side.

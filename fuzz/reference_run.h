@@ -13,6 +13,7 @@
 namespace quorvel::fuzz {
 
 using Strings = std::vector<std::string>;
+using Views = std::vector<std::string_view>;
 
 /// Text to a signed 32-bit integer: blanks, sign, "$"/"x"/"X"/"0x"/"0X" hex, range.
 std::optional<std::int32_t> ReferenceStrToInt(std::string_view text);
@@ -29,6 +30,7 @@ struct PaneText {
 };
 
 /// Pieces of a text with CR LF breaks, without the empty last piece.
+Views LineViews(std::string_view text);
 Strings LinesOf(std::string_view text);
 /// Every CR LF, lone CR and lone LF as one CR LF.
 std::string Normalised(std::string_view text);
@@ -44,22 +46,31 @@ struct ReferenceRanked {
   std::vector<std::int32_t> counts;
 };
 
+/// item views the name in the side's frequency table or list that it records.
 struct ReferenceEntry {
-  std::string item;
+  std::string_view item;
   std::int32_t line = 0;
   std::int32_t rank = 0;
   bool operator==(const ReferenceEntry&) const = default;
 };
 
 struct ReferenceSide {
-  Strings tokens;
+  std::string token_text;  ///< the token lines of the pass as a pane holds them
+  Views Tokens() const { return LineViews(token_text); }
   Strings list;
   ReferenceFrequency frequency;
   ReferenceRanked ranked;
   std::vector<ReferenceEntry> index;
 };
 
+/// Moves, but does not copy: the index entries view texts held by the sides.
 struct ReferenceRun {
+  ReferenceRun() = default;
+  ReferenceRun(ReferenceRun&&) = default;
+  ReferenceRun& operator=(ReferenceRun&&) = default;
+  ReferenceRun(const ReferenceRun&) = delete;
+  ReferenceRun& operator=(const ReferenceRun&) = delete;
+
   Strings input_lines;
   ReferenceSide premise, consequence;
   std::string memo_result, memo_buffer, memo_temp;
@@ -67,9 +78,9 @@ struct ReferenceRun {
 };
 
 /// The run over log with result_before as the stored text of memo_result when it starts (line
-/// breaks already CR LF). The ranked tables span
-/// premise_slots and consequence_slots slots (the size the engine's tables had grown to).
+/// breaks already CR LF), on tables that start with starting_slots slots and double whenever a
+/// frequency table runs out of them.
 ReferenceRun RunReference(std::string_view log, std::string_view result_before,
-                          std::size_t premise_slots, std::size_t consequence_slots);
+                          std::size_t starting_slots);
 
 }  // namespace quorvel::fuzz

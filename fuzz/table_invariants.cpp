@@ -38,13 +38,13 @@ std::vector<std::int64_t> Occurrences(const TextPool& pool, const TextColumn& li
 }
 
 void CheckFrequency(const TextPool& pool, const SideTables& side,
-                    const std::vector<std::int64_t>& occurrences) {
+                    const std::vector<std::int64_t>& occurrences, std::size_t starting_slots) {
   const FrequencyTable& table = side.frequency;
   const std::size_t used = table.Used();
   const std::size_t slots = table.names.Size();
   Require(table.counts.size() == slots, "names and counts of a frequency table have one size");
   Require(used <= slots, "a frequency table holds its names");
-  Require(used <= TableSlots ? slots == TableSlots : slots >= used,
+  Require(used <= starting_slots ? slots == starting_slots : slots >= used,
           "a frequency table grows only when its slots run out");
   std::vector<bool> seen(pool.Size(), false);
   std::int64_t sum = 0;
@@ -129,21 +129,24 @@ void CheckIndex(const TextPool& pool, const SideTables& side) {
     Require(index[k].item == kFreeSlot, "index slots past the entries are free");
 }
 
-void CheckSide(const TextPool& pool, const SideTables& side) {
+void CheckSide(const TextPool& pool, const SideTables& side, std::size_t starting_slots,
+               bool index) {
   CheckList(pool, side.list);
-  CheckFrequency(pool, side, Occurrences(pool, side.list));
+  CheckFrequency(pool, side, Occurrences(pool, side.list), starting_slots);
   CheckRanked(pool, side);
-  CheckIndex(pool, side);
+  if (index) CheckIndex(pool, side);
 }
 
-void CheckColumn(const TextPool& pool, const TextColumn& column, const Strings& expected,
+template <typename Texts>
+void CheckColumn(const TextPool& pool, const TextColumn& column, const Texts& expected,
                  const char* what) {
   Require(column.ListLength() == expected.size(), what);
   for (std::size_t s = 0; s < expected.size(); ++s)
     Require(pool.View(column[s]) == expected[s], what);
 }
 
-void CompareSide(const TextPool& pool, const SideTables& side, const ReferenceSide& reference) {
+void CompareSide(const TextPool& pool, const SideTables& side, const ReferenceSide& reference,
+                 bool index) {
   CheckColumn(pool, side.list, reference.list, "the side list is as selected");
   const Strings& names = reference.frequency.names;
   Require(side.frequency.Used() == names.size(), "the frequency table has every distinct entry");
@@ -159,6 +162,7 @@ void CompareSide(const TextPool& pool, const SideTables& side, const ReferenceSi
     Require(id < 0 ? ranked.names[s] == kFreeSlot : pool.View(ranked.names[s]) == names[id],
             "ranked names are in the quicksort's order, ties included");
   }
+  if (!index) return;
   const std::size_t entries = side.index.ListLength();
   Require(entries == reference.index.size(), "the index has the scan's number of entries");
   for (std::size_t k = 0; k < entries; ++k) {
@@ -176,12 +180,18 @@ SideTables Consequence(const WorkTables& t) {
   return {t.cons_list, t.cons_freq, t.cons_ranked, t.cons_index, true};
 }
 
+bool Ranks(const RunOutputs& outputs) {
+  return outputs.ranked_lists || outputs.index || outputs.index_lines;
+}
+
 }  // namespace
 
-void CheckTables(const Workspace& ws) {
+void CheckTables(const Workspace& ws, const RunOutputs& outputs) {
+  if (!Ranks(outputs)) return;
   const WorkTables& t = ws.tables;
-  CheckSide(t.pool, Premise(t));
-  CheckSide(t.pool, Consequence(t));
+  const bool index = outputs.index || outputs.index_lines;
+  CheckSide(t.pool, Premise(t), t.starting_slots, index);
+  CheckSide(t.pool, Consequence(t), t.starting_slots, index);
   Require(ws.memo_result.GetText().starts_with("=Most Frequently Premisses=\r\n"),
           "memo_result starts with the premise header");
   Require(ws.memo_result.GetText().ends_with("\r\n"), "memo_result ends with a line break");
@@ -189,20 +199,31 @@ void CheckTables(const Workspace& ws) {
 
 void CheckAgainstReference(const Workspace& ws, const ReferenceRun& reference,
                            std::string_view premise_lines_before,
-                           std::string_view consequence_lines_before) {
+                           std::string_view consequence_lines_before, const RunOutputs& outputs) {
   const WorkTables& t = ws.tables;
   Require(ws.Memo_input.Count() == reference.input_lines.size(), "the log has its lines");
   for (std::size_t i = 0; i < reference.input_lines.size(); ++i)
     Require(ws.Memo_input.Line(static_cast<std::int64_t>(i)) == reference.input_lines[i],
             "the log's lines are cut at CR LF, CR and LF");
-  CheckColumn(t.pool, t.prem_tokens, reference.premise.tokens, "premise tokens split at blanks");
-  CheckColumn(t.pool, t.cons_tokens, reference.consequence.tokens,
-              "consequence tokens split at blank");
-  CompareSide(t.pool, Premise(t), reference.premise);
-  CompareSide(t.pool, Consequence(t), reference.consequence);
-  Require(ws.memo_result.GetText() == reference.memo_result, "memo_result holds the ranked lists");
-  Require(ws.memo_buffer.GetText() == reference.memo_buffer, "memo_buffer holds the tokens");
-  Require(ws.memo_temp.GetText() == reference.memo_temp, "memo_temp holds the consequence list");
+  if (Ranks(outputs))
+    CheckColumn(t.pool, t.prem_tokens, reference.premise.Tokens(),
+                "premise tokens split at blanks");
+  if (outputs.token_tables && (Ranks(outputs) || outputs.consequence_list))
+    CheckColumn(t.pool, t.cons_tokens, reference.consequence.Tokens(),
+                "consequence tokens split at blank");
+  if (Ranks(outputs)) {
+    CompareSide(t.pool, Premise(t), reference.premise, outputs.index);
+    CompareSide(t.pool, Consequence(t), reference.consequence, outputs.index);
+    Require(ws.memo_result.GetText() == reference.memo_result,
+            "memo_result holds the ranked lists");
+  }
+  if (outputs.token_lines)
+    Require(ws.memo_buffer.GetText() == reference.memo_buffer, "memo_buffer holds the tokens");
+  if (outputs.consequence_list) {
+    CheckColumn(t.pool, t.cons_list, reference.consequence.list, "the side list is as selected");
+    Require(ws.memo_temp.GetText() == reference.memo_temp, "memo_temp holds the consequence list");
+  }
+  if (!outputs.index_lines) return;
   Require(ws.Memo_DELETEME.GetText() ==
               std::string(premise_lines_before) + reference.premise_index_lines,
           "the premise index lines are appended");

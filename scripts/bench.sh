@@ -143,16 +143,33 @@ engine_ms() {  # benchmark rules -> median ms
 }
 
 # --- command line against wc -w ----------------------------------------------------------------
-echo "== quorvel-cli metadata vs LC_ALL=C wc -w, $runs alternating runs =="
+echo "== quorvel-cli against LC_ALL=C wc -w, $runs alternating runs =="
 rm -f "$results"/cli_*.txt "$results"/wc_*.txt
 cat "$log5" "$log6" >/dev/null  # into the page cache
+# The filter looks for the item listed first among the premises (the most frequent one).
+item=$("$cli" metadata "$log5" | sed -n '2s/: [0-9]*$//p')
+declare -A cli_args=(
+  [index_1e6]="metadata --index"
+  [filter_1e6]="filter"
+  [ratio_1e6]="ratio"
+  [charfreq_1e6]="charfreq"
+)
+queries=(filter_1e6 ratio_1e6 charfreq_1e6)
 for ((i = 1; i <= runs; i++)); do
   measure "$results/wc_1e6.txt" env LC_ALL=C wc -w "$log6"
   measure "$results/cli_1e6.txt" "$cli" metadata "$log6"
   measure "$results/cli_1e5.txt" "$cli" metadata "$log5"
+  measure "$results/cli_index_1e6.txt" "$cli" metadata --index "$log6"
+  measure "$results/cli_filter_1e6.txt" "$cli" filter "$item" "$log6"
+  measure "$results/cli_ratio_1e6.txt" "$cli" ratio "$log6"
+  measure "$results/cli_charfreq_1e6.txt" "$cli" charfreq "$log6"
   echo "run $i: wc $(tail -1 "$results/wc_1e6.txt" | cut -d' ' -f1) s," \
-    "cli 10^6 $(tail -1 "$results/cli_1e6.txt" | cut -d' ' -f1) s," \
-    "cli 10^5 $(tail -1 "$results/cli_1e5.txt" | cut -d' ' -f1) s"
+    "metadata 10^6 $(tail -1 "$results/cli_1e6.txt" | cut -d' ' -f1) s," \
+    "10^5 $(tail -1 "$results/cli_1e5.txt" | cut -d' ' -f1) s," \
+    "--index $(tail -1 "$results/cli_index_1e6.txt" | cut -d' ' -f1) s," \
+    "filter $(tail -1 "$results/cli_filter_1e6.txt" | cut -d' ' -f1) s," \
+    "ratio $(tail -1 "$results/cli_ratio_1e6.txt" | cut -d' ' -f1) s," \
+    "charfreq $(tail -1 "$results/cli_charfreq_1e6.txt" | cut -d' ' -f1) s"
 done
 wc_wall=$(median "$results/wc_1e6.txt" 1)
 wc_cpu=$(median "$results/wc_1e6.txt" 2)
@@ -160,6 +177,8 @@ cli6_wall=$(median "$results/cli_1e6.txt" 1)
 cli6_cpu=$(median "$results/cli_1e6.txt" 2)
 cli6_rss_kb=$(maximum "$results/cli_1e6.txt" 3)
 cli5_wall=$(median "$results/cli_1e5.txt" 1)
+index6_wall=$(median "$results/cli_index_1e6.txt" 1)
+index6_rss_kb=$(maximum "$results/cli_index_1e6.txt" 3)
 
 # --- rules and items against wc -w, on the conf log and the lift log ----------------------------
 echo "== quorvel-cli rules and items vs LC_ALL=C wc -w, $runs alternating runs =="
@@ -225,13 +244,23 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
     "$log6_bytes" "$log5_bytes" "$log6_lift_bytes"
   printf 'medians of %s runs: wc -w 10^6 %.3f s; cli metadata 10^6 %.3f s, 10^5 %.3f s\n' \
     "$runs" "$wc_wall" "$cli6_wall" "$cli5_wall"
+  printf 'medians, 10^6: metadata --index %.3f s' "$index6_wall"
+  for q in "${queries[@]}"; do printf '; %s %.3f s' "${cli_args[$q]}" "$(median "$results/cli_$q.txt" 1)"; done
+  printf ' (filter item "%s")\n' "$item"
   echo
   printf '%-46s %10s %8s  %s\n' "target" "measured" "limit" "status"
   row() { printf '%-46s %10s %8s  %s\n' "$1" "$2" "$3" "$(verdict "$2" "$3")"; }
   r=$(ratio "$cli6_wall" "$wc_wall"); row "cli metadata / wc -w, 10^6, wall time" "$r" 4
   r=$(ratio "$cli6_cpu" "$wc_cpu"); row "  the same in CPU time (user+sys)" "$r" 4
-  r=$(ratio "$((cli6_rss_kb * 1024))" "$log6_bytes"); row "cli peak RSS / file size, 10^6" "$r" 10
-  r=$(ratio "$cli6_wall" "$cli5_wall"); row "cli metadata 10^6 / 10^5, wall time" "$r" 12
+  r=$(ratio "$index6_wall" "$wc_wall"); row "cli metadata --index / wc -w, 10^6" "$r" 6
+  for q in "${queries[@]}"; do
+    r=$(ratio "$(median "$results/cli_$q.txt" 1)" "$cli6_wall")
+    row "cli ${cli_args[$q]} / cli metadata, 10^6" "$r" 1.2
+  done
+  r=$(ratio "$((cli6_rss_kb * 1024))" "$log6_bytes"); row "cli metadata peak RSS / file size, 10^6" "$r" 6
+  r=$(ratio "$((index6_rss_kb * 1024))" "$log6_bytes")
+  printf '%-46s %10s\n' "  the same with --index" "$r"
+  r=$(ratio "$cli6_wall" "$cli5_wall"); row "cli metadata 10^6 / 10^5, wall time" "$r" 11
   for kind in conf lift; do
     bytes="$log6_bytes"
     [ "$kind" = lift ] && bytes="$log6_lift_bytes"

@@ -21,5 +21,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 if [ -f fuzz/CMakeLists.txt ]; then
   echo "== bounded fuzz run =="
-  bash scripts/fuzz.sh 60
+  bash scripts/fuzz.sh 90
 fi

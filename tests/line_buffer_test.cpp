@@ -30,6 +30,30 @@ TEST(LineBuffer, SetTextNormalisesEveryLineBreak) {
   EXPECT_EQ(test_support::LinesOf(b), (Strings{"a", "b", "c", "d", "", "e"}));
 }
 
+// AdoptText converts the lone breaks in place, with room to spare or without.
+TEST(LineBuffer, AdoptTextEqualsSetText) {
+  const std::string texts[] = {"",
+                               "a\nb\n",
+                               "a\rb\r\nc",
+                               "\n\n\r\r\n\n\r",
+                               "\r\nonly pairs\r\n",
+                               "x\n\ry\r\n\nz\r",
+                               std::string(40, 'q') + "\n" + std::string(3, 'w') + "\r\n\r"};
+  for (const std::string& text : texts) {
+    LineBuffer set, adopted, tight;
+    set.SetText(text);
+    std::string roomy = text;
+    roomy.reserve(text.size() * 2 + 16);
+    adopted.AdoptText(std::move(roomy));
+    tight.AdoptText(std::string(text));
+    for (const LineBuffer* b : {&adopted, &tight}) {
+      EXPECT_EQ(b->GetText(), set.GetText()) << text;
+      EXPECT_EQ(test_support::LinesOf(*b), test_support::LinesOf(set)) << text;
+      EXPECT_EQ(b->Line(static_cast<std::int64_t>(set.Count())), "") << text;
+    }
+  }
+}
+
 TEST(LineBuffer, AddAppendsAfterOrBeforeTheBreak) {
   LineBuffer b;
   b.Add("x");

@@ -178,6 +178,40 @@ TEST(GenerateMetadata, ASecondRunGivesTheSameResults) {
   EXPECT_EQ(ws.Memo_DELETEME.Count(), 5u);
 }
 
+// Tables that start small double as the names need, count what full-size tables count, and
+// start small again at the next run. Only the tie order of the ranking depends on the size.
+TEST(GenerateMetadata, SmallStartingTablesGrowAndCountTheSame) {
+  const std::string log = ReadFixture("vote_car_100.rules");
+  Workspace small(nullptr, 4);
+  Workspace full;
+  for (Workspace* ws : {&small, &full}) {
+    ws->Memo_input.SetText(log);
+    GenerateMetadata(*ws);
+  }
+  for (auto side : {&WorkTables::prem_freq, &WorkTables::cons_freq}) {
+    const FrequencyTable& grown = small.tables.*side;
+    const FrequencyTable& reference = full.tables.*side;
+    ASSERT_EQ(grown.Used(), reference.Used());
+    ASSERT_GT(grown.Used(), 4u);
+    std::size_t slots = 4;
+    while (slots < grown.Used()) slots *= 2;
+    EXPECT_EQ(grown.names.Size(), slots);
+    EXPECT_EQ(grown.counts.size(), slots);
+    for (std::size_t s = 0; s < grown.Used(); ++s) {
+      EXPECT_EQ(small.tables.pool.View(grown.names[s]), full.tables.pool.View(reference.names[s]));
+      EXPECT_EQ(grown.counts[s], reference.counts[s]);
+    }
+  }
+  EXPECT_EQ(small.tables.prem_ranked.names.Size(), small.tables.prem_freq.names.Size());
+  EXPECT_EQ(small.tables.prem_index.ListLength(), full.tables.prem_index.ListLength());
+  EXPECT_EQ(small.tables.cons_index.ListLength(), full.tables.cons_index.ListLength());
+
+  small.Memo_input.SetText(kFourRules);
+  GenerateMetadata(small);
+  EXPECT_EQ(small.tables.prem_freq.Used(), 6u);  // 4 markers and 2 items
+  EXPECT_EQ(small.tables.prem_freq.names.Size(), 8u);
+}
+
 TEST(GenerateMetadata, AnInjectedFailureStopsTheRunWhereItIs) {
   RecordingHost host;
   host.fail_at_blink = true;
@@ -319,6 +353,51 @@ TEST_P(FixtureEquivalenceTest, TheRunLeavesThePanesOfTheStagedRun) {
   for (TextColumn WorkTables::*list : {&WorkTables::prem_tokens, &WorkTables::cons_tokens,
                                        &WorkTables::prem_list, &WorkTables::cons_list})
     EXPECT_EQ(ListTexts(staged, staged.tables.*list), ListTexts(run, run.tables.*list));
+}
+
+Strings IndexTexts(const Workspace& ws, const IndexTable& index) {
+  Strings entries;
+  for (std::size_t k = 0; k < index.ListLength(); ++k)
+    entries.push_back(std::string(ws.tables.pool.View(index[k].item)) + " " +
+                      std::to_string(index[k].line) + " " + std::to_string(index[k].rank));
+  return entries;
+}
+
+// The command line asks a run for what its command prints; what the run writes is what a full
+// run writes.
+TEST_P(FixtureEquivalenceTest, ARunOfSomeOutputsWritesThemAsAFullRun) {
+  const std::string log = ReadFixture(GetParam());
+  Workspace full;
+  full.Memo_input.SetText(log);
+  GenerateMetadata(full);
+  constexpr RunOutputs kNone{.ranked_lists = false,
+                             .index = false,
+                             .index_lines = false,
+                             .token_lines = false,
+                             .consequence_list = false,
+                             .token_tables = false};
+  RunOutputs metadata = kNone, with_index = kNone, filter = kNone, ratio = kNone, chars = kNone;
+  metadata.ranked_lists = true;
+  with_index.ranked_lists = with_index.index = with_index.index_lines = true;
+  filter.index = true;
+  ratio.token_lines = true;
+  chars.consequence_list = true;
+  for (const RunOutputs& outputs : {metadata, with_index, filter, ratio, chars}) {
+    Workspace part;
+    part.Memo_input.SetText(log);
+    GenerateMetadata(part, outputs);
+    if (outputs.ranked_lists) EXPECT_EQ(part.memo_result.GetText(), full.memo_result.GetText());
+    if (outputs.index) {
+      EXPECT_EQ(IndexTexts(part, part.tables.prem_index), IndexTexts(full, full.tables.prem_index));
+      EXPECT_EQ(IndexTexts(part, part.tables.cons_index), IndexTexts(full, full.tables.cons_index));
+    }
+    if (outputs.index_lines) {
+      EXPECT_EQ(part.Memo_DELETEME.GetText(), full.Memo_DELETEME.GetText());
+      EXPECT_EQ(part.Memo_DELETEME2.GetText(), full.Memo_DELETEME2.GetText());
+    }
+    if (outputs.token_lines) EXPECT_EQ(part.memo_buffer.GetText(), full.memo_buffer.GetText());
+    if (outputs.consequence_list) EXPECT_EQ(part.memo_temp.GetText(), full.memo_temp.GetText());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, FixtureEquivalenceTest,

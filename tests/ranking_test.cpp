@@ -64,7 +64,7 @@ TEST(SortByCount, FollowsTheQuicksortTieOrder) {
   Workspace ws;
   TextPool& pool = ws.tables.pool;
   CountColumn counts{1, 3, 1, 2, 0};
-  TextColumn names;
+  TextColumn names(TableSlots);
   for (const char* n : {"a", "b", "c", "d"}) names.Set(names.ListLength(), pool.Intern(n));
   SortByCount(ws, counts, names, 0, 4);
   EXPECT_EQ(Slots(ws, names, counts, 5),
@@ -73,8 +73,8 @@ TEST(SortByCount, FollowsTheQuicksortTieOrder) {
 
 TEST(SortByCount, AllZeroCountsStayAsTheyAre) {
   Workspace ws;
-  RankedTable ranked;
-  ranked.names = TextColumn();
+  RankedTable ranked(TableSlots);
+  ranked.names = TextColumn(TableSlots);
   SortByCount(ws, ranked);
   EXPECT_EQ(ranked.names.ListLength(), 0u);
   EXPECT_EQ(ranked.counts[0], 0);
@@ -83,7 +83,7 @@ TEST(SortByCount, AllZeroCountsStayAsTheyAre) {
 TEST(SortByCount, SurvivesALargeTableWithoutDeepRecursion) {
   Workspace ws;
   CountColumn counts(2'000'000);
-  TextColumn names;
+  TextColumn names(TableSlots);
   for (std::size_t s = 0; s < counts.size(); ++s) counts[s] = static_cast<int>(s % 7);
   names.Set(counts.size() - 1, 0);
   SortByCount(ws, counts, names, 0, counts.size() - 1);
@@ -133,7 +133,7 @@ TEST(Ranking, ThreeRulesSharingAPremise) {
 TEST(PrintRanked, SkipsConfidenceTokensOnlyWhenAsked) {
   Workspace ws;
   TextPool& pool = ws.tables.pool;
-  TextColumn names;
+  TextColumn names(TableSlots);
   CountColumn counts(TableSlots, 0);
   const std::pair<const char*, int> rows[] = {
       {"conf:(0.9)", 5}, {"x=1", 5}, {"con:(0.5)", 4}, {"conf:", 3}, {"two", 2}};
@@ -150,7 +150,7 @@ TEST(PrintRanked, SkipsConfidenceTokensOnlyWhenAsked) {
 
 TEST(PrintRanked, StopsAtTheFirstZeroCount) {
   Workspace ws;
-  RankedTable ranked;
+  RankedTable ranked(TableSlots);
   ranked.counts[1] = 9;
   LineBuffer out;
   PrintRanked(ws, out, "=H=", ranked.names, ranked.counts, {.threshold = 0});
