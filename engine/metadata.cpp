@@ -131,6 +131,14 @@ void RelistTokens(Workspace& ws, const TextColumn& tokens) {
   ListInto(ws, tokens, ws.memo_buffer);
 }
 
+// The index lines of the last run, once its index is built.
+void PrintDeferredIndexLines(Workspace& ws) {
+  if (!ws.deferred.index_lines) return;
+  ws.deferred.index_lines = false;
+  PrintIndex(ws, ws.tables.prem_index, ws.Memo_DELETEME);
+  PrintIndex(ws, ws.tables.cons_index, ws.Memo_DELETEME2);
+}
+
 }  // namespace
 
 void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceOptions& options) {
@@ -182,6 +190,11 @@ void IndexStage(Workspace& ws, bool print_lines) {
 
 void GenerateMetadata(Workspace& ws, const RunOutputs& outputs) {
   BusyStart(ws, true);
+  if (ws.deferred.index_lines) {
+    BuildDeferredIndex(ws);
+    PrintDeferredIndexLines(ws);
+  }
+  ws.deferred = {};
   ResetWorkTables(ws.tables);
   const bool ranking = outputs.ranked_lists || outputs.index || outputs.index_lines;
   // Every line of the log gets a rule marker of its own, and a rule line begins with its number.
@@ -212,10 +225,53 @@ void GenerateMetadata(Workspace& ws, const RunOutputs& outputs) {
   else if (ranking)
     ws.memo_result.Add("");
 
+  if (ranking) {
+    ws.deferred = {.index = !outputs.index && !outputs.index_lines,
+                   .index_lines = !outputs.index_lines,
+                   .token_lines = !outputs.token_lines,
+                   .token_tables = !outputs.token_tables};
+  }
+
   BusyEnd(ws, "Done.");
   for (QueryButton button :
        {QueryButton::CharFreq, QueryButton::FilterPreCon, QueryButton::FilterConfidence})
     ws.host().EnableButton(button);
+}
+
+// The run's own steps, on the tables it left: the consequence pass took its tokens from the
+// premise pass, and the index stage numbers rules from 0 on.
+
+void BuildDeferredIndex(Workspace& ws) {
+  if (!ws.deferred.index) return;
+  ws.deferred.index = false;
+  WorkTables& t = ws.tables;
+  std::int32_t current_rule = 0;
+  BuildIndex(ws, t.prem_ranked.names, t.prem_list, t.prem_index, false, current_rule);
+  BuildIndex(ws, t.cons_ranked.names, t.cons_list, t.cons_index, true, current_rule);
+}
+
+void BuildDeferredTokenLines(Workspace& ws) {
+  if (!ws.deferred.token_lines) return;
+  ws.deferred.token_lines = false;
+  // The log as the consequence pass read it (see LoadLog).
+  const LineBuffer* log = &ws.analysed_log;
+  LineBuffer with_pairs;
+  if (!log->HasOnlyLineBreakPairs()) {
+    with_pairs.SetText(log->GetText());
+    log = &with_pairs;
+  }
+  ws.memo_buffer.AdoptText(MarkedSplitText(ws, *log, ' '));
+  RelistTokens(ws, ws.deferred.token_tables ? ws.tables.prem_tokens : ws.tables.cons_tokens);
+}
+
+void BuildAllDeferred(Workspace& ws) {
+  BuildDeferredIndex(ws);
+  PrintDeferredIndexLines(ws);
+  BuildDeferredTokenLines(ws);
+  if (ws.deferred.token_tables) {
+    ws.deferred.token_tables = false;
+    CopyList(ws.tables.prem_tokens, ws.tables.cons_tokens);
+  }
 }
 
 }  // namespace quorvel

@@ -23,9 +23,27 @@ struct RunOutputs {
   bool token_tables = true;      ///< prem_tokens and cons_tokens, read by the stage commands
 };
 
+/// What the window's run builds at once: what it shows, and what is cheap. The rest it leaves
+/// in ws.deferred, for the commands that read it.
+inline constexpr RunOutputs kShownOutputs{.ranked_lists = true,
+                                          .index = false,
+                                          .index_lines = false,
+                                          .token_lines = false,
+                                          .consequence_list = true,
+                                          .token_tables = false};
+
 /// The metadata run over Memo_input: both ranked lists into memo_result, the occurrence
-/// indexes and their lines, and what the queries read afterwards.
+/// indexes and their lines, and what the queries read afterwards. What outputs leaves out of a
+/// ranked run is noted in ws.deferred; the index lines that an earlier run left there are added
+/// first, so that the index panes read as after full runs.
 void GenerateMetadata(Workspace& ws, const RunOutputs& outputs = {});
+
+/// Builds, out of what the last run left in ws.deferred, what a command about to run reads:
+/// exactly what the run would have built. Nothing may have changed the tables since the run but
+/// ClearPanes: before a stage command, which changes them, the window builds all of it.
+void BuildDeferredIndex(Workspace& ws);
+void BuildDeferredTokenLines(Workspace& ws);
+void BuildAllDeferred(Workspace& ws);
 
 // The stages of the run, shared with the hidden stage commands.
 

@@ -12,6 +12,16 @@ namespace quorvel {
 /// runner asked to stop. It is not an error and carries no message.
 struct CommandStopped {};
 
+/// What the last metadata run left out that a later command may still read. Each of them can be
+/// built afterwards, exactly as the run would have built it, from the tables the run left (see
+/// BuildDeferred in metadata.h).
+struct DeferredOutputs {
+  bool index = false;         ///< prem_index and cons_index
+  bool index_lines = false;   ///< Memo_DELETEME and Memo_DELETEME2 (needs the index)
+  bool token_lines = false;   ///< memo_buffer
+  bool token_tables = false;  ///< cons_tokens
+};
+
 /// One analysis session: the seven panes, the work tables and the window they report to.
 /// The window, the command line and every test each own one.
 class Workspace {
@@ -45,6 +55,15 @@ class Workspace {
   LineBuffer analysed_log;
 
   WorkTables tables;
+  DeferredOutputs deferred;
+
+  /// Empties the seven panes, and with them the pane texts a run left for later.
+  void ClearPanes() {
+    for (LineBuffer* pane : {&Memo_input, &memo_result, &memo_temp, &memo_buffer, &Memo_DELETEME,
+                             &Memo_DELETEME2, &memo_sRules})
+      pane->Clear();
+    deferred.index_lines = deferred.token_lines = false;
+  }
 
  private:
   Host no_window_;

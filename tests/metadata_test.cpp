@@ -400,6 +400,51 @@ TEST_P(FixtureEquivalenceTest, ARunOfSomeOutputsWritesThemAsAFullRun) {
   }
 }
 
+// The window's run builds what it shows and leaves the rest for the commands that read it. Built
+// then, the rest is what full runs build, also when a second run comes first: its index lines
+// follow the first run's, and a query's part of it is built on its own.
+TEST_P(FixtureEquivalenceTest, WhatTheWindowsRunLeavesForLaterIsWhatAFullRunBuilds) {
+  const std::string log = ReadFixture(GetParam());
+  Workspace full;
+  Workspace shown;
+  for (Workspace* ws : {&full, &shown}) ws->Memo_input.SetText(log);
+  for (int run = 0; run < 2; ++run) {
+    GenerateMetadata(full);
+    GenerateMetadata(shown, kShownOutputs);
+  }
+  EXPECT_EQ(shown.memo_result.GetText(), full.memo_result.GetText());
+  EXPECT_EQ(shown.memo_temp.GetText(), full.memo_temp.GetText());
+  EXPECT_TRUE(shown.memo_buffer.GetText().empty());
+
+  BuildDeferredIndex(shown);
+  EXPECT_EQ(IndexTexts(shown, shown.tables.prem_index), IndexTexts(full, full.tables.prem_index));
+  EXPECT_EQ(IndexTexts(shown, shown.tables.cons_index), IndexTexts(full, full.tables.cons_index));
+  BuildDeferredTokenLines(shown);
+  EXPECT_EQ(shown.memo_buffer.GetText(), full.memo_buffer.GetText());
+
+  BuildAllDeferred(shown);
+  for (const auto pane : {&Workspace::Memo_input, &Workspace::memo_result, &Workspace::memo_sRules,
+                          &Workspace::memo_temp, &Workspace::memo_buffer, &Workspace::Memo_DELETEME,
+                          &Workspace::Memo_DELETEME2})
+    EXPECT_EQ((shown.*pane).GetText(), (full.*pane).GetText());
+  EXPECT_EQ(shown.tables.cons_tokens.Slots(), full.tables.cons_tokens.Slots());
+  EXPECT_EQ(shown.tables.prem_tokens.Slots(), full.tables.prem_tokens.Slots());
+}
+
+// Clean empties the panes: a pane text that a run left for later is gone with them, while the
+// index, a table, can still be built.
+TEST(DeferredOutputsTest, CleanDropsThePaneTextsLeftForLater) {
+  Workspace ws;
+  ws.Memo_input.SetText(ReadFixture("weather_nominal_conf_10.rules"));
+  GenerateMetadata(ws, kShownOutputs);
+  ws.ClearPanes();
+  BuildAllDeferred(ws);
+  EXPECT_TRUE(ws.memo_buffer.GetText().empty());
+  EXPECT_TRUE(ws.Memo_DELETEME.GetText().empty());
+  EXPECT_TRUE(ws.Memo_DELETEME2.GetText().empty());
+  EXPECT_GT(ws.tables.prem_index.ListLength(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Logs, FixtureEquivalenceTest,
                          ::testing::Values("weather_nominal_conf_10.rules", "vote_car_100.rules",
                                            "iris_disc3_conv_200.rules", "labor_n2n_conf_500.rules"),

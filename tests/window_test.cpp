@@ -191,10 +191,11 @@ class WindowTest : public QObject {
     QCOMPARE(Pane(window, "memo_result")->toPlainText(), ToWidgetText(ws.memo_result.GetText()));
     QCOMPARE(Pane(window, "memo_sRules")->toPlainText(), ToWidgetText(ws.memo_sRules.GetText()));
   }
-  static std::unique_ptr<Workspace> PlainRun(const std::string& log) {
+  static std::unique_ptr<Workspace> PlainRun(const std::string& log,
+                                             const quorvel::RunOutputs& outputs = {}) {
     auto ws = std::make_unique<Workspace>();
     ws->Memo_input.SetText(log);
-    quorvel::GenerateMetadata(*ws);
+    quorvel::GenerateMetadata(*ws, outputs);
     return ws;
   }
 
@@ -269,7 +270,9 @@ class WindowTest : public QObject {
     Show(window);
     RunMetadata(window, log);
 
-    const auto plain = PlainRun(log);
+    // The window's run builds what it shows; the rest waits for a command that reads it (the
+    // engine's tests show that it is then what a full run builds).
+    const auto plain = PlainRun(log, quorvel::kShownOutputs);
     const Workspace& ws = window.workspace();
     QCOMPARE(Bytes(ws.Memo_input), Bytes(plain->Memo_input));
     ComparePanes(ws, *plain);
@@ -324,8 +327,11 @@ class WindowTest : public QObject {
     push->click();
     WaitForCommand(window);
 
-    const auto plain = PlainRun(quorvel::test_support::kTwoRules);
-    if (push->isEnabled()) kStageButtons[command].run(*plain);  // btn_Distinct stays disabled
+    // A stage command finds every table and pane as a full run leaves them. btn_Distinct stays
+    // disabled, and the window's run has built only what it shows.
+    const auto plain = PlainRun(quorvel::test_support::kTwoRules,
+                                push->isEnabled() ? quorvel::RunOutputs{} : quorvel::kShownOutputs);
+    if (push->isEnabled()) kStageButtons[command].run(*plain);
     const Workspace& ws = window.workspace();
     ComparePanes(ws, *plain);
     if (QTest::currentTestFailed()) return;
@@ -636,10 +642,11 @@ class WindowTest : public QObject {
 
     QVERIFY(ran_during_command);
     QCOMPARE(enabled_during_command, QStringList());
-    const auto plain = PlainRun(log);
+    const auto plain = PlainRun(log, quorvel::kShownOutputs);
     QCOMPARE(Bytes(window.workspace().Memo_input), Bytes(plain->Memo_input));
     QCOMPARE(Bytes(window.workspace().memo_result), Bytes(plain->memo_result));
-    QCOMPARE(Bytes(window.workspace().Memo_DELETEME), Bytes(plain->Memo_DELETEME));  // one run
+    // One run: a second one would have added the first one's index lines.
+    QCOMPARE(Bytes(window.workspace().Memo_DELETEME), Bytes(plain->Memo_DELETEME));
     ExpectPanesShowBuffers(window);
     QCOMPARE(Child<QLabel>(window, "lbl_status")->text(), QStringLiteral("Done."));
     QVERIFY(Child<QCheckBox>(window, "cb_prem")->isChecked());
@@ -722,7 +729,8 @@ class WindowTest : public QObject {
     // any; a pull may take several slices.
     QString lines;
     for (int i = 0; i < 5000; ++i) lines += QStringLiteral("line %1\n").arg(i);
-    widget->setPlainText(lines + QString::fromUtf8("é\u00a0x\ny"));
+    // A line separator (Shift+Enter) within a block is a line break too.
+    widget->setPlainText(lines + QString::fromUtf8("é\u00a0x\u2028z\ny"));
     const QByteArray before = Bytes(buffer);
     int slices = 1;
     while (!pane->PullEdits(QDeadlineTimer(0))) ++slices;
@@ -730,7 +738,7 @@ class WindowTest : public QObject {
     QCOMPARE(Bytes(buffer), before);
     pane->AdoptEdits();
     QCOMPARE(Bytes(buffer), QByteArray::fromStdString(ToBufferBytes(lines)).replace("\n", "\r\n") +
-                                "\xc3\xa9\xc2\xa0x\r\ny");
+                                "\xc3\xa9\xc2\xa0x\r\nz\r\ny");
     const auto generation = buffer.Generation();
     QVERIFY(pane->PullEdits(QDeadlineTimer(0)));
     pane->AdoptEdits();

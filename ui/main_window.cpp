@@ -150,8 +150,12 @@ void MainWindow::ConnectStageCommands() {
       {ui_->btn_Distinct, &stage::DistinctItems},
   };
   for (const auto& [button, command] : commands) {
-    connect(button, &QPushButton::clicked, this,
-            [this, command = command] { RunCommand([this, command] { command(ws_); }); });
+    connect(button, &QPushButton::clicked, this, [this, command = command] {
+      RunCommand([this, command] {
+        BuildAllDeferred(ws_);
+        command(ws_);
+      });
+    });
   }
 }
 
@@ -222,19 +226,24 @@ void MainWindow::StopBusyIndicator() {
 }
 
 void MainWindow::bnt_metadataClick() {
-  RunCommand([this] { GenerateMetadata(ws_); });
+  RunCommand([this] { GenerateMetadata(ws_, kShownOutputs); });
 }
 
 // The queries read the fields here, on the window's thread, and take the values along.
 void MainWindow::btn_filterPreConClick() {
-  RunCommand(
-      [this, item = ToBufferBytes(ui_->edt_filter->text()), premise = ui_->cb_prem->isChecked(),
-       consequence = ui_->CB_cons->isChecked()] { FilterItem(ws_, item, premise, consequence); });
+  RunCommand([this, item = ToBufferBytes(ui_->edt_filter->text()),
+              premise = ui_->cb_prem->isChecked(), consequence = ui_->CB_cons->isChecked()] {
+    BuildDeferredIndex(ws_);
+    FilterItem(ws_, item, premise, consequence);
+  });
 }
 
 void MainWindow::btn_filterConfidenceClick() {
-  RunCommand([this, size = ToBufferBytes(ui_->edt_dsSize->text()),
-              separator = LocaleDecimalSeparator()] { SupportRatio(ws_, size, separator); });
+  RunCommand(
+      [this, size = ToBufferBytes(ui_->edt_dsSize->text()), separator = LocaleDecimalSeparator()] {
+        BuildDeferredTokenLines(ws_);
+        SupportRatio(ws_, size, separator);
+      });
 }
 
 void MainWindow::btn_charFreqClick() {
@@ -270,15 +279,7 @@ void MainWindow::SavePane(PaneView* pane) {
 }
 
 void MainWindow::btn_clearClick() {
-  RunCommand(
-      [this] {
-        for (LineBuffer* pane :
-             {&ws_.Memo_input, &ws_.memo_result, &ws_.memo_temp, &ws_.memo_buffer,
-              &ws_.Memo_DELETEME, &ws_.Memo_DELETEME2, &ws_.memo_sRules}) {
-          pane->Clear();
-        }
-      },
-      {}, Reads::kNothing);
+  RunCommand([this] { ws_.ClearPanes(); }, {}, Reads::kNothing);
 }
 
 void MainWindow::btn_aboutClick() {

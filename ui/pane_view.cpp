@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 
 namespace quorvel::ui {
 
@@ -35,25 +36,31 @@ PaneView::PaneView(QPlainTextEdit* widget, LineBuffer& buffer)
 
 bool PaneView::PullEdits(const QDeadlineTimer& deadline) {
   if (!edited_ || pulled_all_) return true;
-  const QTextDocument* document = widget_->document();
-  if (!next_block_.isValid()) {
-    next_block_ = document->begin();
-    pulled_blocks_ = 0;
+  QTextDocument* document = widget_->document();
+  const int blocks = document->blockCount();
+  if (next_block_ == 0) {
     pulled_.clear();
     pulled_.reserve(static_cast<std::size_t>(document->characterCount()) * 11 / 10);
   }
-  // Block by block, a few thousand at a time between looks at the clock, so that reading a
-  // pasted log of a million rules leaves the window time to answer. A block's raw text keeps
-  // the non-breaking spaces that toPlainText would turn into blanks.
-  constexpr int kBlocksPerClockRead = 1024;
-  int blocks = 0;
-  for (; next_block_.isValid(); next_block_ = next_block_.next()) {
-    if (++blocks % kBlocksPerClockRead == 0 && deadline.hasExpired()) return false;
-    if (pulled_blocks_++ > 0) pulled_ += '\n';
-    QString text = next_block_.text();
+  // A run of blocks at a time, with a look at the clock between runs, so that reading a pasted
+  // log of a million rules leaves the window time to answer. The cursor's selection keeps the
+  // non-breaking spaces that toPlainText would turn into blanks; it separates blocks with
+  // paragraph separators, and lines within a block with line separators.
+  constexpr int kBlocksPerRun = 2048;
+  QTextCursor cursor(document);
+  while (next_block_ < blocks) {
+    const int last_number = std::min(next_block_ + kBlocksPerRun, blocks) - 1;
+    const QTextBlock last = document->findBlockByNumber(last_number);
+    cursor.setPosition(document->findBlockByNumber(next_block_).position());
+    cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    if (next_block_ > 0) pulled_ += '\n';
     const QByteArray bytes = text.toUtf8();
     pulled_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    next_block_ = last_number + 1;
+    if (next_block_ < blocks && deadline.hasExpired()) return false;
   }
   pulled_all_ = true;
   return true;
@@ -112,7 +119,7 @@ void PaneView::MarkShown() {
   generation_ = buffer_.Generation();
   shown_size_ = buffer_.GetText().size();
   edited_ = false;
-  next_block_ = QTextBlock();
+  next_block_ = 0;
   pulled_all_ = false;
 }
 

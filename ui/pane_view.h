@@ -3,7 +3,6 @@
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
-#include <QTextBlock>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,10 +66,9 @@ class PaneView : public QObject {
   std::size_t shown_size_;    ///< bytes of that text the widget shows
   bool edited_ = false;       ///< the widget's text changed since the last sync
   bool updating_ = false;     ///< the widget's text is being changed from the buffer
-  QTextBlock next_block_;     ///< where an unfinished PullEdits goes on
+  int next_block_ = 0;        ///< the block number an unfinished PullEdits goes on at
   std::string pulled_;        ///< what an unfinished PullEdits has read so far
-  std::size_t pulled_blocks_ = 0;
-  bool pulled_all_ = false;  ///< pulled_ holds the whole text, ready for AdoptEdits
+  bool pulled_all_ = false;   ///< pulled_ holds the whole text, ready for AdoptEdits
   bool frozen_ = false;
 };
 
