@@ -1,5 +1,5 @@
 // window_bench: the real main window, offscreen, on a pasted rule log. It pastes the log into
-// Memo_input (sets the widget's text, as a paste does), clicks "Metadata" and waits for the
+// Memo_input through the clipboard, clicks "Metadata" and waits for the
 // command to end, then "Save" and "Clean", and prints one "key: value" line per figure.
 //
 //   window_bench [--rules N] [--seed S] [--log FILE] [--close-after MS]
@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
@@ -25,59 +26,45 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench_log.h"
 #include "main_window.h"
-#include "metadata.h"
 #include "process_memory.h"
-#include "rule_log_generator.h"
 #include "save_file.h"
-#include "workspace.h"
 
 namespace {
 
 using quorvel::ui::MainWindow;
 
 struct Options {
-  std::int64_t rules = 100'000;
-  std::uint64_t seed = 1;
-  std::string log_path;
+  quorvel::bench::BenchLogOptions log;
   std::int64_t close_after_ms = -1;
 };
 
+/// The log options, and --close-after MS.
 std::optional<Options> ParseOptions(int argc, char** argv) {
   Options options;
-  for (int i = 1; i < argc; i += 2) {
-    const std::string_view flag = argv[i];
-    if (i + 1 >= argc) return std::nullopt;
-    const std::string_view value = argv[i + 1];
-    const char* end = value.data() + value.size();
-    if (flag == "--log") {
-      options.log_path = value;
-    } else if (flag == "--rules") {
-      if (std::from_chars(value.data(), end, options.rules).ptr != end) return std::nullopt;
-    } else if (flag == "--close-after") {
+  std::vector<char*> log_args{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--close-after" && i + 1 < argc) {
+      const std::string_view value = argv[++i];
+      const char* end = value.data() + value.size();
       if (std::from_chars(value.data(), end, options.close_after_ms).ptr != end)
         return std::nullopt;
-    } else if (flag == "--seed") {
-      if (std::from_chars(value.data(), end, options.seed).ptr != end) return std::nullopt;
     } else {
-      return std::nullopt;
+      log_args.push_back(argv[i]);
     }
   }
+  auto log =
+      quorvel::bench::ParseBenchLogOptions(static_cast<int>(log_args.size()), log_args.data(), {});
+  if (!log) return std::nullopt;
+  options.log = std::move(*log);
   return options;
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 /// Answers the save dialog with a fixed file name.
@@ -255,18 +242,9 @@ int main(int argc, char** argv) {
                stderr);
     return 2;
   }
-  std::string log;
-  if (options->log_path.empty()) {
-    quorvel::bench::RuleLogOptions generator;
-    generator.rules = options->rules;
-    generator.seed = options->seed;
-    log = quorvel::bench::GenerateRuleLog(generator);
-  } else if (auto text = ReadFile(options->log_path)) {
-    log = std::move(*text);
-  } else {
-    std::fprintf(stderr, "window_bench: cannot read %s\n", options->log_path.c_str());
-    return 1;
-  }
+  std::optional<std::string> log = quorvel::bench::LoadBenchLog(
+      options->log, quorvel::bench::RankingMetric::Confidence, "window_bench");
+  if (!log) return 1;
 
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -286,13 +264,21 @@ int main(int argc, char** argv) {
   auto* clean = Child<QAbstractButton>(window, "btn_clear");
   auto* char_freq = Child<QAbstractButton>(window, "btn_charFreq");
 
-  Print("log_bytes", log.size());
-  Print("log_lines", static_cast<std::int64_t>(std::count(log.begin(), log.end(), '\n')));
+  Print("log_bytes", log->size());
+  Print("log_lines", static_cast<std::int64_t>(std::count(log->begin(), log->end(), '\n')));
 
-  // The paste.
-  const QString pasted = QString::fromUtf8(log.data(), static_cast<qsizetype>(log.size()));
-  Print("paste_ms", TimeMs([&] { input->setPlainText(pasted); }));
+  // The paste, through the clipboard as with Ctrl+V. As with a real one, the copied bytes and
+  // their text live only until the paste is done.
+  QApplication::clipboard()->setText(
+      QString::fromUtf8(log->data(), static_cast<qsizetype>(log->size())));
+  log.reset();
+  input->setFocus();
+  Print("paste_ms", TimeMs([&] { input->paste(); }));
+  QApplication::clipboard()->clear();
   Print("paste_settle_ms", SettleMs());
+  constexpr std::int64_t kMiB = 1024 * 1024;
+  Print("paste_peak_rss_mb", quorvel::bench::PeakResidentBytes() / kMiB);
+  Print("after_paste_rss_mb", quorvel::bench::ResidentBytes() / kMiB);
 
   if (options->close_after_ms >= 0) {
     // Close during the run: the time until the window has closed and been destroyed.
@@ -344,12 +330,6 @@ int main(int argc, char** argv) {
   Print("saved_bytes", static_cast<std::int64_t>(QFile(save_path).size()));
   const qint64 clean_ms = RunToEnd(window, clean);
   Print("clean_ms", clean_ms + SettleMs());
-  Print("peak_rss_mb", quorvel::bench::PeakResidentBytes() / (std::int64_t{1024} * 1024));
-
-  // The engine alone on the same log in this process, for reference.
-  quorvel::Workspace ws;
-  ws.Memo_input.SetText(log);
-  const qint64 engine_ms = TimeMs([&] { quorvel::GenerateMetadata(ws); });
-  Print("engine_ms", engine_ms);
+  Print("peak_rss_mb", quorvel::bench::PeakResidentBytes() / kMiB);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include "message_box_answerer.h"
 #include "metadata.h"
 #include "pane_view.h"
+#include "plain_text_pane.h"
 #include "stage_commands.h"
 #include "support_ratio.h"
 #include "test_support.h"
@@ -743,6 +745,65 @@ class WindowTest : public QObject {
     QVERIFY(pane->PullEdits(QDeadlineTimer(0)));
     pane->AdoptEdits();
     QCOMPARE(buffer.Generation(), generation);
+  }
+
+  // A paste that replaces a pane's whole text hands the text on, and the buffer then gets what
+  // reading the document back gives. Text the document may not keep as it is, a paste into other
+  // text and an edit after the paste are read back.
+  void pasteIsTakenAsTheDocumentHoldsIt_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("select_all");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("handed_on");
+    QTest::newRow("CR LF, empty pane") << "" << false << "1. a=1 ==> b=2\r\n2. c=3\r\n" << true;
+    QTest::newRow("lone CR and LF") << "old" << true << "x\ry\n\nz" << true;
+    QTest::newRow("separators") << "" << false << QString::fromUtf8("p\u2029l\u2028e") << true;
+    QTest::newRow("tab, nbsp, UTF-8")
+        << "" << false << QString::fromUtf8("t\tx\u00a0y \u00e9\u4e2d") << true;
+    QTest::newRow("control") << "" << false << QString::fromUtf8("bell\u0007!") << false;
+    QTest::newRow("frame mark") << "" << false << QString::fromUtf8("f\ufdd0x\ny") << false;
+    QTest::newRow("into other text") << "kept\n" << false << "added\n" << false;
+  }
+  void pasteIsTakenAsTheDocumentHoldsIt() {
+    QFETCH(QString, before);
+    QFETCH(bool, select_all);
+    QFETCH(QString, pasted);
+    QFETCH(bool, handed_on);
+    QWidget window;
+    auto* pane = new quorvel::ui::PlainTextPane(&window);
+    auto* reference = new QPlainTextEdit(&window);  // always read back
+    LineBuffer buffer;
+    LineBuffer reference_buffer;
+    auto* view = new PaneView(pane, buffer);
+    auto* reference_view = new PaneView(reference, reference_buffer);
+    Show(window);
+    QSignalSpy handed(pane, &quorvel::ui::PlainTextPane::WholeTextPasted);
+    QApplication::clipboard()->setText(pasted);
+    for (QPlainTextEdit* edit : {static_cast<QPlainTextEdit*>(pane), reference}) {
+      edit->setPlainText(before);
+      edit->moveCursor(QTextCursor::End);
+      if (select_all) edit->selectAll();
+      edit->paste();
+    }
+    QCOMPARE(handed.count(), handed_on ? 1 : 0);
+    for (PaneView* v : {view, reference_view}) {
+      QVERIFY(v->PullEdits(QDeadlineTimer(QDeadlineTimer::Forever)));
+      v->AdoptEdits();
+    }
+    QCOMPARE(Bytes(buffer), Bytes(reference_buffer));
+    QVERIFY(!buffer.GetText().empty());
+
+    // The paste is one step to undo.
+    pane->undo();
+    QCOMPARE(pane->toPlainText(), before);
+    pane->redo();
+
+    // Typing after the paste: the document is read back.
+    pane->moveCursor(QTextCursor::End);
+    QTest::keyClicks(pane, "q");
+    QVERIFY(view->PullEdits(QDeadlineTimer(QDeadlineTimer::Forever)));
+    view->AdoptEdits();
+    QVERIFY(buffer.GetText().ends_with("q"));
   }
 
   void hiddenPaneIsUpdatedWhenShown() {

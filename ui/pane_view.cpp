@@ -8,6 +8,8 @@
 #include <QTextDocument>
 #include <algorithm>
 
+#include "plain_text_pane.h"
+
 namespace quorvel::ui {
 
 QString ToWidgetText(std::string_view bytes) {
@@ -21,6 +23,19 @@ std::string ToBufferBytes(const QString& text) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+std::optional<std::string> PastedBufferBytes(QString text) {
+  const auto kept_as_is = [](QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x20) return u == u'\t' || u == u'\n' || u == u'\r';
+    return u != 0x7f && u != 0xfdd0 && u != 0xfdd1 && u != 0xfffc;
+  };
+  if (!std::all_of(text.cbegin(), text.cend(), kept_as_is)) return std::nullopt;
+  // Replacing would copy a text that nearly never holds them.
+  for (const QChar separator : {QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator)})
+    if (text.contains(separator)) text.replace(separator, QLatin1Char('\n'));
+  return ToBufferBytes(text);
+}
+
 PaneView::PaneView(QPlainTextEdit* widget, LineBuffer& buffer)
     : QObject(widget),
       widget_(widget),
@@ -29,8 +44,12 @@ PaneView::PaneView(QPlainTextEdit* widget, LineBuffer& buffer)
       shown_size_(buffer.GetText().size()) {
   widget_->setPlainText(ToWidgetText(buffer_.GetText()));
   connect(widget_->document(), &QTextDocument::contentsChanged, this, [this] {
-    if (!updating_) edited_ = true;
+    if (updating_) return;
+    edited_ = true;
+    ForgetPull();
   });
+  if (auto* pane = qobject_cast<PlainTextPane*>(widget_))
+    connect(pane, &PlainTextPane::WholeTextPasted, this, &PaneView::TakePaste);
   widget_->installEventFilter(this);
 }
 
@@ -66,10 +85,22 @@ bool PaneView::PullEdits(const QDeadlineTimer& deadline) {
   return true;
 }
 
+// Sent after the paste's own change of the document: the pasted text is all the pane holds.
+void PaneView::TakePaste(const std::shared_ptr<std::string>& bytes) {
+  pulled_ = std::move(*bytes);
+  pulled_all_ = true;
+}
+
+// What a pull read is out of date once the text changes.
+void PaneView::ForgetPull() {
+  next_block_ = 0;
+  pulled_all_ = false;
+  pulled_ = std::string();
+}
+
 void PaneView::AdoptEdits() {
   if (!pulled_all_) return;
   buffer_.AdoptText(std::move(pulled_));
-  pulled_ = std::string();
   MarkShown();
 }
 
@@ -119,8 +150,7 @@ void PaneView::MarkShown() {
   generation_ = buffer_.Generation();
   shown_size_ = buffer_.GetText().size();
   edited_ = false;
-  next_block_ = 0;
-  pulled_all_ = false;
+  ForgetPull();
 }
 
 // Output scrolls into view as commands add it.

@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,11 @@ namespace quorvel::ui {
 QString ToWidgetText(std::string_view bytes);
 /// Widget text as buffer bytes; the buffer turns "\n" into CR LF.
 std::string ToBufferBytes(const QString& text);
+/// Pasted text as the buffer bytes that reading the document back after the paste gives: line
+/// and paragraph separators are line breaks. Nothing when the text holds characters that the
+/// document may not keep as they are (controls other than tab and line breaks, object and frame
+/// marks).
+std::optional<std::string> PastedBufferBytes(QString text);
 
 /// Keeps one text pane in step with the LineBuffer it presents. The buffer is the truth while a
 /// command runs; the widget is where the user edits between commands.
@@ -27,6 +34,7 @@ std::string ToBufferBytes(const QString& text);
 /// shown.
 class PaneView : public QObject {
  public:
+  /// A PlainTextPane widget hands its pasted texts on, which spares reading them back.
   PaneView(QPlainTextEdit* widget, LineBuffer& buffer);
 
   /// Whether the widget's text changed since the last sync (the user typed or pasted, or code
@@ -54,6 +62,8 @@ class PaneView : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void TakePaste(const std::shared_ptr<std::string>& bytes);
+  void ForgetPull();
   bool IsHidden() const;
   void ShowText(std::string_view text);
   void AppendTail(std::string_view tail);
