@@ -86,8 +86,10 @@ bool PaneView::PullEdits(const QDeadlineTimer& deadline) {
 }
 
 // Sent after the paste's own change of the document: the pasted text is all the pane holds.
+// The text is indexed here, while the user looks at the paste, rather than in the command.
 void PaneView::TakePaste(const std::shared_ptr<std::string>& bytes) {
-  pulled_ = std::move(*bytes);
+  pasted_.AdoptText(std::move(*bytes));
+  pasted_all_ = true;
   pulled_all_ = true;
 }
 
@@ -96,11 +98,16 @@ void PaneView::ForgetPull() {
   next_block_ = 0;
   pulled_all_ = false;
   pulled_ = std::string();
+  pasted_all_ = false;
+  pasted_ = LineBuffer();
 }
 
 void PaneView::AdoptEdits() {
   if (!pulled_all_) return;
-  buffer_.AdoptText(std::move(pulled_));
+  if (pasted_all_)
+    buffer_ = pasted_;  // shares the text; MarkShown lets go of the pane's share
+  else
+    buffer_.AdoptText(std::move(pulled_));
   MarkShown();
 }
 

@@ -78,7 +78,9 @@ class PaneView : public QObject {
   bool updating_ = false;     ///< the widget's text is being changed from the buffer
   int next_block_ = 0;        ///< the block number an unfinished PullEdits goes on at
   std::string pulled_;        ///< what an unfinished PullEdits has read so far
-  bool pulled_all_ = false;   ///< pulled_ holds the whole text, ready for AdoptEdits
+  bool pulled_all_ = false;   ///< the whole text is read, ready for AdoptEdits
+  LineBuffer pasted_;         ///< the text of a paste that replaced the whole text
+  bool pasted_all_ = false;   ///< the whole text is pasted_, not pulled_
   bool frozen_ = false;
 };
 
