@@ -208,12 +208,23 @@ log5_bytes=$(stat -c %s "$log5")
 
 # --- window ------------------------------------------------------------------------------------
 if ((!skip_window)); then
+  # Each size runs $runs times; the Metadata time is their median, the other figures are the
+  # first run's (the peak memory the highest).
   for size in 5 6; do
     log_var="log$size"
-    echo "== window benchmark (offscreen, 10^$size-rule log) =="
-    QT_QPA_PLATFORM=offscreen /usr/bin/time -f "peak_rss_kb: %M" -o "$results/window_1e$size.rss" \
-      "$build/bench/window_bench" --log "${!log_var}" 2>/dev/null | tee "$results/window_1e$size.txt"
-    cat "$results/window_1e$size.rss" >>"$results/window_1e$size.txt"
+    rm -f "$results/window_1e${size}_metadata.txt" "$results/window_1e${size}_rss.txt"
+    for ((i = 1; i <= runs; i++)); do
+      echo "== window benchmark (offscreen, 10^$size-rule log), run $i =="
+      QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%M" -o "$results/window.rss" \
+        "$build/bench/window_bench" --log "${!log_var}" 2>/dev/null | tee "$results/window_run.txt"
+      cat "$results/window.rss" >>"$results/window_1e${size}_rss.txt"
+      sed -n 's/^metadata_ms: //p' "$results/window_run.txt" >>"$results/window_1e${size}_metadata.txt"
+      ((i == 1)) && cp "$results/window_run.txt" "$results/window_1e$size.txt"
+    done
+    {
+      echo "peak_rss_kb: $(maximum "$results/window_1e${size}_rss.txt" 1)"
+      echo "median_metadata_ms: $(median "$results/window_1e${size}_metadata.txt" 1)"
+    } >>"$results/window_1e$size.txt"
   done
   echo "== window closed 3 s into a 10^6-rule run =="
   QT_QPA_PLATFORM=offscreen "$build/bench/window_bench" --log "$log6" --close-after 3000 \
@@ -286,9 +297,9 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
   done
   if [ -f "$results/window_1e5.txt" ]; then
     ms() { awk -v s="$1" 'BEGIN { print s * 1000 }'; }
-    r=$(ratio "$(window metadata_ms 5)" "$(ms "$cli5_wall")")
+    r=$(ratio "$(window median_metadata_ms 5)" "$(ms "$cli5_wall")")
     row "window Metadata / cli metadata, 10^5" "$r" 1.2
-    r=$(ratio "$(window metadata_ms 6)" "$(ms "$cli6_wall")")
+    r=$(ratio "$(window median_metadata_ms 6)" "$(ms "$cli6_wall")")
     row "window Metadata / cli metadata, 10^6" "$r" 1.2
     row "window longest gap between events, 10^5 (ms)" "$(window longest_gap_ms 5)" 30
     row "window longest gap between events, 10^6 (ms)" "$(window longest_gap_ms 6)" 30
@@ -303,6 +314,9 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
     printf '%-46s %10s\n' "window longest time between flips, 10^6 (ms)" \
       "$(window longest_blink_interval_ms 6)"
     printf '%-46s %10s\n' "window longest gaps, 10^6 (ms@start)" "$(window longest_gaps 6)"
+    printf '%-46s %10s\n' "window paste through the clipboard, 10^6 (ms)" "$(window paste_ms 6)"
+    r=$(ratio "$(($(window paste_peak_rss_mb 6) * 1024 * 1024))" "$log6_bytes")
+    printf '%-46s %10s\n' "window peak RSS / log size up to the paste end" "$r"
   fi
   if [ -f "$results/explorer.txt" ]; then
     cli_top10_ms=$(awk -v s="$(median "$results/explorer_cli.txt" 1)" 'BEGIN { print s * 1000 }')
