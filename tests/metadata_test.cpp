@@ -386,7 +386,9 @@ TEST_P(FixtureEquivalenceTest, ARunOfSomeOutputsWritesThemAsAFullRun) {
     Workspace part;
     part.Memo_input.SetText(log);
     GenerateMetadata(part, outputs);
-    if (outputs.ranked_lists) EXPECT_EQ(part.memo_result.GetText(), full.memo_result.GetText());
+    if (outputs.ranked_lists) {
+      EXPECT_EQ(part.memo_result.GetText(), full.memo_result.GetText());
+    }
     if (outputs.index) {
       EXPECT_EQ(IndexTexts(part, part.tables.prem_index), IndexTexts(full, full.tables.prem_index));
       EXPECT_EQ(IndexTexts(part, part.tables.cons_index), IndexTexts(full, full.tables.cons_index));
@@ -395,8 +397,12 @@ TEST_P(FixtureEquivalenceTest, ARunOfSomeOutputsWritesThemAsAFullRun) {
       EXPECT_EQ(part.Memo_DELETEME.GetText(), full.Memo_DELETEME.GetText());
       EXPECT_EQ(part.Memo_DELETEME2.GetText(), full.Memo_DELETEME2.GetText());
     }
-    if (outputs.token_lines) EXPECT_EQ(part.memo_buffer.GetText(), full.memo_buffer.GetText());
-    if (outputs.consequence_list) EXPECT_EQ(part.memo_temp.GetText(), full.memo_temp.GetText());
+    if (outputs.token_lines) {
+      EXPECT_EQ(part.memo_buffer.GetText(), full.memo_buffer.GetText());
+    }
+    if (outputs.consequence_list) {
+      EXPECT_EQ(part.memo_temp.GetText(), full.memo_temp.GetText());
+    }
   }
 }
 
