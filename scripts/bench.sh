@@ -226,8 +226,8 @@ if ((!skip_window)); then
       echo "median_metadata_ms: $(median "$results/window_1e${size}_metadata.txt" 1)"
     } >>"$results/window_1e$size.txt"
   done
-  echo "== window closed 3 s into a 10^6-rule run =="
-  QT_QPA_PLATFORM=offscreen "$build/bench/window_bench" --log "$log6" --close-after 3000 \
+  echo "== window closed 1 s into a 10^6-rule run =="
+  QT_QPA_PLATFORM=offscreen "$build/bench/window_bench" --log "$log6" --close-after 1000 \
     2>/dev/null | tee "$results/window_close.txt"
 fi
 window() {  # key [size] -> value from the window benchmark of that size (default 10^5)
@@ -306,8 +306,9 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
     r=$(ratio "$(($(window peak_rss_kb 6) * 1024))" "$log6_bytes")
     row "window peak RSS / log size, paste + Metadata, 10^6" "$r" 8
     # The program ends right after its window has closed (it frees nothing on the way out).
-    row "window closed during a 10^6 run: closed after (ms)" \
-      "$(sed -n 's/^close_to_closed_ms: //p' "$results/window_close.txt")" 200
+    closed_ms=$(sed -n 's/^close_to_closed_ms: //p' "$results/window_close.txt")
+    [ "$closed_ms" = -1 ] && closed_ms=n/a  # the run ended before the close
+    row "window closed during a 10^6 run: closed after (ms)" "$closed_ms" 200
     row "window Save (ms)" "$(window save_ms)" 1000
     row "window Clean (ms)" "$(window clean_ms)" 1000
     printf '%-46s %10s\n' "window label flips during the 10^6 run" "$(window label_flips 6)"
