@@ -107,7 +107,7 @@ TEST(ItemFilter, CopiesTheAnalysedRuleLinesAfterTheInputChanged) {
       {"first line deleted", [&](Workspace& ws) { ws.Memo_input.SetText(rule1 + "\n"); }},
       {"line added", [](Workspace& ws) { ws.Memo_input.Add("3. c=z 1 => b=y 1 conf:(1)"); }},
       {"other log", [](Workspace& ws) { ws.Memo_input.SetText("x\ny\n"); }},
-      {"Clean", test_support::CleanPanes},
+      {"Clean", [](Workspace& ws) { ws.ClearPanes(); }},
   };
   for (const auto& [what, change] : changes) {
     Workspace ws;

@@ -157,7 +157,7 @@ TEST(SupportRatio, RuleLinesComeFromTheAnalysedLog) {
                      std::string(test_support::kRule1) + " RC: 0,5"}));
 
   // Clean empties the token lines too: the header alone.
-  test_support::CleanPanes(ws);
+  ws.ClearPanes();
   SupportRatio(ws, "10", ',');
   EXPECT_EQ(LinesOf(ws.memo_result), (Strings{"", "=Freq. Confidence="}));
 }

@@ -89,13 +89,6 @@ inline std::string CaseName(std::size_t index, std::string_view text) {
   return (name.empty() ? "empty" : name) + "_" + std::to_string(index);
 }
 
-/// What "Clean" does: every pane emptied, the tables kept.
-inline void CleanPanes(Workspace& ws) {
-  for (LineBuffer* pane : {&ws.Memo_input, &ws.memo_result, &ws.memo_temp, &ws.memo_buffer,
-                           &ws.Memo_DELETEME, &ws.Memo_DELETEME2, &ws.memo_sRules})
-    pane->Clear();
-}
-
 /// Where two texts part, line by line: the first differing line of each with its number, and
 /// the line counts. Empty when they are equal.
 inline std::string LineDiff(const std::string& expected, const std::string& actual) {
