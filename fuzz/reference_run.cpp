@@ -69,6 +69,7 @@ bool IsAsciiLetter(char c) {
 /// A measure: an optional "<", one or more ASCII letters, then ":(".
 bool IsMeasure(std::string_view t) {
   if (t.starts_with("<")) t.remove_prefix(1);
+  if (t.empty() || !IsAsciiLetter(t[0])) return false;
   const std::size_t open = t.find(":(");
   if (open == std::string_view::npos || open == 0) return false;
   for (std::size_t i = 0; i < open; ++i)
@@ -164,6 +165,8 @@ ReferenceFrequency Count(const Views& lines) {
   std::pmr::monotonic_buffer_resource nodes(64 * lines.size() + 256);
   std::pmr::unordered_map<std::string_view, std::size_t> slot_of(&nodes);
   slot_of.reserve(lines.size());
+  table.names.reserve(lines.size());
+  table.counts.reserve(lines.size());
   for (const std::string_view line : lines) {
     const auto [it, added] = slot_of.try_emplace(line, table.names.size());
     if (added) {
