@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "item_filter.h"
 #include "metadata.h"
+#include "occurrence_index.h"
 #include "support_ratio.h"
 #include "workspace.h"
 
@@ -34,7 +35,9 @@ RunOutputs OutputsOf(const Options& options) {
       read.index = read.index_lines = options.index;
       break;
     case Command::Filter:
-      read.index = true;
+      // The side lists and their ranking; the searched item's index entries follow on their own
+      // (IndexItem), rather than the entries of every ranked name.
+      read.ranked_lists = true;
       break;
     case Command::Ratio:
       read.token_lines = true;
@@ -96,6 +99,8 @@ Outcome RunCommand(const Options& options, std::string log, LineWriter& out) {
   if (options.command == Command::Metadata) return Metadata(ws, options, out);
   try {
     GenerateMetadata(ws, OutputsOf(options));
+    if (options.command == Command::Filter)
+      IndexItem(ws, options.item, options.premise, options.consequence);
   } catch (const std::exception& error) {
     return Failure(error);
   }

@@ -1,6 +1,7 @@
 #include "occurrence_index.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,80 @@ void BuildIndex(Workspace& ws, const TextColumn& ranked_names, const TextColumn&
     }
   }
   current_rule = carried_later;
+}
+
+namespace {
+
+// The number of the last rule marker among the slots [from, to) of list, looking back from to.
+std::optional<std::int32_t> LastMarker(const TextPool& pool, const TextColumn& list,
+                                       std::size_t from, std::size_t to) {
+  for (std::size_t t = to; t-- > from;) {
+    const std::string_view text = pool.View(list[t]);
+    if (IsRuleMarker(text)) return RuleNumberOf(text);
+  }
+  return std::nullopt;
+}
+
+// The rule number that BuildIndex of a side leaves in current_rule for the next side.
+std::int32_t RuleCarriedOn(const TextPool& pool, const TextColumn& ranked_names,
+                           const TextColumn& list, std::int32_t current_rule) {
+  if (ranked_names.ListLength() == 0) return current_rule;
+  return LastMarker(pool, list, 0, list.ListLength()).value_or(current_rule);
+}
+
+}  // namespace
+
+void BuildItemIndex(Workspace& ws, const TextColumn& ranked_names, const TextColumn& list,
+                    TextId item, IndexTable& index, bool colon_exclusion,
+                    std::int32_t& current_rule) {
+  const std::size_t ranked = ranked_names.ListLength();
+  if (ranked == 0) return;
+  const TextPool& pool = ws.tables.pool;
+  const std::size_t length = list.ListLength();
+  const std::int32_t carried_first = current_rule;
+  const std::int32_t carried_later = RuleCarriedOn(pool, ranked_names, list, current_rule);
+  current_rule = carried_later;
+
+  const std::vector<TextId>& names = ranked_names.Slots();
+  const std::size_t rank = std::find(names.begin(), names.begin() + ranked, item) - names.begin();
+  if (rank == ranked || item >= pool.Size()) return;
+  const std::string_view text = pool.View(item);
+  if (IsRuleMarker(text) || (colon_exclusion && HasColonFifth(text))) return;
+
+  // The rule number of an occurrence is that of the nearest marker before it: looking back only
+  // as far as the previous occurrence reads every slot at most once.
+  const std::vector<TextId>& slots = list.Slots();
+  const auto end = slots.begin() + static_cast<std::ptrdiff_t>(length);
+  std::optional<std::int32_t> rule;
+  std::size_t searched = 0;  // slots below it have been looked at for markers
+  std::size_t k = 0;
+  for (auto at = std::find(slots.begin(), end, item); at != end;
+       at = std::find(at + 1, end, item)) {
+    ws.CheckStop();
+    const std::size_t t = at - slots.begin();
+    if (const auto nearer = LastMarker(pool, list, searched, t)) rule = nearer;
+    searched = t + 1;
+    const std::int32_t line = rule.value_or(rank == 0 ? carried_first : carried_later);
+    index.Set(k++, IndexEntry{item, line, static_cast<std::int32_t>(rank + 1)});
+  }
+}
+
+void IndexItem(Workspace& ws, std::string_view item, bool premise, bool consequence) {
+  WorkTables& t = ws.tables;
+  t.prem_index.Reset(t.starting_slots);
+  t.cons_index.Reset(t.starting_slots);
+  // No entry names a text that the pool lacks.
+  const TextId id = t.pool.Find(item);
+  if (id == kFreeSlot || !(premise || consequence)) return;
+  // The consequence side carries on the rule number the premise side leaves, with or without
+  // its entries.
+  std::int32_t current_rule = 0;
+  if (premise)
+    BuildItemIndex(ws, t.prem_ranked.names, t.prem_list, id, t.prem_index, false, current_rule);
+  else
+    current_rule = RuleCarriedOn(t.pool, t.prem_ranked.names, t.prem_list, current_rule);
+  if (consequence)
+    BuildItemIndex(ws, t.cons_ranked.names, t.cons_list, id, t.cons_index, true, current_rule);
 }
 
 void PrintIndex(const Workspace& ws, const IndexTable& index, LineBuffer& pane) {

@@ -9,10 +9,11 @@ namespace quorvel {
 
 namespace {
 // Blocks double from the first size up to the largest, so a small analysis allocates little and a
-// large one few blocks.
+// large one few blocks. The hash table starts small too: it is made anew with every workspace and
+// every reset, and a run reserves what its log needs.
 constexpr std::size_t kFirstBlockSize = 1 << 12;
 constexpr std::size_t kLargestBlockSize = 16 << 20;
-constexpr std::size_t kInitialSlots = 1 << 10;
+constexpr std::size_t kInitialSlots = 1 << 6;
 }  // namespace
 
 TextPool::TextPool() {
@@ -58,7 +59,7 @@ TextId TextPool::Intern(std::string_view text) {
   const std::size_t offset = block.size();
   block.append(text);
   const TextId id = static_cast<TextId>(views_.size());
-  if (views_.size() == views_.capacity()) ReserveLarge(views_, views_.size() * 2 + 1024);
+  if (views_.size() == views_.capacity()) ReserveLarge(views_, views_.size() * 2 + 32);
   views_.emplace_back(block.data() + offset, text.size());
   slots_[slot] = Slot{id, tag};
   if (views_.size() * 2 > slots_.size()) Rehash(slots_.size() * 2);

@@ -12,7 +12,8 @@
 //   byte 2: dataset-size text length (low 4 bits); bit 4 leaves the token tables out of the run
 //   byte 3: threshold text length (low 3 bits); bits 3 to 7 leave out of the run what nobody is
 //           to read, as the command line does: the ranked lists, the index, the index lines,
-//           the token lines and the consequence list (the queries run on what is left)
+//           the token lines and the consequence list (the queries run on what is left; without
+//           the index, the filter runs on the searched item's entries, as on the command line)
 //   byte 4: length of the text in memo_result before the run
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 
 #include "fuzz_checks.h"
 #include "metadata.h"
+#include "occurrence_index.h"
 #include "query_checks.h"
 #include "reference_run.h"
 #include "table_invariants.h"
@@ -61,37 +63,30 @@ struct FuzzInput {
 };
 
 FuzzInput SplitInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::uint8_t header[5] = {};
-  for (std::size_t i = 0; i < sizeof header && i < size; ++i) header[i] = data[i];
-  bytes.remove_prefix(std::min(sizeof header, size));
-  auto take = [&bytes](std::size_t n) {
-    const std::string_view piece = bytes.substr(0, n);
-    bytes.remove_prefix(piece.size());
-    return piece;
-  };
+  InputParts<5> parts(data, size);
+  const std::uint8_t flags = parts.Header(0);
   FuzzInput in;
-  in.premise = header[0] & 1;
-  in.consequence = header[0] & 2;
-  in.result_before = header[0] & 4;
-  in.second_run = header[0] & 8;
-  in.filter_ranked_name = header[0] & 16;
-  in.decimal_separator = header[0] & 32 ? ',' : '.';
-  in.edit_input = header[0] & 64;
-  in.filter_pick = header[1];
-  if (!in.filter_ranked_name) in.filter = take(header[1]);
-  in.dataset_size = take(header[2] & 15);
-  in.full_run = (header[2] & 16) == 0;
-  in.threshold = take(header[3] & 7);
-  in.full_run = in.full_run && (header[3] & 0xF8) == 0;
-  in.outputs = {.ranked_lists = !(header[3] & 8),
-                .index = !(header[3] & 16),
-                .index_lines = !(header[3] & 32),
-                .token_lines = !(header[3] & 64),
-                .consequence_list = !(header[3] & 128),
-                .token_tables = !(header[2] & 16)};
-  if (in.result_before) in.result_text = take(header[4]);
-  in.log = bytes;
+  in.premise = flags & 1;
+  in.consequence = flags & 2;
+  in.result_before = flags & 4;
+  in.second_run = flags & 8;
+  in.filter_ranked_name = flags & 16;
+  in.decimal_separator = flags & 32 ? ',' : '.';
+  in.edit_input = flags & 64;
+  in.filter_pick = parts.Header(1);
+  if (!in.filter_ranked_name) in.filter = parts.Take(parts.Header(1));
+  in.dataset_size = parts.Take(parts.Header(2) & 15);
+  const std::uint8_t left_out = parts.Header(3);
+  in.threshold = parts.Take(left_out & 7);
+  in.full_run = (parts.Header(2) & 16) == 0 && (left_out & 0xF8) == 0;
+  in.outputs = {.ranked_lists = !(left_out & 8),
+                .index = !(left_out & 16),
+                .index_lines = !(left_out & 32),
+                .token_lines = !(left_out & 64),
+                .consequence_list = !(left_out & 128),
+                .token_tables = !(parts.Header(2) & 16)};
+  if (in.result_before) in.result_text = parts.Take(parts.Header(4));
+  in.log = parts.Rest();
   return in;
 }
 
@@ -128,7 +123,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const ReferenceRun reference = RunMetadata(ws, in.log, in.outputs);
   if (in.edit_input) ws.Memo_input.SetText("edited\n");
-  if (in.outputs.index) CheckFilter(ws, FilterText(ws, in), in.premise, in.consequence, reference);
+  const std::string item = FilterText(ws, in);
+  if (!in.outputs.index && (in.outputs.ranked_lists || in.outputs.index_lines)) {
+    // As the command line's filter does: the ranked lists, then the searched item's entries.
+    IndexItem(ws, item, in.premise, in.consequence);
+    CheckItemIndex(ws, item, in.premise, in.consequence, reference);
+    CheckFilter(ws, item, in.premise, in.consequence, reference);
+  } else if (in.outputs.index) {
+    CheckFilter(ws, item, in.premise, in.consequence, reference);
+  }
   if (in.outputs.token_lines)
     CheckSupportRatio(ws, in.dataset_size, in.decimal_separator, reference);
   if (in.outputs.consequence_list) CheckCharFrequency(ws, in.threshold);

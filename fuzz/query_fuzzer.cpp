@@ -71,24 +71,16 @@ struct FuzzInput {
 };
 
 FuzzInput SplitInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::uint8_t header[3] = {};
-  for (std::size_t i = 0; i < sizeof header && i < size; ++i) header[i] = data[i];
-  bytes.remove_prefix(std::min(sizeof header, size));
-  auto take = [&bytes](std::size_t n) {
-    const std::string_view piece = bytes.substr(0, n);
-    bytes.remove_prefix(piece.size());
-    return piece;
-  };
+  InputParts<3> parts(data, size);
   FuzzInput in;
-  in.premise = header[0] & 1;
-  in.consequence = header[0] & 2;
-  in.filter_ranked_name = header[0] & 4;
-  in.decimal_separator = header[0] & 8 ? ',' : '.';
-  in.filter_pick = header[1];
-  if (!in.filter_ranked_name) in.filter = take(header[1]);
-  in.dataset_size = take(header[2]);
-  in.threshold = bytes;
+  in.premise = parts.Header(0) & 1;
+  in.consequence = parts.Header(0) & 2;
+  in.filter_ranked_name = parts.Header(0) & 4;
+  in.decimal_separator = parts.Header(0) & 8 ? ',' : '.';
+  in.filter_pick = parts.Header(1);
+  if (!in.filter_ranked_name) in.filter = parts.Take(parts.Header(1));
+  in.dataset_size = parts.Take(parts.Header(2));
+  in.threshold = parts.Rest();
   return in;
 }
 

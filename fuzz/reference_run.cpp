@@ -1,5 +1,8 @@
 #include "reference_run.h"
 
+#include <algorithm>
+#include <functional>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -34,6 +37,7 @@ bool ColonFifth(std::string_view t) {
 /// Pieces of text between separators, as views into it.
 Views Split(std::string_view text, char separator) {
   Views pieces;
+  pieces.reserve(std::count(text.begin(), text.end(), separator) + 1);
   std::size_t begin = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != separator) continue;
@@ -65,6 +69,7 @@ bool IsAsciiLetter(char c) {
 /// A measure: an optional "<", one or more ASCII letters, then ":(".
 bool IsMeasure(std::string_view t) {
   if (t.starts_with("<")) t.remove_prefix(1);
+  if (t.empty() || !IsAsciiLetter(t[0])) return false;
   const std::size_t open = t.find(":(");
   if (open == std::string_view::npos || open == 0) return false;
   for (std::size_t i = 0; i < open; ++i)
@@ -86,6 +91,7 @@ struct Token {
 /// "A" to "z".
 std::vector<Token> Roles(const Views& lines, bool premise) {
   std::vector<Token> tokens;
+  tokens.reserve(lines.size());
   bool open = premise;
   bool measured = false;
   for (const std::string_view t : lines) {
@@ -120,6 +126,7 @@ std::vector<Token> Roles(const Views& lines, bool premise) {
 Strings SelectSide(const Views& lines, bool premise) {
   const std::vector<Token> tokens = Roles(lines, premise);
   Strings list;
+  list.reserve(tokens.size());
   std::size_t i = 0;
   while (i < tokens.size()) {
     const Token& t = tokens[i];
@@ -153,7 +160,13 @@ Strings SelectSide(const Views& lines, bool premise) {
 
 ReferenceFrequency Count(const Views& lines) {
   ReferenceFrequency table;
-  std::unordered_map<std::string_view, std::size_t> slot_of;
+  // The map's nodes come from one buffer: a run counts hundreds of names, and a heap block per
+  // name is most of the cost of a fuzz input under the sanitizers.
+  std::pmr::monotonic_buffer_resource nodes(64 * lines.size() + 256);
+  std::pmr::unordered_map<std::string_view, std::size_t> slot_of(&nodes);
+  slot_of.reserve(lines.size());
+  table.names.reserve(lines.size());
+  table.counts.reserve(lines.size());
   for (const std::string_view line : lines) {
     const auto [it, added] = slot_of.try_emplace(line, table.names.size());
     if (added) {
@@ -235,22 +248,34 @@ Views RankedNames(const ReferenceSide& side) {
   return names;
 }
 
-/// For every ranked name, a scan of the whole side list; markers set the rule number.
+/// For every ranked name, a scan of the whole side list; markers set the rule number. A text's
+/// hash, taken once, spares comparing most texts that differ.
 std::vector<ReferenceEntry> ScanIndex(const Views& ranked, const Strings& list, bool colon,
                                       std::int32_t& rule) {
-  std::vector<std::optional<std::int32_t>> marker_number(list.size());
-  for (std::size_t t = 0; t < list.size(); ++t)
-    if (IsMarker(list[t]))
-      marker_number[t] = ReferenceStrToInt(std::string_view(list[t]).substr(1));
+  struct Position {
+    std::size_t hash;
+    bool marker;
+    std::int32_t number;  ///< a marker's
+  };
+  const std::hash<std::string_view> hash;
+  std::vector<Position> positions;
+  positions.reserve(list.size());
+  for (const std::string& t : list) {
+    const auto number =
+        IsMarker(t) ? ReferenceStrToInt(std::string_view(t).substr(1)) : std::nullopt;
+    positions.push_back({hash(t), number.has_value(), number.value_or(0)});
+  }
   std::vector<ReferenceEntry> index;
   for (std::size_t r = 0; r < ranked.size(); ++r) {
-    for (std::size_t at = 0; at < list.size(); ++at) {
-      const std::string& t = list[at];
-      if (marker_number[at]) {
-        rule = *marker_number[at];
+    const std::size_t name_hash = hash(ranked[r]);
+    const Position* at = positions.data();
+    for (const std::string& t : list) {
+      const Position& p = *at++;
+      if (p.marker) {
+        rule = p.number;
         continue;
       }
-      if (t == ranked[r] && !(colon && ColonFifth(t)))
+      if (p.hash == name_hash && t == ranked[r] && !(colon && ColonFifth(t)))
         index.push_back({t, rule, static_cast<std::int32_t>(r + 1)});
     }
   }
@@ -291,6 +316,9 @@ std::vector<ReferenceEntry> BuildIndex(const ReferenceSide& side, bool colon, st
 
 std::string IndexLines(const std::vector<ReferenceEntry>& index) {
   PaneText pane;
+  std::size_t bytes = 0;
+  for (const auto& e : index) bytes += e.item.size() + 32;
+  pane.text.reserve(bytes);
   std::string line;
   for (const auto& e : index) {
     line.assign(e.item).append(" -> ").append(std::to_string(e.line));
@@ -360,6 +388,7 @@ void PaneText::Add(std::string_view line) {
 
 Views LineViews(std::string_view text) {
   Views lines;
+  lines.reserve(std::count(text.begin(), text.end(), '\n') + 1);
   std::size_t begin = 0;
   for (std::size_t at; (at = text.find(kBreak, begin)) != std::string_view::npos; begin = at + 2)
     lines.push_back(text.substr(begin, at - begin));
@@ -374,13 +403,14 @@ Strings LinesOf(std::string_view text) {
 
 std::string Normalised(std::string_view text) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      out += kBreak;
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
+  out.reserve(text.size() * 2);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t at = std::min(text.find_first_of("\r\n", i), text.size());
+    out.append(text.substr(i, at - i));
+    if (at == text.size()) break;
+    out += kBreak;
+    i = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
   }
   return out;
 }
@@ -402,8 +432,9 @@ ReferenceRun RunReference(std::string_view log, std::string_view result_before,
   PaneText at_blanks;
   at_blanks.text.reserve(marked.text.size() * 2);
   for (const auto& piece : Split(marked.text, ' ')) at_blanks.Add(piece);
-  prem.token_text = std::move(at_blanks.text);
+  prem.tokens = std::make_shared<const TokenLines>(std::move(at_blanks.text));
   PaneText result{std::string(result_before)};
+  result.text.reserve(result_before.size() + prem.tokens->text.size() + 2);
   for (const auto token : prem.Tokens()) result.Add(token);
   prem.list = SelectSide(LineViews(result.text), true);
   const std::string premise_list_text = TextOf(prem.list);
@@ -413,12 +444,9 @@ ReferenceRun RunReference(std::string_view log, std::string_view result_before,
   PrintRanked(result, "=Most Frequently Premisses=", prem, false);
   result.Add("");
 
-  // Consequence pass: split at " " only.
+  // Consequence pass: split at " " only, as the premise pass did.
   ReferenceSide& cons = run.consequence;
-  PaneText cons_split;
-  cons_split.text.reserve(marked.text.size() * 2);
-  for (const auto& piece : Split(marked.text, ' ')) cons_split.Add(piece);
-  cons.token_text = std::move(cons_split.text);
+  cons.tokens = prem.tokens;
   run.memo_buffer = TextOf(cons.Tokens());
   cons.list = SelectSide(LineViews(run.memo_buffer), false);
   run.memo_temp = TextOf(cons.list);

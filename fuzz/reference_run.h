@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A slow, plain-string model of the metadata run, written from the steps of the run rather than
@@ -35,6 +37,16 @@ Strings LinesOf(std::string_view text);
 /// Every CR LF, lone CR and lone LF as one CR LF.
 std::string Normalised(std::string_view text);
 
+/// A pane's text and its lines, which view it.
+struct TokenLines {
+  explicit TokenLines(std::string pane_text) : text(std::move(pane_text)), lines(LineViews(text)) {}
+  TokenLines(const TokenLines&) = delete;
+  TokenLines& operator=(const TokenLines&) = delete;
+
+  const std::string text;
+  const Views lines;
+};
+
 struct ReferenceFrequency {
   Strings names;  ///< in order of first occurrence
   std::vector<std::int32_t> counts;
@@ -55,8 +67,10 @@ struct ReferenceEntry {
 };
 
 struct ReferenceSide {
-  std::string token_text;  ///< the token lines of the pass as a pane holds them
-  Views Tokens() const { return LineViews(token_text); }
+  /// The token lines of the pass, cut once: both passes split the same marked log, and the
+  /// checks read them several times.
+  std::shared_ptr<const TokenLines> tokens;
+  const Views& Tokens() const { return tokens->lines; }
   Strings list;
   ReferenceFrequency frequency;
   ReferenceRanked ranked;

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "fuzz_checks.h"
@@ -98,32 +97,36 @@ void CheckIndex(const TextPool& pool, const SideTables& side) {
   const std::size_t used = side.frequency.Used();
   const TextColumn& list = side.list;
 
-  // Each text's indexable positions in the side list, in order, with the marker before each.
-  std::unordered_map<TextId, std::vector<std::optional<std::int32_t>>> rules_of;
-  std::optional<std::int32_t> rule;
-  std::size_t indexable = 0;
+  // Each text's indexable positions in the side list, in order, with the marker before each:
+  // those of text id are rules[first[id]] .. rules[first[id + 1]].
   const std::size_t length = list.ListLength();
+  std::vector<std::size_t> first(pool.Size() + 1, 0);
+  for (std::size_t s = 0; s < length; ++s)
+    if (Indexable(pool.View(list[s]), side.colon_exclusion)) ++first[list[s] + 1];
+  for (std::size_t id = 0; id < pool.Size(); ++id) first[id + 1] += first[id];
+  const std::size_t indexable = first[pool.Size()];
+  std::vector<std::optional<std::int32_t>> rules(indexable);
+  std::vector<std::size_t> next(first.begin(), first.end() - 1);
+  std::optional<std::int32_t> rule;
   for (std::size_t s = 0; s < length; ++s) {
     const std::string_view t = pool.View(list[s]);
     if (IsMarker(t)) rule = *ReferenceStrToInt(t.substr(1));
-    if (!Indexable(t, side.colon_exclusion)) continue;
-    rules_of[list[s]].push_back(rule);
-    ++indexable;
+    if (Indexable(t, side.colon_exclusion)) rules[next[list[s]]++] = rule;
   }
 
   const IndexTable& index = side.index;
   const std::size_t entries = index.ListLength();
   Require(entries == indexable, "one index entry per indexable side list occurrence");
-  std::unordered_map<TextId, std::size_t> seen;
+  std::vector<std::size_t> seen(pool.Size(), 0);
   for (std::size_t k = 0; k < entries; ++k) {
     const IndexEntry& e = index[k];
     Require(e.rank >= 1 && static_cast<std::size_t>(e.rank) <= used, "ranks are in range");
     Require(side.ranked.names[e.rank - 1] == e.item, "an entry names the item of its rank");
     if (k > 0) Require(index[k - 1].rank <= e.rank, "entries are grouped in rank order");
-    const auto& rules = rules_of[e.item];
     const std::size_t n = seen[e.item]++;
-    Require(n < rules.size(), "an item has no more entries than occurrences");
-    if (rules[n]) Require(e.line == *rules[n], "an entry takes the rule of the marker before it");
+    Require(n < first[e.item + 1] - first[e.item], "an item has no more entries than occurrences");
+    if (const auto& before = rules[first[e.item] + n])
+      Require(e.line == *before, "an entry takes the rule of the marker before it");
   }
   for (std::size_t k = entries; k < index.Size(); ++k)
     Require(index[k].item == kFreeSlot, "index slots past the entries are free");
@@ -230,6 +233,27 @@ void CheckAgainstReference(const Workspace& ws, const ReferenceRun& reference,
   Require(ws.Memo_DELETEME2.GetText() ==
               std::string(consequence_lines_before) + reference.consequence_index_lines,
           "the consequence index lines are appended");
+}
+
+void CheckItemIndex(const Workspace& ws, std::string_view item, bool premise, bool consequence,
+                    const ReferenceRun& reference) {
+  const TextPool& pool = ws.tables.pool;
+  const auto compare = [&](const IndexTable& index, const std::vector<ReferenceEntry>& expected,
+                           bool searched) {
+    std::size_t k = 0;
+    if (searched) {
+      for (const ReferenceEntry& r : expected) {
+        if (r.item != item) continue;
+        Require(k < index.ListLength(), "the item's index has every entry of the full index");
+        const IndexEntry& e = index[k++];
+        Require(pool.View(e.item) == r.item && e.line == r.line && e.rank == r.rank,
+                "the item's index entries are those of the full index");
+      }
+    }
+    Require(index.ListLength() == k, "the item's index holds no other entry");
+  };
+  compare(ws.tables.prem_index, reference.premise.index, premise);
+  compare(ws.tables.cons_index, reference.consequence.index, consequence);
 }
 
 }  // namespace quorvel::fuzz

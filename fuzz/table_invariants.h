@@ -23,4 +23,9 @@ void CheckAgainstReference(const Workspace& ws, const ReferenceRun& reference,
                            std::string_view consequence_lines_before,
                            const RunOutputs& outputs = {});
 
+/// The index tables after IndexItem: on each side searched, the reference index's entries of
+/// item, in order; nothing on the others.
+void CheckItemIndex(const Workspace& ws, std::string_view item, bool premise, bool consequence,
+                    const ReferenceRun& reference);
+
 }  // namespace quorvel::fuzz

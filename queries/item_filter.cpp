@@ -34,15 +34,23 @@ void ScanSide(Workspace& ws, const IndexTable& index, std::string_view header_st
   }
 }
 
-/// Bytes the copied rule lines of one side add to memo_sRules.
-std::size_t CopiedBytes(const Workspace& ws, const IndexTable& index, std::string_view item) {
-  const TextId id = ws.tables.pool.Find(item);
-  if (id == kFreeSlot) return 0;
+/// What the copied rule lines of one side add to memo_sRules.
+struct Copied {
   std::size_t bytes = 0;
+  std::size_t lines = 0;
+};
+
+Copied CopiedLines(const Workspace& ws, const IndexTable& index, std::string_view item) {
+  Copied copied;
+  const TextId id = ws.tables.pool.Find(item);
+  if (id == kFreeSlot) return copied;
   const std::size_t entries = index.ListLength();
-  for (std::size_t slot = 0; slot < entries; ++slot)
-    if (index[slot].item == id) bytes += ws.analysed_log.Line(index[slot].line).size() + 2;
-  return bytes;
+  for (std::size_t slot = 0; slot < entries; ++slot) {
+    if (index[slot].item != id) continue;
+    copied.bytes += ws.analysed_log.Line(index[slot].line).size() + 2;
+    ++copied.lines;
+  }
+  return copied;
 }
 
 }  // namespace
@@ -51,11 +59,15 @@ void FilterItem(Workspace& ws, std::string_view item, bool premise, bool consequ
   // Every occurrence copies its whole rule line, so an item repeated all along a long line copies
   // that line many times over. A result the pane cannot hold is refused before anything is added,
   // rather than filling the memory on the way to that error.
-  const std::size_t bytes = (premise ? CopiedBytes(ws, ws.tables.prem_index, item) : 0) +
-                            (consequence ? CopiedBytes(ws, ws.tables.cons_index, item) : 0);
+  const Copied prem = premise ? CopiedLines(ws, ws.tables.prem_index, item) : Copied{};
+  const Copied cons = consequence ? CopiedLines(ws, ws.tables.cons_index, item) : Copied{};
+  const std::size_t bytes = prem.bytes + cons.bytes;
   if (ws.memo_sRules.GetText().size() + bytes > LineBuffer::kCapacity)
     throw QuorvelError("Text exceeds memo capacity");
-  ws.memo_sRules.Reserve(bytes, 0);
+  // Room for the headers too (and a line break before the first), so that the pane never grows,
+  // and copies what it holds, after most of the lines are in.
+  const std::size_t headers = 2 * (item.size() + 32);
+  ws.memo_sRules.Reserve(bytes + headers, prem.lines + cons.lines + 2);
 
   std::int32_t matches = 0;
   if (premise) ScanSide(ws, ws.tables.prem_index, "=Premisses with ", item, matches);

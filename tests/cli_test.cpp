@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "item_filter.h"
 #include "metadata.h"
 #include "test_support.h"
 #include "workspace.h"
@@ -128,6 +129,32 @@ TEST_F(CliTest, FilterOnARealLogCopiesEveryMatchingRule) {
       RunCli({"filter", "Class=democrat", "--side", "cons", DataFile("vote_car_100.rules")});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, expected);
+}
+
+// The command indexes the searched item only; it prints what the filter shows after a run of
+// every output, as the window makes it.
+TEST_F(CliTest, FilterPrintsWhatTheFilterShowsAfterAFullRun) {
+  const std::string log =
+      "1. a=x &7 b=y 2 ==> c=z a=x 2    conf:(1)\n"
+      "2. abcd:=1 only=p 1 ==> abcd:=1 only=c 1    conf:(0.5)\n"
+      "\n"
+      "4. b=y 3 ==> a=x 3    conf:(1)\n";
+  const std::string path = LogFile(log);
+  for (const char* item : {"a=x", "b=y", "only=c", "abcd:=1", "&7", "nope=1"}) {
+    for (const std::string side : {"both", "prem", "cons"}) {
+      quorvel::Workspace ws;
+      ws.Memo_input.SetText(log);
+      quorvel::GenerateMetadata(ws);
+      ws.memo_result.Clear();
+      ws.memo_sRules.Clear();
+      quorvel::FilterItem(ws, item, side != "cons", side != "prem");
+      const std::string result = Printed(ws.memo_result);
+      const CliRun run = RunCli({"filter", item, "--side", side, path});
+      EXPECT_EQ(run.exit_code, 0) << item << " " << side;
+      EXPECT_EQ(run.out, Printed(ws.memo_sRules) + result.substr(result.find('\n') + 1))
+          << item << " " << side;
+    }
+  }
 }
 
 TEST_F(CliTest, QueryErrorEndsWithMessageAndExitOne) {

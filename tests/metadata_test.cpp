@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "errors.h"
 #include "occurrence_index.h"
@@ -355,11 +358,14 @@ TEST_P(FixtureEquivalenceTest, TheRunLeavesThePanesOfTheStagedRun) {
     EXPECT_EQ(ListTexts(staged, staged.tables.*list), ListTexts(run, run.tables.*list));
 }
 
-Strings IndexTexts(const Workspace& ws, const IndexTable& index) {
+/// The entries of index (those of item only, when given) as "item line rank".
+Strings IndexTexts(const Workspace& ws, const IndexTable& index,
+                   std::optional<std::string_view> item = std::nullopt) {
   Strings entries;
   for (std::size_t k = 0; k < index.ListLength(); ++k)
-    entries.push_back(std::string(ws.tables.pool.View(index[k].item)) + " " +
-                      std::to_string(index[k].line) + " " + std::to_string(index[k].rank));
+    if (!item || ws.tables.pool.View(index[k].item) == *item)
+      entries.push_back(std::string(ws.tables.pool.View(index[k].item)) + " " +
+                        std::to_string(index[k].line) + " " + std::to_string(index[k].rank));
   return entries;
 }
 
@@ -449,6 +455,63 @@ TEST(DeferredOutputsTest, CleanDropsThePaneTextsLeftForLater) {
   EXPECT_TRUE(ws.Memo_DELETEME.GetText().empty());
   EXPECT_TRUE(ws.Memo_DELETEME2.GetText().empty());
   EXPECT_GT(ws.tables.prem_index.ListLength(), 0u);
+}
+
+// The filter command indexes the searched item only, after a run of the ranked lists: the index
+// of each side asked for holds what a full run's index holds for the item, the other nothing.
+void ExpectItemIndexesOfAFullRun(std::string_view log, std::string_view result_before,
+                                 Strings items) {
+  Workspace full;
+  full.Memo_input.SetText(log);
+  full.memo_result.SetText(result_before);
+  GenerateMetadata(full);
+  Workspace part;
+  part.Memo_input.SetText(log);
+  part.memo_result.SetText(result_before);
+  GenerateMetadata(part, {.ranked_lists = true,
+                          .index = false,
+                          .index_lines = false,
+                          .token_lines = false,
+                          .consequence_list = false,
+                          .token_tables = false});
+  for (const TextColumn* names : {&full.tables.prem_ranked.names, &full.tables.cons_ranked.names})
+    for (std::size_t s = 0; s < names->ListLength(); ++s)
+      if (!full.tables.pool.View((*names)[s]).starts_with("&"))
+        items.emplace_back(full.tables.pool.View((*names)[s]));
+  for (const std::string& item : items) {
+    for (const auto& [premise, consequence] :
+         {std::pair{true, true}, {true, false}, {false, true}}) {
+      IndexItem(part, item, premise, consequence);
+      EXPECT_EQ(IndexTexts(part, part.tables.prem_index),
+                premise ? IndexTexts(full, full.tables.prem_index, item) : Strings{})
+          << item << " premise " << premise << " consequence " << consequence;
+      EXPECT_EQ(IndexTexts(part, part.tables.cons_index),
+                consequence ? IndexTexts(full, full.tables.cons_index, item) : Strings{})
+          << item << " premise " << premise << " consequence " << consequence;
+    }
+  }
+}
+
+TEST_P(FixtureEquivalenceTest, AnItemIndexHoldsTheFullIndexEntriesOfTheItem) {
+  ExpectItemIndexesOfAFullRun(ReadFixture(GetParam()), "", {"&0", "&1", "nope=1", "", "null"});
+}
+
+// Items on one side only, on both, a consequence item that gets no entry (fifth character ":"),
+// log tokens that act as rule markers, and lines in the output pane before the run, which come
+// before every marker and take the rule number carried into their rank.
+TEST(IndexItem, HoldsTheFullIndexEntriesOfTheItemOnTheSidesAskedFor) {
+  constexpr const char* kLog =
+      "1. a=x &7 b=y 2 ==> c=z a=x 2    conf:(1)\n"
+      "2. abcd:=1 only=p 1 ==> abcd:=1 only=c 1    conf:(0.5)\n"
+      "\n"
+      "4. b=y 3 ==> a=x &-2 a=x 3    conf:(1)\n";
+  const Strings items{"a=x", "b=y", "only=p", "only=c", "abcd:=1", "conf:(1)",
+                      "&7",  "&0",  "zz",     "nope=1", ""};
+  for (const char* result_before : {"", "zz\r\nzz\r\n", "zz\r\na=x\r\nzz\r\n"}) {
+    SCOPED_TRACE(result_before);
+    ExpectItemIndexesOfAFullRun(kLog, result_before, items);
+  }
+  ExpectItemIndexesOfAFullRun("", "", items);
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, FixtureEquivalenceTest,
