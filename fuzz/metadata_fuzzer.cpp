@@ -55,6 +55,7 @@ struct FuzzInput {
   bool second_run = false;
   bool filter_ranked_name = false;
   bool edit_input = false;
+  bool build_deferred = false;  ///< build what the run left for later, as a window's command does
   char decimal_separator = '.';
   std::uint8_t filter_pick = 0;
   RunOutputs outputs;
@@ -79,6 +80,7 @@ FuzzInput SplitInput(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t left_out = parts.Header(3);
   in.threshold = parts.Take(left_out & 7);
   in.full_run = (parts.Header(2) & 16) == 0 && (left_out & 0xF8) == 0;
+  in.build_deferred = parts.Header(2) & 32;
   in.outputs = {.ranked_lists = !(left_out & 8),
                 .index = !(left_out & 16),
                 .index_lines = !(left_out & 32),
@@ -90,20 +92,36 @@ FuzzInput SplitInput(const std::uint8_t* data, std::size_t size) {
   return in;
 }
 
+/// What ws holds once the outputs that a run of outputs left for later are built.
+RunOutputs WithDeferred(RunOutputs outputs) {
+  if (outputs.ranked_lists || outputs.index || outputs.index_lines)
+    outputs.index = outputs.index_lines = outputs.token_lines = outputs.token_tables = true;
+  return outputs;
+}
+
 /// One metadata run on ws, checked against its invariants and the reference run as far as the
-/// run's outputs go.
-ReferenceRun RunMetadata(Workspace& ws, std::string_view log, const RunOutputs& outputs = {}) {
+/// run's outputs go. With build_deferred, what the run left for later is built first, after
+/// edit (if any) changed the input pane, and checked too. Returns what ws now holds in built.
+ReferenceRun RunMetadata(Workspace& ws, std::string_view log, RunOutputs& built,
+                         bool build_deferred = false, bool edit = false) {
   const std::string result_before = ws.memo_result.GetText();
   const std::string premise_lines = ws.Memo_DELETEME.GetText();
   const std::string consequence_lines = ws.Memo_DELETEME2.GetText();
   try {
-    GenerateMetadata(ws, outputs);
+    GenerateMetadata(ws, built);
+    if (build_deferred) {
+      // What the run left is built from the log it analysed, whatever the input pane holds.
+      if (edit) ws.Memo_input.SetText("edited\n");
+      BuildAllDeferred(ws);
+      if (edit) ws.Memo_input.SetText(log);
+      built = WithDeferred(built);
+    }
   } catch (const std::exception&) {
     Violation("the metadata run raised an error");
   }
-  CheckTables(ws, outputs);
+  CheckTables(ws, built);
   ReferenceRun reference = RunReference(log, result_before, ws.tables.starting_slots);
-  CheckAgainstReference(ws, reference, premise_lines, consequence_lines, outputs);
+  CheckAgainstReference(ws, reference, premise_lines, consequence_lines, built);
   return reference;
 }
 
@@ -121,24 +139,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ws.Memo_input.SetText(in.log);
   if (in.result_before) ws.memo_result.SetText(in.result_text);
 
-  const ReferenceRun reference = RunMetadata(ws, in.log, in.outputs);
+  quorvel::RunOutputs built = in.outputs;
+  const ReferenceRun reference = RunMetadata(ws, in.log, built, in.build_deferred, in.edit_input);
   if (in.edit_input) ws.Memo_input.SetText("edited\n");
   const std::string item = FilterText(ws, in);
-  if (!in.outputs.index && (in.outputs.ranked_lists || in.outputs.index_lines)) {
+  if (!built.index && (built.ranked_lists || built.index_lines)) {
     // As the command line's filter does: the ranked lists, then the searched item's entries.
     IndexItem(ws, item, in.premise, in.consequence);
     CheckItemIndex(ws, item, in.premise, in.consequence, reference);
     CheckFilter(ws, item, in.premise, in.consequence, reference);
-  } else if (in.outputs.index) {
+  } else if (built.index) {
     CheckFilter(ws, item, in.premise, in.consequence, reference);
   }
-  if (in.outputs.token_lines)
-    CheckSupportRatio(ws, in.dataset_size, in.decimal_separator, reference);
-  if (in.outputs.consequence_list) CheckCharFrequency(ws, in.threshold);
+  if (built.token_lines) CheckSupportRatio(ws, in.dataset_size, in.decimal_separator, reference);
+  if (built.consequence_list) CheckCharFrequency(ws, in.threshold);
   // A second run over what the first left; kept to smaller logs so every input stays quick.
   if (in.second_run && in.full_run && reference.input_lines.size() <= kSecondRunLines) {
     if (in.edit_input) ws.Memo_input.SetText(in.log);
-    RunMetadata(ws, in.log);
+    quorvel::RunOutputs all;
+    RunMetadata(ws, in.log, all);
   }
   return 0;
 }
