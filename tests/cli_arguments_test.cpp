@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -89,6 +90,12 @@ struct ErrorCase {
   std::string message;
   bool has_usage;
 };
+
+// The command line of a case, for gtest's listing and failure messages.
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << "quorvel-cli";
+  for (const std::string_view arg : c.args) *os << " '" << arg << "'";
+}
 
 class CliArgumentError : public ::testing::TestWithParam<ErrorCase> {};
 
