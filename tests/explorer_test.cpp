@@ -304,6 +304,20 @@ class ExplorerTest : public QObject {
     QVERIFY(window.model()->rowCount() < 300);
   }
 
+  // Rules that all have one confidence get a narrow axis around it, not one that reaches to
+  // confidences no rule can have.
+  void scatterAxesFitTheirPoints() {
+    ExplorerWindow window;
+    window.LoadText(quorvel::test_support::ReadFixture("weather_nominal_conf_10.rules"));
+    QVERIFY(WaitIdle(window));
+    const QCPRange y = window.scatter()->yAxis->range();
+    QVERIFY2(y.lower > 0.9 && y.lower < 1 && y.upper > 1 && y.upper < 1.1,
+             qPrintable(QStringLiteral("%1 .. %2").arg(y.lower).arg(y.upper)));
+    const QCPRange x = window.scatter()->xAxis->range();  // the rules' counts, 2 to 4
+    QVERIFY2(x.lower > 1.9 && x.lower < 2 && x.upper > 4 && x.upper < 4.1,
+             qPrintable(QStringLiteral("%1 .. %2").arg(x.lower).arg(x.upper)));
+  }
+
   // The export writes what the table shows, in its order, as `quorvel-cli rules` prints it.
   void exportWritesTheShownRows_data() {
     QTest::addColumn<int>("format");
