@@ -87,7 +87,7 @@ class Runner {
 };
 
 std::int64_t Mb(std::int64_t bytes) {
-  return bytes / (1024 * 1024);
+  return bytes / (std::int64_t{1024} * 1024);
 }
 
 }  // namespace

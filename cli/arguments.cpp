@@ -162,12 +162,10 @@ std::variant<std::vector<std::string>, ArgumentError> Prepare(
 /// CLI11 fails only when an option lacks its value: that is the last option given.
 ArgumentError MissingValue(const CLI::App& app, const CommandInfo& info,
                            const std::vector<std::string_view>& args) {
-  for (auto arg = args.rbegin(); arg != args.rend(); ++arg) {
-    if (TakesValue(app, *arg)) {
-      return UsageError("option '" + std::string(*arg) + "' needs a value", info.command);
-    }
-  }
-  return UsageError("an option needs a value", info.command);
+  const auto last = std::find_if(args.rbegin(), args.rend(),
+                                 [&](std::string_view arg) { return TakesValue(app, arg); });
+  if (last == args.rend()) return UsageError("an option needs a value", info.command);
+  return UsageError("option '" + std::string(*last) + "' needs a value", info.command);
 }
 
 /// The first argument that CLI11 left over: an unknown option or one positional too many.

@@ -35,7 +35,7 @@ class TextPool {
  private:
   /// The slot that holds text (hashed to tag), or the free slot where it would go.
   std::size_t SlotOf(std::string_view text, std::uint32_t tag) const;
-  void Rehash(std::size_t size);
+  void Rehash(std::size_t slots);
 
   std::deque<std::string> blocks_;       ///< storage; a block never reallocates once filled
   std::vector<std::string_view> views_;  ///< id -> text

@@ -26,10 +26,10 @@ class TextColumn {
   void Set(std::size_t slot, TextId text);
   /// Slots from 0 up to, not including, the first free one.
   std::size_t ListLength() const;
-  /// Grows the column (with free slots) to at least size slots at once.
-  void Reserve(std::size_t size);
-  /// Back to size slots, all holding fill.
-  void Reset(std::size_t size, TextId fill = kFreeSlot);
+  /// Grows the column (with free slots) at once to a size of at least slots.
+  void Reserve(std::size_t slots);
+  /// Back to a size of slots, every slot holding fill.
+  void Reset(std::size_t slots, TextId fill = kFreeSlot);
 
   std::vector<TextId>& Slots() { return slots_; }
   const std::vector<TextId>& Slots() const { return slots_; }
@@ -56,11 +56,11 @@ class IndexTable {
   std::size_t Size() const { return entries_.size(); }
   const IndexEntry& operator[](std::size_t slot) const { return entries_[slot]; }
   void Set(std::size_t slot, const IndexEntry& entry);
-  /// Grows the table (with free entries) to at least size entries at once.
-  void Reserve(std::size_t size);
+  /// Grows the table (with free entries) at once to a size of at least slots.
+  void Reserve(std::size_t slots);
   /// Entries from 0 up to, not including, the first free one.
   std::size_t ListLength() const;
-  void Reset(std::size_t size);
+  void Reset(std::size_t slots);
 
  private:
   std::vector<IndexEntry> entries_;
@@ -80,7 +80,7 @@ struct FrequencyTable {
   void AddOccurrence(TextId name);
   /// Number of names in use: the first free slot.
   std::size_t Used() const { return used_; }
-  void Reset(std::size_t size);
+  void Reset(std::size_t slots);
 
  private:
   std::vector<std::int32_t> slot_of_;  ///< indexed by TextId; -1 when absent

@@ -17,11 +17,13 @@ std::string_view MeasureName(Measure measure) {
 }
 
 std::span<const ItemId> RuleTable::Premise(Row row) const {
-  return {items.data() + item_offset[2 * row], items.data() + item_offset[2 * row + 1]};
+  const std::size_t at = 2 * std::size_t{row};
+  return {items.data() + item_offset[at], items.data() + item_offset[at + 1]};
 }
 
 std::span<const ItemId> RuleTable::Consequence(Row row) const {
-  return {items.data() + item_offset[2 * row + 1], items.data() + item_offset[2 * row + 2]};
+  const std::size_t at = 2 * std::size_t{row};
+  return {items.data() + item_offset[at + 1], items.data() + item_offset[at + 2]};
 }
 
 std::optional<double> RuleTable::MeasureOf(Row row, Measure measure) const {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -84,10 +85,17 @@ TEST(CliArguments, HelpAndVersionWin) {
 }
 
 struct ErrorCase {
+  const char* name;
   Args args;
   std::string message;
   bool has_usage;
 };
+
+// The command line of a case, for gtest's listing and failure messages.
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << "quorvel-cli";
+  for (const std::string_view arg : c.args) *os << " '" << arg << "'";
+}
 
 class CliArgumentError : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -102,27 +110,45 @@ TEST_P(CliArgumentError, IsRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliArgumentError,
     ::testing::Values(
-        ErrorCase{{}, "quorvel-cli: no command given", true},
-        ErrorCase{{"mine"}, "quorvel-cli: unknown command 'mine'", true},
+        ErrorCase{"NoCommand", {}, "quorvel-cli: no command given", true},
+        ErrorCase{"UnknownCommand", {"mine"}, "quorvel-cli: unknown command 'mine'", true},
+        ErrorCase{"OptionOfAnotherCommand",
+                  {"metadata", "--min", "3"},
+                  "quorvel-cli: unknown option '--min' for metadata",
+                  true},
+        ErrorCase{"UnknownShortOption",
+                  {"metadata", "-x"},
+                  "quorvel-cli: unknown option '-x' for metadata",
+                  true},
+        ErrorCase{"ValueForAFlag",
+                  {"metadata", "--index=1"},
+                  "quorvel-cli: option '--index' takes no value",
+                  true},
         ErrorCase{
-            {"metadata", "--min", "3"}, "quorvel-cli: unknown option '--min' for metadata", true},
-        ErrorCase{{"metadata", "-x"}, "quorvel-cli: unknown option '-x' for metadata", true},
-        ErrorCase{{"metadata", "--index=1"}, "quorvel-cli: option '--index' takes no value", true},
-        ErrorCase{{"metadata", "a", "b"}, "quorvel-cli: unexpected argument 'b'", true},
-        ErrorCase{{"filter"}, "quorvel-cli: filter needs an ITEM", true},
-        ErrorCase{{"filter", "a=x", "--side"}, "quorvel-cli: option '--side' needs a value", true},
-        ErrorCase{{"filter", "a=x", "--side", "left"},
+            "SecondLog", {"metadata", "a", "b"}, "quorvel-cli: unexpected argument 'b'", true},
+        ErrorCase{"FilterWithoutItem", {"filter"}, "quorvel-cli: filter needs an ITEM", true},
+        ErrorCase{"OptionWithoutValue",
+                  {"filter", "a=x", "--side"},
+                  "quorvel-cli: option '--side' needs a value",
+                  true},
+        ErrorCase{"UnknownSide",
+                  {"filter", "a=x", "--side", "left"},
                   "quorvel-cli: invalid value 'left' for --side (expected both, prem, cons or "
                   "none)",
                   true},
-        ErrorCase{{"ratio", "--dataset-size", "abc"},
+        ErrorCase{"DatasetSizeNotANumber",
+                  {"ratio", "--dataset-size", "abc"},
                   "quorvel-cli: 'abc' is not a valid integer value.",
                   false},
-        ErrorCase{
-            {"ratio", "--dataset-size="}, "quorvel-cli: '' is not a valid integer value.", false},
-        ErrorCase{{"charfreq", "--min", "1.5"},
+        ErrorCase{"EmptyDatasetSize",
+                  {"ratio", "--dataset-size="},
+                  "quorvel-cli: '' is not a valid integer value.",
+                  false},
+        ErrorCase{"FractionalMinCount",
+                  {"charfreq", "--min", "1.5"},
                   "quorvel-cli: '1.5' is not a valid integer value.",
-                  false}));
+                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorvel::cli

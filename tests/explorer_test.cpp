@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -188,6 +189,62 @@ class ExplorerTest : public QObject {
              QString::number(4.0 / 14, 'g', 4));
   }
 
+  // The count under the table names the lines that hold "==>" but are no rule, in the number
+  // the count takes.
+  void countNamesTheLinesNotReadAsRules_data() {
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("count");
+    const QString rule = QStringLiteral(" 1. outlook=overcast 4 ==> play=yes 4    conf:(1)\n");
+    const QString broken = QStringLiteral("outlook=sunny ==> play=no 3\n");
+    QTest::newRow("none") << rule << "1 of 1 rules";
+    QTest::newRow("one") << rule + broken << "1 of 1 rules (1 line not read as rules)";
+    QTest::newRow("two") << broken + rule + broken << "1 of 1 rules (2 lines not read as rules)";
+    QTest::newRow("four rules on one line") << QString(rule).replace('\n', ' ').repeated(4)
+                                            << "0 of 0 rules (1 line not read as rules)";
+  }
+  void countNamesTheLinesNotReadAsRules() {
+    QFETCH(QString, log);
+    QFETCH(QString, count);
+    ExplorerWindow window;
+    window.LoadText(log.toStdString());
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(Child<QLabel>(window, "lbl_count")->text(), count);
+  }
+
+  // The pane's document as the keyboard and the clipboard fill it: Return ends a paragraph,
+  // Shift+Return a line within one, a paste brings CR LF and tabs, and the last line has no
+  // line end. Every line is a rule.
+  void readsThePaneAsTypedAndPasted() {
+    QPlainTextEdit pane;
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QTest::keyClicks(&pane, " 1. outlook=overcast 4 ==> play=yes 4    conf:(1)");
+    QTest::keyClick(&pane, Qt::Key_Return);
+    QTest::keyClicks(&pane, " 2. temperature=cool 4 ==> humidity=normal 4    conf:(1)");
+    QTest::keyClick(&pane, Qt::Key_Return, Qt::ShiftModifier);
+    QVERIFY(pane.document()->toRawText().contains(QChar::LineSeparator));
+    QApplication::clipboard()->setText(
+        " 3. humidity=normal windy=FALSE 4 ==> play=yes 4\tconf:(1)\r\n"
+        " 4. outlook=sunny play=no 3 ==> humidity=high 3    conf:(1)");
+    pane.paste();
+    QCOMPARE(pane.document()->blockCount(), 3);
+
+    ExplorerWindow window;
+    window.Load(pane.document());
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(Child<QLabel>(window, "lbl_count")->text(), QStringLiteral("4 of 4 rules"));
+    const rules::RuleTable& table = *window.rule_table();
+    QCOMPARE(table.rule_number, (std::vector<std::int64_t>{1, 2, 3, 4}));
+    QCOMPARE(std::string(table.ItemName(table.Consequence(3).front())), "humidity=high");
+
+    // A document of one line without a line end.
+    pane.setPlainText(" 7. outlook=rainy windy=FALSE 3 ==> play=yes 3    conf:(1)");
+    window.Load(pane.document());
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(Child<QLabel>(window, "lbl_count")->text(), QStringLiteral("1 of 1 rules"));
+    QCOMPARE(window.rule_table()->rule_number, std::vector<std::int64_t>{7});
+  }
+
   // A click on a header sorts with the library's stable sort, largest first; a second click
   // turns the order round.
   void headerClickSorts() {
@@ -245,6 +302,20 @@ class ExplorerTest : public QObject {
     QCOMPARE(Child<QLineEdit>(window, "edt_have")->text(), top_item);
     QVERIFY(WaitIdle(window));
     QVERIFY(window.model()->rowCount() < 300);
+  }
+
+  // Rules that all have one confidence get a narrow axis around it, not one that reaches to
+  // confidences no rule can have.
+  void scatterAxesFitTheirPoints() {
+    ExplorerWindow window;
+    window.LoadText(quorvel::test_support::ReadFixture("weather_nominal_conf_10.rules"));
+    QVERIFY(WaitIdle(window));
+    const QCPRange y = window.scatter()->yAxis->range();
+    QVERIFY2(y.lower > 0.9 && y.lower < 1 && y.upper > 1 && y.upper < 1.1,
+             qPrintable(QStringLiteral("%1 .. %2").arg(y.lower).arg(y.upper)));
+    const QCPRange x = window.scatter()->xAxis->range();  // the rules' counts, 2 to 4
+    QVERIFY2(x.lower > 1.9 && x.lower < 2 && x.upper > 4 && x.upper < 4.1,
+             qPrintable(QStringLiteral("%1 .. %2").arg(x.lower).arg(x.upper)));
   }
 
   // The export writes what the table shows, in its order, as `quorvel-cli rules` prints it.

@@ -7,4 +7,4 @@ add_executable(hostile_input_tests
 target_link_libraries(hostile_input_tests PRIVATE quorvel_queries GTest::gtest_main GTest::gmock)
 target_compile_definitions(hostile_input_tests PRIVATE QUORVEL_CLI="$<TARGET_FILE:quorvel-cli>")
 add_dependencies(hostile_input_tests quorvel-cli)
-gtest_discover_tests(hostile_input_tests DISCOVERY_TIMEOUT 60)
+quorvel_discover_tests(hostile_input_tests DISCOVERY_TIMEOUT 60)

@@ -7,7 +7,7 @@ add_executable(queries_tests
   real_log_shapes_test.cpp
 )
 target_link_libraries(queries_tests PRIVATE quorvel_queries GTest::gtest_main GTest::gmock)
-gtest_discover_tests(queries_tests)
+quorvel_discover_tests(queries_tests)
 
 # cli_test runs the built program on small logs from data/.
 add_executable(cli_tests
@@ -20,4 +20,4 @@ target_compile_definitions(cli_tests PRIVATE
   QUORVEL_CLI="$<TARGET_FILE:quorvel-cli>"
 )
 add_dependencies(cli_tests quorvel-cli)
-gtest_discover_tests(cli_tests)
+quorvel_discover_tests(cli_tests)

@@ -10,4 +10,4 @@ add_executable(rules_tests
 )
 target_link_libraries(rules_tests PRIVATE quorvel_rules nlohmann_json::nlohmann_json
                                           ${CSV_LIBRARY} GTest::gtest_main)
-gtest_discover_tests(rules_tests)
+quorvel_discover_tests(rules_tests)

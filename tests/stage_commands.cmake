@@ -1,3 +1,3 @@
 add_executable(stage_commands_tests stage_commands_test.cpp)
 target_link_libraries(stage_commands_tests PRIVATE quorvel_engine GTest::gtest_main)
-gtest_discover_tests(stage_commands_tests)
+quorvel_discover_tests(stage_commands_tests)

@@ -37,6 +37,15 @@ QString Grouped(std::size_t n) {
   return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qulonglong>(n));
 }
 
+/// "1 rule", "2 rules", "12,345 rules": a count with its noun in the number it takes.
+QString Counted(std::size_t n, const QString& one, const QString& many) {
+  return Grouped(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
+
+QString Rules(std::size_t n) {
+  return Counted(n, ExplorerWindow::tr("rule"), ExplorerWindow::tr("rules"));
+}
+
 QString FromBytes(std::string_view bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
@@ -346,7 +355,9 @@ void ExplorerWindow::ShowView(quint64 generation, std::shared_ptr<rules::RuleTab
   ui_->plot_items->SetView(*table_, *view_);
   ui_->btn_export->setEnabled(true);
   QString count = tr("%1 of %2 rules").arg(Grouped(view_->rows.size()), Grouped(view_->total));
-  if (bad_lines_ > 0) count += tr(" (%1 lines not read as rules)").arg(Grouped(bad_lines_));
+  if (bad_lines_ > 0) {
+    count += tr(" (%1 not read as rules)").arg(Counted(bad_lines_, tr("line"), tr("lines")));
+  }
   lbl_count_->setText(count);
   statusBar()->clearMessage();
   emit viewShown();
@@ -441,7 +452,7 @@ void ExplorerWindow::Export() {
   if (!view_) return;
   const std::optional<ExportTarget> target = export_dialog_->Ask(this);
   if (!target) return;
-  ShowStatus(tr("Exporting %1 rules…").arg(Grouped(view_->rows.size())));
+  ShowStatus(tr("Exporting %1…").arg(Rules(view_->rows.size())));
   ++pending_jobs_;
   progress_->setRange(0, 0);
   progress_->show();
@@ -461,7 +472,7 @@ void ExplorerWindow::Export() {
     BackgroundWorker::PostTo(this, [this, target, error, count = view->rows.size()] {
       JobEnded();
       if (error.isEmpty()) {
-        ShowStatus(tr("Exported %1 rules to %2").arg(Grouped(count), target.path));
+        ShowStatus(tr("Exported %1 to %2").arg(Rules(count), target.path));
       } else {
         ShowStatus(QString());
         ShowErrorReport(this, tr("Cannot write \"%1\": %2").arg(target.path, error).toStdString());

@@ -27,6 +27,15 @@ constexpr std::size_t kPointsDrawnAtOnce = 100'000;
 /// More rings than this are not drawn: the points under them would be covered.
 constexpr std::size_t kMostRings = 20'000;
 
+/// Shows data on axis with a small margin. Points that share one value (every confidence 1,
+/// say) get a narrow band around it rather than the axis's earlier width, which would show
+/// values no rule has.
+void FitAxis(QCPAxis* axis, const QCPRange& data) {
+  const double pad =
+      data.size() > 0 ? data.size() * 0.04 : std::max(std::abs(data.lower), 1.0) * 0.05;
+  axis->setRange(data.lower - pad, data.upper + pad);
+}
+
 }  // namespace
 
 /// The plottable that shows the points of a view under the plot's axes as one raster. A small
@@ -229,11 +238,13 @@ const std::vector<std::uint32_t>& ScatterPlot::Highlighted() const {
 }
 
 void ScatterPlot::ResetRange() {
-  points_->rescaleAxes();
-  for (QCPAxis* axis : {xAxis, yAxis}) {
-    QCPRange range = axis->range();
-    const double pad = range.size() > 0 ? range.size() * 0.04 : 0.05;
-    axis->setRange(range.lower - pad, range.upper + pad);
+  bool x_found = false;
+  bool y_found = false;
+  const QCPRange x = points_->getKeyRange(x_found, QCP::sdBoth);
+  const QCPRange y = points_->getValueRange(y_found, QCP::sdBoth, QCPRange());
+  if (x_found && y_found) {
+    FitAxis(xAxis, x);
+    FitAxis(yAxis, y);
   }
   replot(QCustomPlot::rpQueuedReplot);
 }
