@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
   Print("paste_ms", TimeMs([&] { input->paste(); }));
   QApplication::clipboard()->clear();
   Print("paste_settle_ms", SettleMs());
-  constexpr std::int64_t kMiB = 1024 * 1024;
+  constexpr std::int64_t kMiB = std::int64_t{1024} * 1024;
   Print("paste_peak_rss_mb", quorvel::bench::PeakResidentBytes() / kMiB);
   Print("after_paste_rss_mb", quorvel::bench::ResidentBytes() / kMiB);
 

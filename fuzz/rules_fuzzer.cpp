@@ -58,8 +58,9 @@ void CheckTable(const ParsedLog& parsed, std::string_view log) {
           "every rule line parsed or reported");
   Require(t.item_offset.size() == 2 * t.size() + 1, "two offsets per rule");
   for (Row row = 0; row < t.size(); ++row) {
-    Require(t.item_offset[2 * row] <= t.item_offset[2 * row + 1] &&
-                t.item_offset[2 * row + 1] <= t.item_offset[2 * row + 2],
+    const std::size_t first = std::size_t{2} * row;
+    Require(t.item_offset[first] <= t.item_offset[first + 1] &&
+                t.item_offset[first + 1] <= t.item_offset[first + 2],
             "offsets ascend");
     Require(row == 0 || t.line[row] > t.line[row - 1], "rules in line order");
   }
