@@ -65,7 +65,8 @@ void ForEachMarkedToken(const LineBuffer& log, char separator, Token&& token,
   std::string marker;
   const std::size_t n = log.Count();
   for (std::size_t r = 0; r < n; ++r) {
-    marker = "&" + IntToStr(static_cast<std::int64_t>(r));
+    marker.assign(1, '&');
+    marker += IntToStr(static_cast<std::int64_t>(r));
     token(std::string_view(marker));
     const std::string_view line = log.Line(static_cast<std::int64_t>(r));
     std::size_t begin = 0;
