@@ -14,7 +14,7 @@ struct CommandStopped {};
 
 /// What the last metadata run left out that a later command may still read. Each of them can be
 /// built afterwards, exactly as the run would have built it, from the tables the run left (see
-/// BuildDeferred in metadata.h).
+/// BuildDeferredIndex and the others in metadata.h).
 struct DeferredOutputs {
   bool index = false;         ///< prem_index and cons_index
   bool index_lines = false;   ///< Memo_DELETEME and Memo_DELETEME2 (needs the index)
