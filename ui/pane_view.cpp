@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <algorithm>
 
+#include "document_reader.h"
 #include "plain_text_pane.h"
 
 namespace quorvel::ui {
@@ -30,10 +31,9 @@ std::optional<std::string> PastedBufferBytes(QString text) {
     return u != 0x7f && u != 0xfdd0 && u != 0xfdd1 && u != 0xfffc;
   };
   if (!std::all_of(text.cbegin(), text.cend(), kept_as_is)) return std::nullopt;
-  // Replacing would copy a text that nearly never holds them.
-  for (const QChar separator : {QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator)})
-    if (text.contains(separator)) text.replace(separator, QLatin1Char('\n'));
-  return ToBufferBytes(text);
+  std::string bytes;
+  AppendPieceBytes(std::move(text), bytes);
+  return bytes;
 }
 
 PaneView::PaneView(QPlainTextEdit* widget, LineBuffer& buffer)
@@ -72,12 +72,8 @@ bool PaneView::PullEdits(const QDeadlineTimer& deadline) {
     const QTextBlock last = document->findBlockByNumber(last_number);
     cursor.setPosition(document->findBlockByNumber(next_block_).position());
     cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
-    QString text = cursor.selectedText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     if (next_block_ > 0) pulled_ += '\n';
-    const QByteArray bytes = text.toUtf8();
-    pulled_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    AppendPieceBytes(cursor.selectedText(), pulled_);
     next_block_ = last_number + 1;
     if (next_block_ < blocks && deadline.hasExpired()) return false;
   }
