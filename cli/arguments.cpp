@@ -29,6 +29,7 @@ constexpr std::array<CommandInfo, 6> kCommands{{
      "rules [LOG] [--dataset-size N] [--sort KEY] [--ascending] [--top N] [--has ITEM]... "
      "[--exclude ITEM]... [--side prem|cons|both] [--match any|all|only|partial] "
      "[--min KEY=VALUE]... [--max KEY=VALUE]... [--prune-redundant] "
+     "[--measures LIST|all] [--adjust none|bonferroni|holm|bh] [--significant ALPHA] [--info] "
      "[--format text|csv|tsv|json]"},
     {Command::Items, "items",
      "items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json]"},
@@ -58,6 +59,7 @@ struct RawArguments {
   bool index = false;
   bool ascending = false;
   bool prune_redundant = false;
+  bool info = false;
   std::string item;
   std::string log = "-";
   std::string side;
@@ -67,6 +69,9 @@ struct RawArguments {
   std::string top;
   std::string match;
   std::string format;
+  std::string measures;
+  std::string adjust;
+  std::string significant;
   std::vector<std::string> has, exclude, min, max;
 };
 
@@ -106,6 +111,10 @@ void Describe(CLI::App& app, Command command, RawArguments& raw) {
       list("--min", raw.min);
       list("--max", raw.max);
       app.add_flag("--prune-redundant", raw.prune_redundant);
+      value("--measures", raw.measures);
+      value("--adjust", raw.adjust);
+      value("--significant", raw.significant);
+      app.add_flag("--info", raw.info);
       value("--format", raw.format);
       break;
     case Command::Items:
@@ -262,6 +271,22 @@ class RecordOptionReader {
       if (!format) return Invalid(raw_.format, "--format", {"text", "csv", "tsv", "json"});
       out.format = *format;
     }
+    if (Given("--measures")) {
+      if (auto error = ReadMeasures(out.measures)) return error;
+    }
+    if (Given("--adjust")) {
+      const auto adjust = rules::AdjustFromName(raw_.adjust);
+      if (!adjust) return Invalid(raw_.adjust, "--adjust", {"none", "bonferroni", "holm", "bh"});
+      out.query.adjust = *adjust;
+    }
+    if (Given("--significant")) {
+      const auto alpha = ParseNumber<double>(raw_.significant);
+      if (!alpha || !(*alpha >= 0 && *alpha <= 1)) {
+        return Invalid(raw_.significant, "--significant", {"a probability from 0 to 1"});
+      }
+      out.query.filter.max.push_back({rules::Key::FisherPAdjusted, *alpha});
+    }
+    out.info = raw_.info;
     out.query.ascending = raw_.ascending;
     out.query.filter.prune_redundant = raw_.prune_redundant;
     out.query.filter.has = raw_.has;
@@ -279,6 +304,33 @@ class RecordOptionReader {
   ArgumentError Invalid(const std::string& value, const std::string& option,
                         const std::vector<std::string_view>& expected) const {
     return InvalidValue(value, option, expected, command_);
+  }
+
+  /// "all" or a comma list of the added measures' names; kept in the registry's order.
+  std::optional<ArgumentError> ReadMeasures(std::vector<rules::CountMeasure>& measures) const {
+    const std::vector<rules::CountMeasure> added = rules::AddedMeasures();
+    if (raw_.measures == "all") {
+      measures = added;
+      return std::nullopt;
+    }
+    std::vector<std::string_view> names{"all"};
+    for (const auto measure : added) names.push_back(rules::InfoOf(measure).name);
+    std::vector<bool> chosen(rules::kCountMeasureCount);
+    std::string_view list = raw_.measures;
+    do {
+      const std::size_t comma = list.find(',');
+      const std::string_view name = list.substr(0, comma);
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+      const auto measure = rules::CountMeasureFromName(name);
+      if (!measure || std::find(added.begin(), added.end(), *measure) == added.end()) {
+        return Invalid(std::string(name), "--measures", names);
+      }
+      chosen[static_cast<std::size_t>(*measure)] = true;
+    } while (!list.empty());
+    for (const auto measure : added) {
+      if (chosen[static_cast<std::size_t>(measure)]) measures.push_back(measure);
+    }
+    return std::nullopt;
   }
 
   /// KEY=VALUE pairs.

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "measures.h"
 #include "rule_query.h"
 #include "rule_writers.h"
 
@@ -29,6 +30,9 @@ struct Options {
   /// the dataset size, when given, overrides an "Instances: N" line.
   rules::RuleQuery query;
   rules::Format format = rules::Format::Text;  ///< rules and items
+  /// rules: the measures written after the miner's fields (--measures), in registry order.
+  std::vector<rules::CountMeasure> measures;
+  bool info = false;  ///< rules: print what the log gives (--info) instead of the rules
 };
 
 /// A command line that cannot run. The message goes to standard error, then the usage line

@@ -52,7 +52,7 @@ long double TailInUnits(std::int64_t first, std::int64_t last, bool up, std::int
 }  // namespace
 
 long double LogHypergeometric(std::int64_t k, std::int64_t n1x, std::int64_t nx1, std::int64_t n) {
-  if (!IsTable(0, n1x, nx1, n)) return kNan;
+  if (n1x < 0 || nx1 < 0 || n1x > n || nx1 > n) return kNan;
   const std::int64_t lowest = std::max<std::int64_t>(0, n1x + nx1 - n);
   const std::int64_t highest = std::min(n1x, nx1);
   if (k < lowest || k > highest) return -std::numeric_limits<long double>::infinity();
