@@ -460,7 +460,7 @@ Commands:
       --sort KEY           descending (ascending for rule); equal keys keep log order and
                            absent values go last. KEY: rule, conf, lift, lev, conv, count,
                            premise_count, support, coverage, premise_size,
-                           consequence_size
+                           consequence_size, or any measure of --measures
       --ascending          sort ascending
       --top N              keep the first N rules
       --has ITEM           keep rules holding ITEM on the chosen side; repeatable
@@ -475,10 +475,34 @@ Commands:
       --prune-redundant    drop a rule when the log holds a rule with the same
                            consequence, a proper subset of its premise and a confidence
                            at least as high; only rules of the log can be compared
+      --measures LIST|all  add these measures of the rule's 2x2 counts after the fields
+                           (comma list, written in this order): consequence_count,
+                           consequence_count_from, added_value, certainty, chi_squared,
+                           chi_squared_p, collective_strength, cosine, counterexample,
+                           doc, fisher_p, fisher_p_adjusted, imbalance, jaccard, kappa,
+                           kulczynski, laplace, max_conf, odds_ratio, phi, relative_risk,
+                           yule_q, yule_y
+      --adjust none|bonferroni|holm|bh
+                           how fisher_p_adjusted corrects for the number of rules (default
+                           bh), over every rule of the log before any filter
+      --significant ALPHA  keep the rules whose fisher_p_adjusted is at most ALPHA
+      --info               print the rule count, the dataset size and where it came from,
+                           and the number of lines not read, then exit
       --format text|csv|tsv|json   (default text)
       The filters and the pruning drop rules first, then the sort, then --top.
       Fields: rule, line, premise, consequence, premise_count, count, conf, lift, lev,
       lev_count, conv, ranked_by, support, coverage, consequence_support.
+      Measures: for P ==> C, n11 is the rule count, n1x the premise count, nx1 the count of
+      C's item set and N the dataset size: --dataset-size, else the log's "Instances:" line,
+      else the one size that the log's counts and printed lift and conv allow. nx1 is the
+      count the log states for C's item set (as some rule's premise, or premise and
+      consequence), else the one integer that the printed lift, lev and conv allow.
+      With --measures or a measure in --sort, --min, --max or --significant, conf, lift
+      and lev are computed from the counts where they allow (else the printed value
+      stands) and conv is computed where the log printed none. A division by zero is inf
+      or -inf; 0/0 or missing counts give no value. fisher_p is the one-sided Fisher
+      exact test of a positive association. The miner tested more item sets than it
+      reported, so even adjusted p-values are optimistic.
   items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json]
       Print every item with the number of rules that hold it on the premise side, on the
       consequence side and on either side ("rules"), by that count on the chosen side

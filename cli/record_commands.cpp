@@ -70,9 +70,12 @@ void PrintRules(const rules::RuleTable& table, const Options& options, LineWrite
   rules::RuleMeasures measures(table, query.adjust);
   ReportConflicts(measures, errors);
   errors.Flush();
-  const bool adjusted = query.NeedsAdjusted() ||
-                        std::find(options.measures.begin(), options.measures.end(),
-                                  rules::CountMeasure::FisherPAdjusted) != options.measures.end();
+  const auto listed = [&](rules::CountMeasure measure) {
+    return std::find(options.measures.begin(), options.measures.end(), measure) !=
+           options.measures.end();
+  };
+  const bool adjusted = query.NeedsAdjusted() || listed(rules::CountMeasure::FisherP) ||
+                        listed(rules::CountMeasure::FisherPAdjusted);
   if (adjusted) measures.ComputeAdjusted();
   query.dataset_size = measures.dataset_size();
   rules::RuleColumns columns{query.dataset_size, &measures, options.measures};

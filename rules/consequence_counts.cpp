@@ -1,10 +1,10 @@
 #include "consequence_counts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
-#include <unordered_map>
 
 namespace quorvel::rules {
 
@@ -31,6 +31,41 @@ std::uint64_t HashOf(const std::vector<ItemId>& items) {
   }
   return hash;
 }
+
+/// Item-set hashes to set indices: open addressing with linear probing in one flat array, as a
+/// million lookups into node-based maps cost a cache miss each.
+class SetIndex {
+ public:
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+  explicit SetIndex(std::size_t expected) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * expected) capacity *= 2;
+    slots_.assign(capacity, {0, kNone});
+    mask_ = capacity - 1;
+  }
+  /// The index stored for hash, or the one given now when there is none.
+  std::uint32_t FindOrAdd(std::uint64_t hash, std::uint32_t index) {
+    Slot& slot = slots_[SlotOf(hash)];
+    if (slot.index == kNone) slot = {hash, index};
+    return slot.index;
+  }
+  std::uint32_t Find(std::uint64_t hash) const { return slots_[SlotOf(hash)].index; }
+
+ private:
+  struct Slot {
+    std::uint64_t hash;
+    std::uint32_t index;
+  };
+  /// The slot that holds hash, or the empty one where it would go.
+  std::size_t SlotOf(std::uint64_t hash) const {
+    std::size_t at = hash & mask_;
+    while (slots_[at].index != kNone && slots_[at].hash != hash) at = (at + 1) & mask_;
+    return at;
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
 
 /// A consequence set and what the log states of its count.
 struct StatedSet {
@@ -64,7 +99,15 @@ std::optional<Interval> PrintedRange(const RuleTable& table, Row row, Measure me
   const auto value = table.MeasureOf(row, measure);
   const std::uint8_t decimals = table.decimals[static_cast<std::size_t>(measure)][row];
   if (!value || decimals == RuleTable::kUnknownDecimals) return std::nullopt;
-  const double half = 0.5 * std::pow(10.0, -static_cast<double>(decimals));
+  static const auto kHalfUnits = [] {
+    std::array<double, 32> halves{};
+    for (std::size_t d = 0; d < halves.size(); ++d) {
+      halves[d] = 0.5 * std::pow(10.0, -static_cast<double>(d));
+    }
+    return halves;
+  }();
+  if (decimals >= kHalfUnits.size()) return std::nullopt;
+  const double half = kHalfUnits[decimals];
   const double lower = *value - half;
   const double upper = *value + half;
   return Interval{lower - kWiden * std::abs(lower), upper + kWiden * std::abs(upper)};
@@ -102,24 +145,24 @@ ConsequenceCounts StatedConsequenceCounts(const RuleTable& table) {
 
   // The consequence sets, each once; a row points at its set (kNone: a hash collision, which
   // leaves the row without a stated count rather than with another set's).
-  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  constexpr std::uint32_t kNone = SetIndex::kNone;
   std::vector<StatedSet> sets;
-  std::unordered_map<std::uint64_t, std::uint32_t> set_of_hash;
+  SetIndex set_of_hash(table.size());
   std::vector<std::uint32_t> set_of_row(table.size(), kNone);
   std::vector<ItemId> items;
   for (Row row = 0; row < table.size(); ++row) {
     Canonical(table.Consequence(row), items);
-    const auto [at, added] =
-        set_of_hash.try_emplace(HashOf(items), static_cast<std::uint32_t>(sets.size()));
-    if (added) sets.push_back({items, RuleTable::kAbsentCount, 0, false});
-    if (sets[at->second].items == items) set_of_row[row] = at->second;
+    const auto next = static_cast<std::uint32_t>(sets.size());
+    const std::uint32_t at = set_of_hash.FindOrAdd(HashOf(items), next);
+    if (at == next) sets.push_back({items, RuleTable::kAbsentCount, 0, false});
+    if (sets[at].items == items) set_of_row[row] = at;
   }
 
   // Every premise and every premise u consequence states a count.
   const auto state = [&](const std::vector<ItemId>& set, std::int64_t count, std::int64_t line) {
-    const auto found = set_of_hash.find(HashOf(set));
-    if (found == set_of_hash.end()) return;
-    StatedSet& stated = sets[found->second];
+    const std::uint32_t found = set_of_hash.Find(HashOf(set));
+    if (found == kNone) return;
+    StatedSet& stated = sets[found];
     if (stated.items != set) return;
     if (stated.count == RuleTable::kAbsentCount) {
       stated.count = count;

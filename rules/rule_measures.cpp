@@ -57,9 +57,13 @@ double RuleMeasures::Value(Row row, CountMeasure measure) const {
 
 void RuleMeasures::ComputeAdjusted() {
   if (HasAdjusted()) return;
-  fisher_.resize(table_.size());
-  for (Row row = 0; row < table_.size(); ++row) {
-    fisher_[row] = ComputeMeasure(CountMeasure::FisherP, CountsOf(row));
+  fisher_.assign(table_.size(), std::nan(""));
+  if (dataset_size_) {
+    const FisherTest test(*dataset_size_);
+    for (Row row = 0; row < table_.size(); ++row) {
+      const CellCounts counts = CountsOf(row);
+      if (FormsTable(counts)) fisher_[row] = test.UpperP(counts.n11, counts.n1x, *counts.nx1);
+    }
   }
   adjusted_ = AdjustPValues(fisher_, adjust_);
 }

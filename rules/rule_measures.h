@@ -41,7 +41,7 @@ class RuleMeasures {
   double Value(Row row, CountMeasure measure) const;
 
   /// Makes the fisher_p and fisher_p_adjusted columns (a Fisher test per rule, then the
-  /// adjustment over every rule that has a p-value).
+  /// adjustment over every rule that has a p-value); fisher_p is computed per row until then.
   void ComputeAdjusted();
   bool HasAdjusted() const { return !adjusted_.empty() || table_.empty(); }
 

@@ -327,7 +327,8 @@ bool RuleQuery::NeedsMeasures() const {
 }
 
 bool RuleQuery::NeedsAdjusted() const {
-  return AnyKey(*this, [](Key key) { return key == Key::FisherPAdjusted; });
+  // fisher_p comes with it: both columns are made in one pass.
+  return AnyKey(*this, [](Key key) { return key == Key::FisherPAdjusted || key == Key::FisherP; });
 }
 
 std::vector<Row> RunQuery(const RuleTable& table, const RuleQuery& query,

@@ -151,7 +151,7 @@ struct RuleQuery {
   bool SameSelection(const RuleQuery& other) const;
   /// True when a bound or the sort reads a measure of the counts.
   bool NeedsMeasures() const;
-  /// True when a bound or the sort reads fisher_p_adjusted.
+  /// True when a bound or the sort reads fisher_p or fisher_p_adjusted.
   bool NeedsAdjusted() const;
 };
 

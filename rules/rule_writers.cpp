@@ -93,7 +93,7 @@ Value Items(std::span<const ItemId> v) {
 constexpr std::size_t kRuleFields = 15;
 
 /// The fields of one rule, in output order.
-Fields RuleValues(const RuleTable& table, Row row, const RuleColumns& columns) {
+void RuleValues(const RuleTable& table, Row row, const RuleColumns& columns, Fields& fields) {
   const auto lev_count = table.LevCount(row);
   const auto ranked = table.RankedBy(row);
   const RuleMeasures* measures = columns.measures;
@@ -101,7 +101,7 @@ Fields RuleValues(const RuleTable& table, Row row, const RuleColumns& columns) {
     if (!measures) return Number(table.MeasureOf(row, m));
     return Measured(measures->Value(row, static_cast<CountMeasure>(m)));
   };
-  Fields fields;
+  fields.count = 0;
   for (const Value& value :
        {Integer(table.rule_number[row]), Integer(table.line[row]), Items(table.Premise(row)),
         Items(table.Consequence(row)), Integer(table.premise_count[row]), Integer(table.count[row]),
@@ -112,7 +112,7 @@ Fields RuleValues(const RuleTable& table, Row row, const RuleColumns& columns) {
         Number(table.Coverage(row, columns.dataset_size)), Number(table.ConsequenceSupport(row))}) {
     fields.Add(value);
   }
-  if (!measures) return fields;
+  if (!measures) return;
   for (const CountMeasure added : columns.added) {
     switch (added) {
       case CountMeasure::ConsequenceCount: {
@@ -129,16 +129,14 @@ Fields RuleValues(const RuleTable& table, Row row, const RuleColumns& columns) {
         fields.Add(Measured(measures->Value(row, added)));
     }
   }
-  return fields;
 }
 
-Fields ItemValues(const RuleTable& table, const ItemCount& count) {
-  Fields fields;
+void ItemValues(const RuleTable& table, const ItemCount& count, Fields& fields) {
+  fields.count = 0;
   for (const Value& value : {Text(table.ItemName(count.item)), Integer(count.premise),
                              Integer(count.consequence), Integer(count.rules)}) {
     fields.Add(value);
   }
-  return fields;
 }
 
 void AppendNumber(std::string& out, double value) {
@@ -224,7 +222,10 @@ void WriteDelimited(Output& out, const RuleTable& table, const Fields& values, F
     if (i) out.Add(format == Format::Csv ? ',' : '\t');
     scratch.clear();
     AppendPlain(scratch, table, values[i]);
-    if (format == Format::Csv) {
+    const Value::Kind kind = values[i].kind;
+    if (kind == Value::Kind::Number || kind == Value::Kind::Integer) {
+      out.Add(scratch);  // digits, signs, points and letters: nothing to quote or escape
+    } else if (format == Format::Csv) {
       AddCsvField(out, scratch);
     } else {
       AddTsvField(out, scratch);
@@ -356,10 +357,11 @@ void WriteTextTable(Output& out, const RuleTable& table, const std::vector<std::
   const std::size_t N = names.size();
   std::vector<std::size_t> width(N);
   std::vector<bool> shown = shown_always;
+  Fields values;
   std::string scratch;
   for (std::size_t i = 0; i < N; ++i) width[i] = names[i].size();
   for (const auto& entry : source) {
-    const auto values = values_of(entry);
+    values_of(entry, values);
     for (std::size_t i = 0; i < N; ++i) {
       if (i == items_first || i == items_second) continue;
       if (values[i].kind == Value::Kind::Absent) continue;
@@ -395,7 +397,7 @@ void WriteTextTable(Output& out, const RuleTable& table, const std::vector<std::
   }
   out.EndRecord("\n");
   for (const auto& entry : source) {
-    const auto values = values_of(entry);
+    values_of(entry, values);
     first = true;
     for (std::size_t i = 0; i < N; ++i) {
       if (i == items_first || i == items_second || !shown[i]) continue;
@@ -462,19 +464,22 @@ void WriteRecords(const Sink& sink, const RuleTable& table,
                   ValuesOf values_of, Format format, WriteText write_text) {
   Output out(sink);
   std::string scratch;
+  Fields values;
   switch (format) {
     case Format::Csv:
     case Format::Tsv:
       WriteHeader(out, names, format);
       for (const auto& entry : entries) {
-        WriteDelimited(out, table, values_of(entry), format, scratch);
+        values_of(entry, values);
+        WriteDelimited(out, table, values, format, scratch);
       }
       break;
     case Format::Json: {
       out.Add('[');
       bool first = true;
       for (const auto& entry : entries) {
-        WriteJsonObject(out, table, names, values_of(entry), first, scratch);
+        values_of(entry, values);
+        WriteJsonObject(out, table, names, values, first, scratch);
         first = false;
       }
       out.Add(first ? "]\n" : "\n]\n");
@@ -507,15 +512,14 @@ void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format for
   if (columns.measures) {
     for (const CountMeasure added : columns.added) names.push_back(InfoOf(added).name);
   }
-  const auto values_of = [&](Row row) { return RuleValues(table, row, columns); };
+  const auto values_of = [&](Row row, Fields& values) { RuleValues(table, row, columns, values); };
   WriteRecords(sink, table, names, rows, values_of, format, [&](Output& out) {
     // rule, premise_count and count always; line is left out of the terminal view.
     std::vector<bool> always(names.size());
     always[0] = always[4] = always[5] = true;
-    const auto without_line = [&](Row row) {
-      auto values = values_of(row);
+    const auto without_line = [&](Row row, Fields& values) {
+      values_of(row, values);
       values[1] = Value{};
-      return values;
     };
     WriteTextTable(out, table, names, rows, without_line, always, 2, 3);
   });
@@ -524,7 +528,9 @@ void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format for
 void WriteItems(const RuleTable& table, const std::vector<ItemCount>& counts, Format format,
                 const Sink& sink) {
   const auto& names = ItemFieldNames();
-  const auto values_of = [&](const ItemCount& count) { return ItemValues(table, count); };
+  const auto values_of = [&](const ItemCount& count, Fields& values) {
+    ItemValues(table, count, values);
+  };
   WriteRecords(sink, table, names, counts, values_of, format, [&](Output& out) {
     const std::vector<bool> always{true, true, true, true};
     WriteTextTable(out, table, names, counts, values_of, always, 4, 4);
