@@ -311,11 +311,17 @@ bool AnyKey(const RuleQuery& query, Test test) {
          std::any_of(query.filter.max.begin(), query.filter.max.end(), bound);
 }
 
+/// Where the query's dataset size came from: the log's own when it is the table's.
+SizeFrom SizeFromOf(const RuleTable& table, const RuleQuery& query) {
+  return query.dataset_size == table.dataset_size ? table.dataset_size_from : SizeFrom::Given;
+}
+
 /// The measures a query reads: the caller's, else made here when the query needs them.
 const RuleMeasures* MeasuresOf(const RuleTable& table, const RuleQuery& query,
                                const RuleMeasures* given, std::unique_ptr<RuleMeasures>& made) {
   if (given || !query.NeedsMeasures()) return given;
-  made = std::make_unique<RuleMeasures>(table, query.dataset_size, SizeFrom::Given, query.adjust);
+  made = std::make_unique<RuleMeasures>(table, query.dataset_size, SizeFromOf(table, query),
+                                        query.adjust);
   if (query.NeedsAdjusted()) made->ComputeAdjusted();
   return made.get();
 }
@@ -355,8 +361,8 @@ const RuleMeasures* QueryCache::MeasuresFor(const RuleTable& table, const RuleQu
   Bind(table);
   if (!query.NeedsMeasures()) return nullptr;
   if (!measures_ || measures_for_ != std::pair(query.dataset_size, query.adjust)) {
-    measures_ =
-        std::make_unique<RuleMeasures>(table, query.dataset_size, SizeFrom::Given, query.adjust);
+    measures_ = std::make_unique<RuleMeasures>(table, query.dataset_size, SizeFromOf(table, query),
+                                               query.adjust);
     measures_for_ = {query.dataset_size, query.adjust};
   }
   if (query.NeedsAdjusted()) measures_->ComputeAdjusted();

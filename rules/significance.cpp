@@ -168,7 +168,8 @@ std::vector<double> AdjustPValues(std::span<const double> p, Adjust method) {
   double running = 1;
   for (std::size_t rank = order.size(); rank-- > 0;) {
     const auto& [value, i] = order[rank];
-    running = std::min(running, value * m / static_cast<double>(rank + 1));
+    // m / rank is at least 1 once rounded, so the product never rounds below the p-value.
+    running = std::min(running, value * (m / static_cast<double>(rank + 1)));
     adjusted[i] = running;
   }
   return adjusted;
