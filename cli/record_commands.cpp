@@ -69,6 +69,11 @@ void PrintRules(const rules::RuleTable& table, const Options& options, LineWrite
   }
   rules::RuleMeasures measures(table, query.adjust);
   ReportConflicts(measures, errors);
+  if (!measures.dataset_size()) {
+    errors.WriteLine(
+        "quorvel-cli: the dataset size is unknown (no --dataset-size, no \"Instances:\" line, "
+        "and the log implies none): the measures that need it have no value");
+  }
   errors.Flush();
   const auto listed = [&](rules::CountMeasure measure) {
     return std::find(options.measures.begin(), options.measures.end(), measure) !=

@@ -102,16 +102,21 @@ void RuleValues(const RuleTable& table, Row row, const RuleColumns& columns, Fie
     return Measured(measures->Value(row, static_cast<CountMeasure>(m)));
   };
   fields.count = 0;
-  for (const Value& value :
-       {Integer(table.rule_number[row]), Integer(table.line[row]), Items(table.Premise(row)),
-        Items(table.Consequence(row)), Integer(table.premise_count[row]), Integer(table.count[row]),
-        measure(Measure::Conf), measure(Measure::Lift), measure(Measure::Lev),
-        lev_count ? Integer(*lev_count) : Value{}, measure(Measure::Conv),
-        ranked ? Text(MeasureName(*ranked)) : Value{},
-        Number(table.Support(row, columns.dataset_size)),
-        Number(table.Coverage(row, columns.dataset_size)), Number(table.ConsequenceSupport(row))}) {
-    fields.Add(value);
-  }
+  fields.Add(Integer(table.rule_number[row]));
+  fields.Add(Integer(table.line[row]));
+  fields.Add(Items(table.Premise(row)));
+  fields.Add(Items(table.Consequence(row)));
+  fields.Add(Integer(table.premise_count[row]));
+  fields.Add(Integer(table.count[row]));
+  fields.Add(measure(Measure::Conf));
+  fields.Add(measure(Measure::Lift));
+  fields.Add(measure(Measure::Lev));
+  fields.Add(lev_count ? Integer(*lev_count) : Value{});
+  fields.Add(measure(Measure::Conv));
+  fields.Add(ranked ? Text(MeasureName(*ranked)) : Value{});
+  fields.Add(Number(table.Support(row, columns.dataset_size)));
+  fields.Add(Number(table.Coverage(row, columns.dataset_size)));
+  fields.Add(Number(table.ConsequenceSupport(row)));
   if (!measures) return;
   for (const CountMeasure added : columns.added) {
     switch (added) {
@@ -404,7 +409,7 @@ void WriteTextTable(Output& out, const RuleTable& table, const std::vector<std::
       separate();
       scratch.clear();
       if (values[i].kind == Value::Kind::Absent) {
-        scratch = "-";
+        scratch.push_back('-');  // not `= "-"`, which GCC 12 at -O3 warns of (-Wrestrict)
       } else {
         AppendPlain(scratch, table, values[i]);
       }

@@ -185,6 +185,11 @@ TEST_F(CliRulesTest, MeasureKeysSortAndFilterWithoutAddingFields) {
   EXPECT_EQ(info.out, "rules: 300\ndataset_size: 1000 (implied by 300 rules)\nlines not read: 0\n");
   const CliRun given = Run({"rules", Weather(), "--info", "--dataset-size", "14"});
   EXPECT_EQ(given.out, "rules: 10\ndataset_size: 14 (given)\nlines not read: 0\n");
+
+  const CliRun unknown = Run({"rules", Weather(), "--significant", "0.05"});
+  EXPECT_EQ(unknown.exit_code, 0);
+  EXPECT_EQ(unknown.out, "rule  premise_count  count  premise ==> consequence\n");
+  EXPECT_NE(unknown.err.find("the dataset size is unknown"), std::string::npos);
 }
 
 TEST_F(CliRulesTest, TwoCountsOfOneItemSetAreReportedWithTheirLines) {
@@ -194,7 +199,7 @@ TEST_F(CliRulesTest, TwoCountsOfOneItemSetAreReportedWithTheirLines) {
           " 3. b=1 21 ==> d=1 8    conf:(0.38)\n");
   const CliRun run = Run({"rules", log, "--measures", "consequence_count", "--format", "csv"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
             "quorvel-cli: the log is inconsistent: lines 2 and 3 state 20 and 21 rows for "
             "{b=1}\n");
   EXPECT_NE(run.out.find(",8,0.8,,,,,,,,,\r\n"), std::string::npos);  // no count for b=1
