@@ -23,7 +23,7 @@ void ReportBadLines(const std::vector<rules::BadLine>& bad_lines, LineWriter& er
 /// True when the command reads measures of the counts: then conf, lift and lev are computed
 /// from the counts and the dataset size may be one that the log implies.
 bool NeedsMeasures(const Options& options) {
-  return !options.measures.empty() || options.query.NeedsMeasures() || options.info;
+  return !options.measures.empty() || options.query.NeedsMeasures();
 }
 
 void ReportConflicts(const rules::RuleMeasures& measures, LineWriter& errors) {
