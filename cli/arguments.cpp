@@ -29,9 +29,10 @@ constexpr std::array<CommandInfo, 6> kCommands{{
      "rules [LOG] [--dataset-size N] [--sort KEY] [--ascending] [--top N] [--has ITEM]... "
      "[--exclude ITEM]... [--side prem|cons|both] [--match any|all|only|partial] "
      "[--min KEY=VALUE]... [--max KEY=VALUE]... [--prune-redundant] "
-     "[--format text|csv|tsv|json]"},
+     "[--format text|csv|tsv|json] [--input-format NAME] [--item-names FILE] [--info]"},
     {Command::Items, "items",
-     "items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json]"},
+     "items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json] "
+     "[--input-format NAME] [--item-names FILE]"},
 }};
 
 const CommandInfo* FindCommand(std::string_view name) {
@@ -68,7 +69,18 @@ struct RawArguments {
   std::string match;
   std::string format;
   std::vector<std::string> has, exclude, min, max;
+  // The rule file.
+  std::string input_format;
+  std::string item_names;
+  bool info = false;
 };
+
+/// The options that say how to read a rule file.
+void DescribeRuleFile(CLI::App& app, RawArguments& raw, bool with_info) {
+  app.add_option("--input-format", raw.input_format);
+  app.add_option("--item-names", raw.item_names);
+  if (with_info) app.add_flag("--info", raw.info);
+}
 
 /// The options and positionals of command, bound to raw.
 void Describe(CLI::App& app, Command command, RawArguments& raw) {
@@ -107,11 +119,13 @@ void Describe(CLI::App& app, Command command, RawArguments& raw) {
       list("--max", raw.max);
       app.add_flag("--prune-redundant", raw.prune_redundant);
       value("--format", raw.format);
+      DescribeRuleFile(app, raw, true);
       break;
     case Command::Items:
       value("--side", raw.side);
       value("--top", raw.top);
       value("--format", raw.format);
+      DescribeRuleFile(app, raw, false);
       break;
     default:
       break;
@@ -262,6 +276,7 @@ class RecordOptionReader {
       if (!format) return Invalid(raw_.format, "--format", {"text", "csv", "tsv", "json"});
       out.format = *format;
     }
+    if (auto error = ReadRuleFileOptions(out)) return error;
     out.ascending = raw_.ascending;
     out.filter.prune_redundant = raw_.prune_redundant;
     out.filter.has = raw_.has;
@@ -279,6 +294,25 @@ class RecordOptionReader {
   ArgumentError Invalid(const std::string& value, const std::string& option,
                         const std::vector<std::string_view>& expected) const {
     return InvalidValue(value, option, expected, command_);
+  }
+
+  std::optional<ArgumentError> ReadRuleFileOptions(RecordOptions& out) const {
+    if (Given("--input-format")) {
+      out.input_format = rules::InputFormatFromName(raw_.input_format);
+      if (!out.input_format) {
+        std::vector<std::string_view> names;
+        for (const auto format : rules::InputFormats()) {
+          names.push_back(rules::InputFormatName(format));
+        }
+        return Invalid(raw_.input_format, "--input-format", names);
+      }
+    }
+    if (Given("--item-names")) {
+      if (raw_.item_names.empty()) return Invalid(raw_.item_names, "--item-names", {"a file"});
+      out.item_names = raw_.item_names;
+    }
+    out.info = raw_.info;
+    return std::nullopt;
   }
 
   /// KEY=VALUE pairs.
@@ -403,6 +437,8 @@ Commands:
   rules [LOG] [OPTIONS]
       Read every line holding "==>" as a rule record (other lines are skipped; lines that
       hold "==>" but are not rules are reported on standard error) and print the records.
+      LOG may also be a rule file of SPMF, R arules, mlxtend (CSV or JSON), Spark FPGrowth
+      (JSON lines), efficient-apriori or Quorvel's own JSON, detected from its content.
       --dataset-size N     the number of rows mined, for support and coverage (default:
                            the log's "Instances: N" line)
       --sort KEY           descending (ascending for rule); equal keys keep log order and
@@ -424,10 +460,17 @@ Commands:
                            consequence, a proper subset of its premise and a confidence
                            at least as high; only rules of the log can be compared
       --format text|csv|tsv|json   (default text)
+      --input-format NAME  read LOG as NAME: miner, spmf, arules, mlxtend, spark,
+                           efficient-apriori or json (default: detected from the content)
+      --item-names FILE    name SPMF's item ids with the "@ITEM=id=name" lines of FILE
+      --info               print the format read, the rule count, the dataset size and
+                           where it came from, and the lines not read; then exit
       The filters and the pruning drop rules first, then the sort, then --top.
       Fields: rule, line, premise, consequence, premise_count, count, conf, lift, lev,
-      lev_count, conv, ranked_by, support, coverage, consequence_support.
+      lev_count, conv, ranked_by, support, coverage, consequence_support, source,
+      dataset_size.
   items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json]
+        [--input-format NAME] [--item-names FILE]
       Print every item with the number of rules that hold it on the premise side, on the
       consequence side and on either side ("rules"), by that count on the chosen side
       (default both: "rules"), ties in order of first appearance.

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "input_format.h"
 #include "rule_query.h"
 #include "rule_writers.h"
 
@@ -23,6 +24,11 @@ struct RecordOptions {
   std::optional<std::size_t> top;
   rules::RuleFilter filter;  ///< items uses only filter.side
   rules::Format format = rules::Format::Text;
+
+  // --- the rule file --------------------------------------------------------------------
+  std::optional<rules::InputFormat> input_format;  ///< detected from the content when absent
+  std::string item_names;  ///< a file of SPMF "@ITEM=id=name" lines; empty: none
+  bool info = false;       ///< rules: tell what was read instead of printing the rules
 };
 
 /// A command line that parsed: what to run and on which log.

@@ -42,17 +42,48 @@ std::optional<Measure> RuleTable::RankedBy(Row row) const {
   return static_cast<Measure>(ranked_by[row]);
 }
 
+namespace {
+
+std::optional<double> Stated(const std::vector<double>& column, Row row) {
+  if (column.empty() || std::isnan(column[row])) return std::nullopt;
+  return column[row];
+}
+
+std::optional<std::int64_t> CountIn(const std::vector<std::int64_t>& column, Row row) {
+  if (column[row] == RuleTable::kAbsentCount) return std::nullopt;
+  return column[row];
+}
+
+}  // namespace
+
+std::optional<std::int64_t> RuleTable::PremiseCount(Row row) const {
+  return CountIn(premise_count, row);
+}
+
+std::optional<std::int64_t> RuleTable::Count(Row row) const {
+  return CountIn(count, row);
+}
+
+InputFormat RuleTable::SourceOf(Row row) const {
+  return row_source.empty() ? source : static_cast<InputFormat>(row_source[row]);
+}
+
 std::optional<double> RuleTable::Support(Row row) const {
-  if (!dataset_size) return std::nullopt;
-  return static_cast<double>(count[row]) / static_cast<double>(*dataset_size);
+  if (const auto stated = Stated(stated_support, row)) return stated;
+  const auto rule_count = Count(row);
+  if (!dataset_size || !rule_count) return std::nullopt;
+  return static_cast<double>(*rule_count) / static_cast<double>(*dataset_size);
 }
 
 std::optional<double> RuleTable::Coverage(Row row) const {
-  if (!dataset_size) return std::nullopt;
-  return static_cast<double>(premise_count[row]) / static_cast<double>(*dataset_size);
+  if (const auto stated = Stated(stated_coverage, row)) return stated;
+  const auto premise = PremiseCount(row);
+  if (!dataset_size || !premise) return std::nullopt;
+  return static_cast<double>(*premise) / static_cast<double>(*dataset_size);
 }
 
 std::optional<double> RuleTable::ConsequenceSupport(Row row) const {
+  if (const auto stated = Stated(stated_consequence_support, row)) return stated;
   const auto conf = MeasureOf(row, Measure::Conf);
   const auto lift = MeasureOf(row, Measure::Lift);
   if (!conf || !lift || *lift == 0) return std::nullopt;

@@ -24,6 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "input_format.h"
+
 namespace quorvel::rules {
 
 using Row = std::uint32_t;     ///< index of a rule in its RuleTable
@@ -57,6 +59,9 @@ class RuleTable {
   std::optional<double> Support(Row row) const;
   std::optional<double> Coverage(Row row) const;
   std::optional<double> ConsequenceSupport(Row row) const;
+  /// The two counts; absent in a rule file of a format that gives only supports.
+  std::optional<std::int64_t> PremiseCount(Row row) const;
+  std::optional<std::int64_t> Count(Row row) const;
 
   // --- items --------------------------------------------------------------------------
   std::size_t ItemCount() const { return item_names_.size(); }
@@ -68,10 +73,10 @@ class RuleTable {
   std::optional<std::int64_t> dataset_size;
 
   // --- columns (read-only for users of the table) ------------------------------------
-  std::vector<std::int64_t> rule_number;        ///< "12." at the start, else the line number
-  std::vector<std::int64_t> line;               ///< 1-based line of the log
-  std::vector<std::int64_t> premise_count;      ///< the integer before "==>"
-  std::vector<std::int64_t> count;              ///< the integer that ends the consequence
+  std::vector<std::int64_t> rule_number;    ///< "12." at the start, else the line number
+  std::vector<std::int64_t> line;           ///< 1-based line of the log
+  std::vector<std::int64_t> premise_count;  ///< the integer before "==>", or kAbsentCount
+  std::vector<std::int64_t> count;  ///< the integer that ends the consequence, or kAbsentCount
   std::vector<double> measures[kMeasureCount];  ///< NaN when the line lacks the measure
   std::vector<std::int64_t> lev_count;          ///< kAbsentCount when the line lacks "[n]"
   std::vector<std::int8_t> ranked_by;           ///< a Measure, or -1
@@ -79,6 +84,18 @@ class RuleTable {
   /// [item_offset[2r+1], item_offset[2r+2]), both in the order of the line.
   std::vector<std::uint32_t> item_offset{0};
   std::vector<ItemId> items;
+
+  // --- what the rule files of other tools state ---------------------------------------
+  /// The format the rules were read from; row_source holds one per row only when a file of
+  /// Quorvel's own JSON mixes rules of several.
+  InputFormat source = InputFormat::Miner;
+  std::vector<std::uint8_t> row_source;
+  InputFormat SourceOf(Row row) const;
+  /// The supports a file states (NaN where a row lacks one; empty when no row has any). A
+  /// stated value wins over the one computed from the counts, so it reads back as written.
+  std::vector<double> stated_support;
+  std::vector<double> stated_coverage;
+  std::vector<double> stated_consequence_support;
 
   static constexpr std::int64_t kAbsentCount = std::numeric_limits<std::int64_t>::min();
 

@@ -69,27 +69,25 @@ Value Items(std::span<const ItemId> v) {
   return {Value::Kind::Items, 0, 0, {}, v};
 }
 
-constexpr std::size_t kRuleFields = 15;
+constexpr std::size_t kRuleFields = 17;
+
+Value Count(std::optional<std::int64_t> v) {
+  return v ? Integer(*v) : Value{};
+}
 
 /// The fields of one rule, in output order.
 std::array<Value, kRuleFields> RuleValues(const RuleTable& table, Row row) {
   const auto lev_count = table.LevCount(row);
   const auto ranked = table.RankedBy(row);
-  return {Integer(table.rule_number[row]),
-          Integer(table.line[row]),
-          Items(table.Premise(row)),
-          Items(table.Consequence(row)),
-          Integer(table.premise_count[row]),
-          Integer(table.count[row]),
-          Number(table.MeasureOf(row, Measure::Conf)),
-          Number(table.MeasureOf(row, Measure::Lift)),
-          Number(table.MeasureOf(row, Measure::Lev)),
-          lev_count ? Integer(*lev_count) : Value{},
+  return {Integer(table.rule_number[row]), Integer(table.line[row]), Items(table.Premise(row)),
+          Items(table.Consequence(row)), Count(table.PremiseCount(row)), Count(table.Count(row)),
+          Number(table.MeasureOf(row, Measure::Conf)), Number(table.MeasureOf(row, Measure::Lift)),
+          Number(table.MeasureOf(row, Measure::Lev)), lev_count ? Integer(*lev_count) : Value{},
           Number(table.MeasureOf(row, Measure::Conv)),
-          ranked ? Text(MeasureName(*ranked)) : Value{},
-          Number(table.Support(row)),
-          Number(table.Coverage(row)),
-          Number(table.ConsequenceSupport(row))};
+          ranked ? Text(MeasureName(*ranked)) : Value{}, Number(table.Support(row)),
+          Number(table.Coverage(row)), Number(table.ConsequenceSupport(row)),
+          // Where the rule came from and N, so that an export tells all a spreadsheet needs.
+          Text(InputFormatName(table.SourceOf(row))), Count(table.dataset_size)};
 }
 
 std::array<Value, 4> ItemValues(const RuleTable& table, const ItemCount& count) {
@@ -389,9 +387,10 @@ std::optional<Format> FormatFromName(std::string_view name) {
 
 const std::vector<std::string_view>& RuleFieldNames() {
   static const std::vector<std::string_view> names{
-      "rule",  "line",      "premise", "consequence", "premise_count",
-      "count", "conf",      "lift",    "lev",         "lev_count",
-      "conv",  "ranked_by", "support", "coverage",    "consequence_support"};
+      "rule",   "line",        "premise", "consequence", "premise_count",
+      "count",  "conf",        "lift",    "lev",         "lev_count",
+      "conv",   "ranked_by",   "support", "coverage",    "consequence_support",
+      "source", "dataset_size"};
   return names;
 }
 
@@ -452,12 +451,13 @@ void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format for
   const auto& names = RuleFieldNames();
   const auto values_of = [&](Row row) { return RuleValues(table, row); };
   WriteRecords(sink, table, names, rows, values_of, format, [&](Output& out) {
-    // rule, premise_count and count always; line is left out of the terminal view.
+    // rule, premise_count and count always; line, source and dataset_size are left out of
+    // the terminal view.
     std::array<bool, kRuleFields> always{};
     always[0] = always[4] = always[5] = true;
     const auto without_line = [&](Row row) {
       auto values = values_of(row);
-      values[1] = Value{};
+      values[1] = values[15] = values[16] = Value{};
       return values;
     };
     WriteTextTable(out, table, names, rows, without_line, always, 2, 3);
