@@ -27,13 +27,15 @@ std::span<const ItemId> RuleTable::Consequence(Row row) const {
 }
 
 std::optional<double> RuleTable::MeasureOf(Row row, Measure measure) const {
-  const double value = measures[static_cast<std::size_t>(measure)][row];
+  const auto& column = measures[static_cast<std::size_t>(measure)];
+  if (column.empty()) return std::nullopt;
+  const double value = column[row];
   if (std::isnan(value)) return std::nullopt;
   return value;
 }
 
 std::optional<std::int64_t> RuleTable::LevCount(Row row) const {
-  if (lev_count[row] == kAbsentCount) return std::nullopt;
+  if (lev_count.empty() || lev_count[row] == kAbsentCount) return std::nullopt;
   return lev_count[row];
 }
 

@@ -77,9 +77,11 @@ class RuleTable {
   std::vector<std::int64_t> line;           ///< 1-based line of the log
   std::vector<std::int64_t> premise_count;  ///< the integer before "==>", or kAbsentCount
   std::vector<std::int64_t> count;  ///< the integer that ends the consequence, or kAbsentCount
-  std::vector<double> measures[kMeasureCount];  ///< NaN when the line lacks the measure
-  std::vector<std::int64_t> lev_count;          ///< kAbsentCount when the line lacks "[n]"
-  std::vector<std::int8_t> ranked_by;           ///< a Measure, or -1
+  /// NaN when the line lacks the measure. lev and conv may be empty when no rule has them
+  /// (a rule file of another tool), as may lev_count: read them through the accessors.
+  std::vector<double> measures[kMeasureCount];
+  std::vector<std::int64_t> lev_count;  ///< kAbsentCount when the line lacks "[n]"
+  std::vector<std::int8_t> ranked_by;   ///< a Measure, or -1
   /// Items of row r: premise in [item_offset[2r], item_offset[2r+1]), consequence in
   /// [item_offset[2r+1], item_offset[2r+2]), both in the order of the line.
   std::vector<std::uint32_t> item_offset{0};

@@ -145,7 +145,7 @@ Sniff SniffArules(std::string_view text) {
 }
 
 void ReadArules(std::string_view text, RuleFile& file) {
-  TableBuilder builder(file.table, InputFormat::Arules, LineCountGuess(text));
+  TableBuilder builder(file.table, InputFormat::Arules, LineCountGuess(text), text.size());
   std::optional<ArulesRowReader> reader;
   ForEachTextLine(text, [&](std::string_view line, std::int64_t number) {
     if (TrimSpace(line).empty()) return true;

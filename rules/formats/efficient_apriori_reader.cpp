@@ -73,7 +73,8 @@ Sniff SniffEfficientApriori(std::string_view text) {
 }
 
 void ReadEfficientApriori(std::string_view text, RuleFile& file) {
-  TableBuilder builder(file.table, InputFormat::EfficientApriori, LineCountGuess(text));
+  TableBuilder builder(file.table, InputFormat::EfficientApriori, LineCountGuess(text),
+                       text.size());
   std::int64_t rules = 0;
   ForEachTextLine(text, [&](std::string_view line, std::int64_t number) {
     if (TrimSpace(line).empty()) return true;

@@ -118,7 +118,7 @@ Sniff SniffJson(std::string_view text) {
 }
 
 void ReadJson(std::string_view text, RuleFile& file) {
-  TableBuilder builder(file.table, InputFormat::Json, LineCountGuess(text));
+  TableBuilder builder(file.table, InputFormat::Json, LineCountGuess(text), text.size());
   JsonRuleReader rules(file, builder);
   const auto first = FirstNonBlankLine(text);
   if (first && TrimSpace(first->text) != "[") {

@@ -119,12 +119,8 @@ std::optional<std::string> MlxtendRowReader::Read(std::string_view line, std::in
         break;
     }
   }
-  for (std::size_t i = 0; i < antecedents_.size(); ++i) {
-    builder_.AddPremiseItem(antecedents_.items()[i]);
-  }
-  for (std::size_t i = 0; i < consequents_.size(); ++i) {
-    builder_.AddConsequenceItem(consequents_.items()[i]);
-  }
+  for (const std::string_view item : antecedents_.items()) builder_.AddPremiseItem(item);
+  for (const std::string_view item : consequents_.items()) builder_.AddConsequenceItem(item);
   rule.rule_number = ++rules_;
   rule.line = number;
   builder_.Add(rule);
@@ -144,7 +140,7 @@ Sniff SniffMlxtendCsv(std::string_view text) {
 }
 
 void ReadMlxtendCsv(std::string_view text, RuleFile& file) {
-  TableBuilder builder(file.table, InputFormat::Mlxtend, LineCountGuess(text));
+  TableBuilder builder(file.table, InputFormat::Mlxtend, LineCountGuess(text), text.size());
   std::optional<MlxtendRowReader> reader;
   ForEachTextLine(text, [&](std::string_view line, std::int64_t number) {
     if (TrimSpace(line).empty()) return true;

@@ -48,7 +48,7 @@ Sniff SniffMlxtendJson(std::string_view text) {
 }
 
 void ReadMlxtendJson(std::string_view text, RuleFile& file) {
-  TableBuilder builder(file.table, InputFormat::Mlxtend, text.size() / 200 + 1);
+  TableBuilder builder(file.table, InputFormat::Mlxtend, text.size() / 100 + 1, text.size());
   JsonRecordReader reader({"antecedents", "consequents", "antecedent support", "consequent support",
                            "support", "confidence", "lift", "leverage", "conviction"});
   std::int64_t records = 0;

@@ -30,7 +30,7 @@ Sniff SniffSpark(std::string_view text) {
 }
 
 void ReadSpark(std::string_view text, RuleFile& file) {
-  TableBuilder builder(file.table, InputFormat::Spark, LineCountGuess(text));
+  TableBuilder builder(file.table, InputFormat::Spark, LineCountGuess(text), text.size());
   JsonRecordReader reader({"antecedent", "consequent", "confidence", "lift", "support"});
   std::int64_t rules = 0;
   ForEachTextLine(text, [&](std::string_view line, std::int64_t number) {

@@ -2,6 +2,7 @@
 // that "@ITEM=id=name" lines name), #SUP an absolute count, then any "#NAME: value" fields.
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <unordered_map>
 
@@ -64,8 +65,24 @@ class SpmfLineReader {
     return found == names_.end() ? id : found->second;
   }
 
+  /// Item ids are small integers: their items are looked up by number, not by text.
+  ItemId ItemOf(std::string_view token) {
+    constexpr std::uint32_t kCached = 1u << 20;
+    std::uint32_t number = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), number);
+    if (error != std::errc() || end != token.data() + token.size() || number >= kCached ||
+        (token.size() > 1 && token[0] == '0')) {
+      return builder_.Intern(NameOf(token));
+    }
+    if (number >= by_number_.size()) by_number_.resize(number + 1, kNone);
+    if (by_number_[number] == kNone) by_number_[number] = builder_.Intern(NameOf(token));
+    return by_number_[number];
+  }
+
+  static constexpr ItemId kNone = ~ItemId{0};
   TableBuilder& builder_;
   const ItemNames& names_;
+  std::vector<ItemId> by_number_;
   std::vector<std::string_view> tokens_;
   std::int64_t rules_ = 0;
 };
@@ -118,9 +135,9 @@ std::optional<std::string> SpmfLineReader::Read(std::string_view line, std::int6
     const double premise = std::round(static_cast<double>(fields.count) / conf);
     if (premise < 9e15) fields.premise_count = static_cast<std::int64_t>(premise);
   }
-  for (std::size_t k = 0; k < arrow_at; ++k) builder_.AddPremiseItem(NameOf(tokens_[k]));
+  for (std::size_t k = 0; k < arrow_at; ++k) builder_.AddPremiseItem(ItemOf(tokens_[k]));
   for (std::size_t k = arrow_at + 1; k < fields_at; ++k) {
-    builder_.AddConsequenceItem(NameOf(tokens_[k]));
+    builder_.AddConsequenceItem(ItemOf(tokens_[k]));
   }
   fields.rule_number = ++rules_;
   fields.line = number;
@@ -149,7 +166,7 @@ void ReadSpmf(std::string_view text, std::string_view item_names, RuleFile& file
   ItemNames names;
   CollectItemNames(item_names, names);
   CollectItemNames(text, names);  // the file's own names win
-  TableBuilder builder(file.table, InputFormat::Spmf, LineCountGuess(text));
+  TableBuilder builder(file.table, InputFormat::Spmf, LineCountGuess(text), text.size());
   SpmfLineReader reader(builder, names);
   ForEachTextLine(text, [&](std::string_view line, std::int64_t number) {
     if (IsHeaderLine(line) || TrimSpace(line).empty()) return true;

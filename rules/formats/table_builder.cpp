@@ -1,21 +1,36 @@
 #include "table_builder.h"
 
+#include <algorithm>
+#include <type_traits>
+
+#include "huge_pages.h"
+
 namespace quorvel::rules {
 
-TableBuilder::TableBuilder(RuleTable& table, InputFormat format, std::size_t expected_rules)
-    : table_(table) {
+TableBuilder::TableBuilder(RuleTable& table, InputFormat format, std::size_t expected_rules,
+                           std::size_t text_size)
+    : table_(table), expected_rules_(expected_rules) {
   table_.source = format;
-  for (auto* column :
-       {&table.rule_number, &table.line, &table.premise_count, &table.count, &table.lev_count}) {
-    column->reserve(expected_rules);
+  for (auto* column : {&table.rule_number, &table.line, &table.premise_count, &table.count}) {
+    ReserveLarge(*column, expected_rules);
   }
-  for (auto& column : table.measures) column.reserve(expected_rules);
-  for (auto* column :
-       {&table.stated_support, &table.stated_coverage, &table.stated_consequence_support}) {
-    column->reserve(expected_rules);
+  for (const Measure m : {Measure::Conf, Measure::Lift}) {
+    ReserveLarge(table.measures[static_cast<std::size_t>(m)], expected_rules);
   }
-  table.ranked_by.reserve(expected_rules);
-  table.item_offset.reserve(2 * expected_rules + 1);
+  ReserveLarge(table.ranked_by, expected_rules);
+  ReserveLarge(table.item_offset, 2 * expected_rules + 1);
+  ReserveLarge(table.items, text_size / 2);
+}
+
+template <typename Value>
+void TableBuilder::AddSparse(std::vector<Value>& column, Value value, Value absent,
+                             std::size_t row) {
+  if (column.empty()) {
+    if (value == absent || (std::is_floating_point_v<Value> && value != value)) return;
+    ReserveLarge(column, std::max(expected_rules_, row + 1));
+    column.assign(row, absent);
+  }
+  column.push_back(value);
 }
 
 void TableBuilder::Add(const RuleFields& fields) {
@@ -37,24 +52,19 @@ void TableBuilder::Add(const RuleFields& fields) {
   table_.line.push_back(fields.line);
   table_.premise_count.push_back(fields.premise_count);
   table_.count.push_back(fields.count);
-  for (std::size_t m = 0; m < kMeasureCount; ++m) table_.measures[m].push_back(fields.measures[m]);
-  table_.lev_count.push_back(fields.lev_count);
+  for (const Measure m : {Measure::Conf, Measure::Lift}) {
+    table_.measures[static_cast<std::size_t>(m)].push_back(
+        fields.measures[static_cast<std::size_t>(m)]);
+  }
+  for (const Measure m : {Measure::Lev, Measure::Conv}) {
+    AddSparse(table_.measures[static_cast<std::size_t>(m)],
+              fields.measures[static_cast<std::size_t>(m)], double{NAN}, row);
+  }
+  AddSparse(table_.lev_count, fields.lev_count, RuleTable::kAbsentCount, row);
   table_.ranked_by.push_back(fields.ranked_by);
-  table_.stated_support.push_back(fields.support);
-  table_.stated_coverage.push_back(fields.coverage);
-  table_.stated_consequence_support.push_back(fields.consequence_support);
-  any_support_ = any_support_ || !std::isnan(fields.support);
-  any_coverage_ = any_coverage_ || !std::isnan(fields.coverage);
-  any_consequence_support_ = any_consequence_support_ || !std::isnan(fields.consequence_support);
-}
-
-void TableBuilder::Finish() {
-  const auto drop_unused = [](std::vector<double>& column, bool used) {
-    if (!used) std::vector<double>().swap(column);
-  };
-  drop_unused(table_.stated_support, any_support_);
-  drop_unused(table_.stated_coverage, any_coverage_);
-  drop_unused(table_.stated_consequence_support, any_consequence_support_);
+  AddSparse(table_.stated_support, fields.support, double{NAN}, row);
+  AddSparse(table_.stated_coverage, fields.coverage, double{NAN}, row);
+  AddSparse(table_.stated_consequence_support, fields.consequence_support, double{NAN}, row);
 }
 
 }  // namespace quorvel::rules

@@ -30,11 +30,18 @@ struct RuleFields {
 
 class TableBuilder {
  public:
-  /// expected_rules: a guess for reserving the columns.
-  TableBuilder(RuleTable& table, InputFormat format, std::size_t expected_rules);
+  /// expected_rules: a guess for reserving the columns; text_size, the file's size, bounds the
+  /// item count (an item takes two bytes at least). Capacity that is never written costs no
+  /// memory.
+  TableBuilder(RuleTable& table, InputFormat format, std::size_t expected_rules,
+               std::size_t text_size);
 
   void AddPremiseItem(std::string_view name) { premise_.push_back(table_.Intern(name)); }
   void AddConsequenceItem(std::string_view name) { consequence_.push_back(table_.Intern(name)); }
+  /// The same for an item interned already.
+  void AddPremiseItem(ItemId id) { premise_.push_back(id); }
+  void AddConsequenceItem(ItemId id) { consequence_.push_back(id); }
+  ItemId Intern(std::string_view name) { return table_.Intern(name); }
   /// Forgets the items added since the last rule (the rule turned out broken).
   void Discard() {
     premise_.clear();
@@ -42,13 +49,18 @@ class TableBuilder {
   }
   /// Appends the rule of the items added since the last one.
   void Add(const RuleFields& fields);
-  /// Drops the stated columns that no row uses.
-  void Finish();
+  /// Nothing to do; kept so every reader ends its table the same way.
+  void Finish() {}
 
  private:
+  /// A column that most files never fill (lev, conv, lev_count, the stated supports) gets a
+  /// value per row only from the first row that has one on; empty, it costs no memory.
+  template <typename Value>
+  void AddSparse(std::vector<Value>& column, Value value, Value absent, std::size_t row);
+
   RuleTable& table_;
+  std::size_t expected_rules_;
   std::vector<ItemId> premise_, consequence_;
-  bool any_support_ = false, any_coverage_ = false, any_consequence_support_ = false;
 };
 
 }  // namespace quorvel::rules
