@@ -72,7 +72,7 @@ TEST_F(CliRulesTest, LinesThatAreNotRulesAreReportedAndTheRestGoesOn) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "quorvel-cli: line 4 is not a rule: no premise count before \"==>\"\n");
   EXPECT_EQ(run.out.substr(run.out.find('\n') + 1),
-            "1\t3\t{a=1}\t{b=1}\t4\t4\t1\t\t\t\t\t\t\t\t\n");
+            "1\t3\t{a=1}\t{b=1}\t4\t4\t1\t\t\t\t\t\t\t\t\tminer\t\n");
 
   const CliRun none = Run({"rules", log, "--has", "z=9", "--format", "json"});
   EXPECT_EQ(none.exit_code, 0);  // no rule matched is not an error
