@@ -46,8 +46,9 @@ std::optional<Measure> RuleTable::RankedBy(Row row) const {
 
 namespace {
 
+/// A support beyond every finite value tells nothing; the count gives it, where there is one.
 std::optional<double> Stated(const std::vector<double>& column, Row row) {
-  if (column.empty() || std::isnan(column[row])) return std::nullopt;
+  if (column.empty() || !std::isfinite(column[row])) return std::nullopt;
   return column[row];
 }
 

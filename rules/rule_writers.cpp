@@ -225,7 +225,7 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
 }
 
 /// A JSON string. JSON carries Unicode text only, so a byte that is not part of valid UTF-8
-/// is written as U+FFFD.
+/// is written as U+FFFD (its UTF-8 bytes, which read back as themselves).
 void AddJsonString(Output& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.Add('"');
@@ -233,7 +233,7 @@ void AddJsonString(Output& out, std::string_view text) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       const std::size_t length = Utf8Length(text, i);
-      out.Add(length ? text.substr(i, length) : std::string_view("\\ufffd"));
+      out.Add(length ? text.substr(i, length) : std::string_view("\xEF\xBF\xBD"));
       i += length ? length : 1;
       continue;
     }

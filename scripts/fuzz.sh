@@ -20,7 +20,7 @@ fi
 seconds="${1:-90}"
 shift || true
 
-all_targets=(metadata_fuzzer query_fuzzer rules_fuzzer metadata_fuzzer_product_slots)
+all_targets=(metadata_fuzzer query_fuzzer rules_fuzzer formats_fuzzer metadata_fuzzer_product_slots)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
@@ -30,6 +30,7 @@ corpus_of() {
   case "$1" in
     query_fuzzer) echo query ;;
     rules_fuzzer) echo rules ;;
+    formats_fuzzer) echo formats ;;
     *) echo metadata ;;
   esac
 }

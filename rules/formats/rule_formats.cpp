@@ -177,18 +177,20 @@ std::variant<RuleFile, UnknownFormat> ReadRuleFile(std::string_view text,
 }
 
 void DeriveCounts(RuleTable& table) {
-  if (!table.dataset_size || table.stated_support.empty()) return;
+  if (!table.dataset_size) return;
   const auto size = static_cast<double>(*table.dataset_size);
   for (Row row = 0; row < table.size(); ++row) {
-    const double support = table.stated_support[row];
-    if (std::isnan(support)) continue;
-    if (table.count[row] == RuleTable::kAbsentCount) {
-      if (const auto count = NearInteger(support * size)) table.count[row] = *count;
+    // The support as the file states it, else from the count: a file read back (Quorvel's
+    // JSON) states what the first reading computed, and gets the same counts from it.
+    const auto support = table.Support(row);
+    if (support && table.count[row] == RuleTable::kAbsentCount) {
+      if (const auto count = NearInteger(*support * size)) table.count[row] = *count;
     }
     if (table.premise_count[row] != RuleTable::kAbsentCount) continue;
     const double coverage = table.stated_coverage.empty() ? NAN : table.stated_coverage[row];
     const double conf = table.measures[static_cast<std::size_t>(Measure::Conf)][row];
-    const double premise_support = !std::isnan(coverage) ? coverage : support / conf;
+    const double premise_support =
+        !std::isnan(coverage) ? coverage : (support ? *support / conf : NAN);
     if (const auto premise = NearInteger(premise_support * size)) {
       table.premise_count[row] = *premise;
     }

@@ -66,8 +66,8 @@ std::variant<InputFormat, UnknownFormat> DetectFormat(std::string_view text);
 std::variant<RuleFile, UnknownFormat> ReadRuleFile(std::string_view text,
                                                    const ReadOptions& options = {});
 
-/// Fills the counts a table lacks from its stated supports and N, where support × N is within
-/// 1e-6 of an integer: the count from the support, the premise count from the coverage or from
+/// Fills the counts a table lacks from its supports and N, where support × N is within 1e-6
+/// of an integer: the count from the support, the premise count from the coverage or from
 /// support / conf.
 void DeriveCounts(RuleTable& table);
 
