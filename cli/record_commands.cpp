@@ -20,20 +20,20 @@ void ReportBadLines(const std::vector<rules::BadLine>& bad_lines, LineWriter& er
   }
 }
 
-void PrintRules(const rules::RuleTable& table, const RecordOptions& options, LineWriter& out) {
-  std::vector<rules::Row> rows = rules::SelectRows(table, options.filter);
-  if (options.sort) {
-    rules::SortRows(table, rows, *options.sort, options.ascending, options.top.value_or(SIZE_MAX));
-  } else if (options.top && *options.top < rows.size()) {
-    rows.resize(*options.top);
-  }
-  rules::WriteRules(table, rows, options.format,
-                    [&out](std::string_view text) { out.WriteText(text); });
+void PrintRules(const rules::RuleTable& table, const Options& options, LineWriter& out) {
+  // The query divides by the dataset size the log was read with: the given one, else the log's.
+  rules::RuleQuery query = options.query;
+  query.dataset_size = table.dataset_size;
+  const std::vector<rules::Row> rows = rules::RunQuery(table, query);
+  rules::WriteRules(
+      table, rows, options.format, [&out](std::string_view text) { out.WriteText(text); },
+      query.dataset_size);
 }
 
-void PrintItems(const rules::RuleTable& table, const RecordOptions& options, LineWriter& out) {
-  auto counts = rules::CountItems(table, rules::AllRows(table), options.filter.side);
-  if (options.top && *options.top < counts.size()) counts.resize(*options.top);
+void PrintItems(const rules::RuleTable& table, const Options& options, LineWriter& out) {
+  const rules::RuleQuery& query = options.query;
+  auto counts = rules::CountItems(table, rules::AllRows(table), query.filter.side);
+  if (query.top && *query.top < counts.size()) counts.resize(*query.top);
   rules::WriteItems(table, counts, options.format,
                     [&out](std::string_view text) { out.WriteText(text); });
 }
@@ -60,27 +60,28 @@ void PrintInfo(const rules::RuleFile& file, LineWriter& out) {
 
 Outcome RunRecordCommand(const Options& options, std::string log, LineWriter& out,
                          LineWriter& errors) {
-  const RecordOptions& records = options.records;
   std::string item_names;
-  if (!records.item_names.empty()) item_names = ReadLog(records.item_names);
-  auto read = rules::ReadRuleFile(log, {.dataset_size = records.dataset_size,
-                                        .format = records.input_format,
-                                        .item_names = item_names});
+  if (!options.item_names.empty()) item_names = ReadLog(options.item_names);
+  rules::ReadOptions read_options;
+  read_options.dataset_size = options.query.dataset_size;
+  read_options.format = options.input_format;
+  read_options.item_names = item_names;
+  auto read = rules::ReadRuleFile(log, read_options);
   std::string().swap(log);  // the records hold copies of what they need
   if (const auto* unknown = std::get_if<rules::UnknownFormat>(&read)) {
     return {1, unknown->Message()};
   }
   const rules::RuleFile& file = std::get<rules::RuleFile>(read);
-  if (records.info) {
+  if (options.info) {
     PrintInfo(file, out);
     return {};
   }
   ReportBadLines(file.bad_lines, errors);
   errors.Flush();
   if (options.command == Command::Rules) {
-    PrintRules(file.table, records, out);
+    PrintRules(file.table, options, out);
   } else {
-    PrintItems(file.table, records, out);
+    PrintItems(file.table, options, out);
   }
   return {};
 }

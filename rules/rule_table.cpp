@@ -71,18 +71,23 @@ InputFormat RuleTable::SourceOf(Row row) const {
   return row_source.empty() ? source : static_cast<InputFormat>(row_source[row]);
 }
 
-std::optional<double> RuleTable::Support(Row row) const {
-  if (const auto stated = Stated(stated_support, row)) return stated;
-  const auto rule_count = Count(row);
-  if (!dataset_size || !rule_count) return std::nullopt;
-  return static_cast<double>(*rule_count) / static_cast<double>(*dataset_size);
+std::optional<double> Share(std::int64_t count, std::optional<std::int64_t> dataset_size) {
+  if (!dataset_size || *dataset_size <= 0) return std::nullopt;
+  return static_cast<double>(count) / static_cast<double>(*dataset_size);
 }
 
-std::optional<double> RuleTable::Coverage(Row row) const {
+std::optional<double> RuleTable::Support(Row row, std::optional<std::int64_t> dataset_size) const {
+  if (const auto stated = Stated(stated_support, row)) return stated;
+  const auto rule_count = Count(row);
+  if (!rule_count) return std::nullopt;
+  return Share(*rule_count, dataset_size);
+}
+
+std::optional<double> RuleTable::Coverage(Row row, std::optional<std::int64_t> dataset_size) const {
   if (const auto stated = Stated(stated_coverage, row)) return stated;
   const auto premise = PremiseCount(row);
-  if (!dataset_size || !premise) return std::nullopt;
-  return static_cast<double>(*premise) / static_cast<double>(*dataset_size);
+  if (!premise) return std::nullopt;
+  return Share(*premise, dataset_size);
 }
 
 std::optional<double> RuleTable::ConsequenceSupport(Row row) const {

@@ -76,7 +76,8 @@ Value Count(std::optional<std::int64_t> v) {
 }
 
 /// The fields of one rule, in output order.
-std::array<Value, kRuleFields> RuleValues(const RuleTable& table, Row row) {
+std::array<Value, kRuleFields> RuleValues(const RuleTable& table, Row row,
+                                          std::optional<std::int64_t> dataset_size) {
   const auto lev_count = table.LevCount(row);
   const auto ranked = table.RankedBy(row);
   return {Integer(table.rule_number[row]), Integer(table.line[row]), Items(table.Premise(row)),
@@ -84,10 +85,10 @@ std::array<Value, kRuleFields> RuleValues(const RuleTable& table, Row row) {
           Number(table.MeasureOf(row, Measure::Conf)), Number(table.MeasureOf(row, Measure::Lift)),
           Number(table.MeasureOf(row, Measure::Lev)), lev_count ? Integer(*lev_count) : Value{},
           Number(table.MeasureOf(row, Measure::Conv)),
-          ranked ? Text(MeasureName(*ranked)) : Value{}, Number(table.Support(row)),
-          Number(table.Coverage(row)), Number(table.ConsequenceSupport(row)),
+          ranked ? Text(MeasureName(*ranked)) : Value{}, Number(table.Support(row, dataset_size)),
+          Number(table.Coverage(row, dataset_size)), Number(table.ConsequenceSupport(row)),
           // Where the rule came from and N, so that an export tells all a spreadsheet needs.
-          Text(InputFormatName(table.SourceOf(row))), Count(table.dataset_size)};
+          Text(InputFormatName(table.SourceOf(row))), Count(dataset_size)};
 }
 
 std::array<Value, 4> ItemValues(const RuleTable& table, const ItemCount& count) {
@@ -448,8 +449,13 @@ Sink StreamSink(std::ostream& out) {
 
 void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
                 const Sink& sink) {
+  WriteRules(table, rows, format, sink, table.dataset_size);
+}
+
+void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
+                const Sink& sink, std::optional<std::int64_t> dataset_size) {
   const auto& names = RuleFieldNames();
-  const auto values_of = [&](Row row) { return RuleValues(table, row); };
+  const auto values_of = [&](Row row) { return RuleValues(table, row, dataset_size); };
   WriteRecords(sink, table, names, rows, values_of, format, [&](Output& out) {
     // rule, premise_count and count always; line, source and dataset_size are left out of
     // the terminal view.

@@ -272,14 +272,14 @@ TEST_P(FixtureFile, ReadsEveryRuleAndTheValuesOfItsRows) {
   EXPECT_EQ(t.Count(*row), f.count);
   ExpectNear(t.MeasureOf(*row, Measure::Conf), f.conf, f.tolerance, "conf");
   ExpectNear(t.MeasureOf(*row, Measure::Lift), f.lift, f.tolerance, "lift");
-  ExpectNear(t.Support(*row), f.support, f.tolerance, "support");
-  ExpectNear(t.Coverage(*row), f.coverage, f.tolerance, "coverage");
+  ExpectNear(t.Support(*row, t.dataset_size), f.support, f.tolerance, "support");
+  ExpectNear(t.Coverage(*row, t.dataset_size), f.coverage, f.tolerance, "coverage");
   ExpectNear(t.ConsequenceSupport(*row), f.consequence_support, f.tolerance, "consequence_support");
 
   // Every row: the counts agree with the supports they came from or that they give.
   for (Row r = 0; r < t.size(); ++r) {
     const auto count = t.Count(r);
-    const auto support = t.Support(r);
+    const auto support = t.Support(r, t.dataset_size);
     if (count && support) {
       EXPECT_NEAR(*support * static_cast<double>(f.size), static_cast<double>(*count), 1e-6)
           << "line " << t.line[r];
@@ -631,8 +631,8 @@ TEST_P(EdgeLine, BecomesItsRecord) {
   EXPECT_EQ(t.Count(0), e.count);
   EXPECT_EQ(t.MeasureOf(0, Measure::Conf), e.conf);
   EXPECT_EQ(t.MeasureOf(0, Measure::Lift), e.lift);
-  EXPECT_EQ(t.Support(0), e.support);
-  EXPECT_EQ(t.Coverage(0), e.coverage);
+  EXPECT_EQ(t.Support(0, t.dataset_size), e.support);
+  EXPECT_EQ(t.Coverage(0, t.dataset_size), e.coverage);
   EXPECT_EQ(t.MeasureOf(0, Measure::Conv), e.conv);
 }
 
@@ -695,7 +695,7 @@ TEST(RuleFormatCounts, AreDerivedOnlyFromSupportsThatGiveWholeCounts) {
   // Without N nothing is derived, and the stated support stays what the file says.
   const RuleFile plain = Read(text);
   EXPECT_EQ(plain.table.Count(0), std::nullopt);
-  EXPECT_EQ(plain.table.Support(1), 0.3);
+  EXPECT_EQ(plain.table.Support(1, plain.table.dataset_size), 0.3);
 }
 
 // --- Quorvel's JSON and CSV -------------------------------------------------------------------

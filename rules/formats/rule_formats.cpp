@@ -182,7 +182,7 @@ void DeriveCounts(RuleTable& table) {
   for (Row row = 0; row < table.size(); ++row) {
     // The support as the file states it, else from the count: a file read back (Quorvel's
     // JSON) states what the first reading computed, and gets the same counts from it.
-    const auto support = table.Support(row);
+    const auto support = table.Support(row, table.dataset_size);
     if (support && table.count[row] == RuleTable::kAbsentCount) {
       if (const auto count = NearInteger(*support * size)) table.count[row] = *count;
     }
