@@ -258,12 +258,11 @@ TEST_P(FixtureFile, ReadsEveryRuleAndTheValuesOfItsRows) {
   EXPECT_EQ(plain.table.size(), f.rules);
   EXPECT_TRUE(plain.bad_lines.empty()) << plain.bad_lines[0].line << plain.bad_lines[0].reason;
   EXPECT_EQ(plain.table.dataset_size, f.stated_size);
-  EXPECT_EQ(plain.dataset_size_origin,
-            f.stated_size ? DatasetSizeOrigin::Derived : DatasetSizeOrigin::None);
+  EXPECT_EQ(plain.table.dataset_size_from, f.stated_size ? SizeFrom::Supports : SizeFrom::None);
 
   const RuleFile file = Read(text, Sized(f.size));
   const RuleTable& t = file.table;
-  EXPECT_EQ(file.dataset_size_origin, DatasetSizeOrigin::Given);
+  EXPECT_EQ(t.dataset_size_from, SizeFrom::Given);
   const auto row = FindRule(t, f.premise, f.consequence);
   ASSERT_TRUE(row.has_value());
   EXPECT_EQ(t.line[*row], f.line);

@@ -42,9 +42,6 @@ class JsonRuleReader {
   }
 
  private:
-  static double NumberOf(const JsonValue& value) {
-    return value.kind == JsonValue::Kind::Number ? value.number : NAN;
-  }
   static std::optional<std::int64_t> IntegerOf(const JsonValue& value) {
     return value.kind == JsonValue::Kind::Number ? value.integer : std::nullopt;
   }
@@ -71,10 +68,10 @@ void JsonRuleReader::Add(std::int64_t line) {
   rule.line = IntegerOf(v[kLine]).value_or(line);
   rule.premise_count = IntegerOf(v[kPremiseCount]).value_or(RuleTable::kAbsentCount);
   rule.count = IntegerOf(v[kCount]).value_or(RuleTable::kAbsentCount);
-  rule.measure(Measure::Conf) = NumberOf(v[kConf]);
-  rule.measure(Measure::Lift) = NumberOf(v[kLift]);
-  rule.measure(Measure::Lev) = NumberOf(v[kLev]);
-  rule.measure(Measure::Conv) = NumberOf(v[kConv]);
+  rule.measure(Measure::Conf) = JsonNumber(v[kConf]);
+  rule.measure(Measure::Lift) = JsonNumber(v[kLift]);
+  rule.measure(Measure::Lev) = JsonNumber(v[kLev]);
+  rule.measure(Measure::Conv) = JsonNumber(v[kConv]);
   rule.lev_count = IntegerOf(v[kLevCount]).value_or(RuleTable::kAbsentCount);
   if (v[kRankedBy].kind == JsonValue::Kind::String) {
     for (std::size_t m = 0; m < kMeasureCount; ++m) {
@@ -83,9 +80,9 @@ void JsonRuleReader::Add(std::int64_t line) {
       }
     }
   }
-  rule.support = NumberOf(v[kSupport]);
-  rule.coverage = NumberOf(v[kCoverage]);
-  rule.consequence_support = NumberOf(v[kConsequenceSupport]);
+  rule.support = JsonNumber(v[kSupport]);
+  rule.coverage = JsonNumber(v[kCoverage]);
+  rule.consequence_support = JsonNumber(v[kConsequenceSupport]);
   rule.source = InputFormat::Json;
   if (v[kSource].kind == JsonValue::Kind::String) {
     rule.source = InputFormatFromName(v[kSource].text).value_or(InputFormat::Json);
@@ -93,7 +90,7 @@ void JsonRuleReader::Add(std::int64_t line) {
   const auto size = IntegerOf(v[kDatasetSize]);
   if (size && *size > 0 && !file_.table.dataset_size) {
     file_.table.dataset_size = size;
-    file_.dataset_size_origin = DatasetSizeOrigin::Stated;
+    file_.table.dataset_size_from = SizeFrom::File;
   }
   builder_.Add(rule);
 }

@@ -53,6 +53,15 @@ bool ConsumeJsonChar(std::string_view text, std::size_t& at, char expected) {
   return false;
 }
 
+double JsonNumber(const JsonValue& value) {
+  if (value.kind == JsonValue::Kind::Number) return value.number;
+  if (value.kind == JsonValue::Kind::String) {
+    if (value.text == "inf" || value.text == "Infinity") return INFINITY;
+    if (value.text == "-inf" || value.text == "-Infinity") return -INFINITY;
+  }
+  return NAN;
+}
+
 std::int64_t JsonLineCounter::At(std::size_t at) {
   for (; counted_ < at && counted_ < text_.size(); ++counted_) line_ += text_[counted_] == '\n';
   return line_;

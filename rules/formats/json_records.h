@@ -26,6 +26,10 @@ struct JsonValue {
   std::span<const std::string> Strings() const { return {strings.data(), string_count}; }
 };
 
+/// A number, or the texts "inf", "-inf", "Infinity" and "-Infinity" that stand for the
+/// infinities JSON lacks; NaN for anything else (null, a missing member).
+double JsonNumber(const JsonValue& value);
+
 class JsonRecordReader {
  public:
   /// keys: the members to keep, in the order of values().

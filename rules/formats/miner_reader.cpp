@@ -53,7 +53,6 @@ void ReadMiner(std::string_view text, RuleFile& file) {
   file.table = std::move(parsed.table);
   file.table.source = InputFormat::Miner;
   file.bad_lines = std::move(parsed.bad_lines);
-  if (file.table.dataset_size) file.dataset_size_origin = DatasetSizeOrigin::Instances;
 }
 
 }  // namespace quorvel::rules

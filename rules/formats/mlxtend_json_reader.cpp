@@ -23,10 +23,6 @@ enum Key : std::size_t {
   kConviction
 };
 
-double NumberOf(const JsonValue& value) {
-  return value.kind == JsonValue::Kind::Number ? value.number : NAN;
-}
-
 /// Where the first "{" of the array's first object stands, if text is such an array.
 std::optional<std::size_t> FirstObject(std::string_view text) {
   std::size_t at = 0;
@@ -67,13 +63,13 @@ void ReadMlxtendJson(std::string_view text, RuleFile& file) {
     rule.source = InputFormat::Mlxtend;
     rule.rule_number = records;
     rule.line = line;
-    rule.coverage = NumberOf(v[kAntecedentSupport]);
-    rule.consequence_support = NumberOf(v[kConsequentSupport]);
-    rule.support = NumberOf(v[kSupport]);
-    rule.measure(Measure::Conf) = NumberOf(v[kConfidence]);
-    rule.measure(Measure::Lift) = NumberOf(v[kLift]);
-    rule.measure(Measure::Lev) = NumberOf(v[kLeverage]);
-    rule.measure(Measure::Conv) = NumberOf(v[kConviction]);
+    rule.coverage = JsonNumber(v[kAntecedentSupport]);
+    rule.consequence_support = JsonNumber(v[kConsequentSupport]);
+    rule.support = JsonNumber(v[kSupport]);
+    rule.measure(Measure::Conf) = JsonNumber(v[kConfidence]);
+    rule.measure(Measure::Lift) = JsonNumber(v[kLift]);
+    rule.measure(Measure::Lev) = JsonNumber(v[kLeverage]);
+    rule.measure(Measure::Conv) = JsonNumber(v[kConviction]);
     builder.Add(rule);
   };
   const auto on_error = [&](std::int64_t line, std::string reason) {

@@ -101,22 +101,6 @@ std::optional<std::int64_t> SizeFromSupports(const RuleTable& table) {
 
 }  // namespace
 
-std::string_view DatasetSizeOriginText(DatasetSizeOrigin origin) {
-  switch (origin) {
-    case DatasetSizeOrigin::None:
-      return "none";
-    case DatasetSizeOrigin::Given:
-      return "given";
-    case DatasetSizeOrigin::Instances:
-      return "the \"Instances:\" line";
-    case DatasetSizeOrigin::Stated:
-      return "the dataset_size field";
-    case DatasetSizeOrigin::Derived:
-      return "count / support";
-  }
-  return "";
-}
-
 std::string UnknownFormat::Message() const {
   std::string message =
       refusals.size() == 1
@@ -166,12 +150,12 @@ std::variant<RuleFile, UnknownFormat> ReadRuleFile(std::string_view text,
   RuleTable& table = file.table;
   if (options.dataset_size) {
     table.dataset_size = options.dataset_size;
-    file.dataset_size_origin = DatasetSizeOrigin::Given;
+    table.dataset_size_from = SizeFrom::Given;
   } else if (!table.dataset_size) {
     table.dataset_size = SizeFromSupports(table);
-    if (table.dataset_size) file.dataset_size_origin = DatasetSizeOrigin::Derived;
+    if (table.dataset_size) table.dataset_size_from = SizeFrom::Supports;
   }
-  if (!table.dataset_size) file.dataset_size_origin = DatasetSizeOrigin::None;
+  if (!table.dataset_size) table.dataset_size_from = SizeFrom::None;
   DeriveCounts(table);
   return file;
 }

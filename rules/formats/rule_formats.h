@@ -28,21 +28,12 @@ struct ReadOptions {
   std::string_view item_names;
 };
 
-/// Where the dataset size N of a table came from.
-enum class DatasetSizeOrigin : std::uint8_t {
-  None,       ///< no N: supports and coverages only where the file states them
-  Given,      ///< ReadOptions::dataset_size
-  Instances,  ///< the miner's "Instances: N" line
-  Stated,     ///< the dataset_size field of Quorvel's JSON
-  Derived,    ///< count / support of the file's rules, rounded
-};
-std::string_view DatasetSizeOriginText(DatasetSizeOrigin origin);
-
+/// The records of a rule file. The table's dataset_size_from tells where N came from: Given,
+/// Instances (the miner's log), File (Quorvel's JSON) or Supports (count / support).
 struct RuleFile {
   RuleTable table;
   std::vector<BadLine> bad_lines;  ///< rows that are not rules, in line order
   InputFormat format = InputFormat::Miner;
-  DatasetSizeOrigin dataset_size_origin = DatasetSizeOrigin::None;
 };
 
 /// One format's first line that is not of it.

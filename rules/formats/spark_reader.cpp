@@ -13,10 +13,6 @@ namespace {
 
 enum Key : std::size_t { kAntecedent, kConsequent, kConfidence, kLift, kSupport };
 
-double NumberOf(const JsonValue& value) {
-  return value.kind == JsonValue::Kind::Number ? value.number : NAN;
-}
-
 }  // namespace
 
 Sniff SniffSpark(std::string_view text) {
@@ -53,9 +49,9 @@ void ReadSpark(std::string_view text, RuleFile& file) {
     rule.source = InputFormat::Spark;
     rule.rule_number = ++rules;
     rule.line = number;
-    rule.measure(Measure::Conf) = NumberOf(v[kConfidence]);
-    rule.measure(Measure::Lift) = NumberOf(v[kLift]);
-    rule.support = NumberOf(v[kSupport]);
+    rule.measure(Measure::Conf) = JsonNumber(v[kConfidence]);
+    rule.measure(Measure::Lift) = JsonNumber(v[kLift]);
+    rule.support = JsonNumber(v[kSupport]);
     builder.Add(rule);
     return true;
   });

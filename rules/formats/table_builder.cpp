@@ -17,6 +17,7 @@ TableBuilder::TableBuilder(RuleTable& table, InputFormat format, std::size_t exp
   for (const Measure m : {Measure::Conf, Measure::Lift}) {
     ReserveLarge(table.measures[static_cast<std::size_t>(m)], expected_rules);
   }
+  for (auto& column : table.decimals) ReserveLarge(column, expected_rules);
   ReserveLarge(table.ranked_by, expected_rules);
   ReserveLarge(table.item_offset, 2 * expected_rules + 1);
   ReserveLarge(table.items, text_size / 2);
@@ -61,6 +62,8 @@ void TableBuilder::Add(const RuleFields& fields) {
               fields.measures[static_cast<std::size_t>(m)], double{NAN}, row);
   }
   AddSparse(table_.lev_count, fields.lev_count, RuleTable::kAbsentCount, row);
+  // The printed digits of a measure bound the miner's counts; other tools' values do not.
+  for (auto& column : table_.decimals) column.push_back(RuleTable::kUnknownDecimals);
   table_.ranked_by.push_back(fields.ranked_by);
   AddSparse(table_.stated_support, fields.support, double{NAN}, row);
   AddSparse(table_.stated_coverage, fields.coverage, double{NAN}, row);
