@@ -30,9 +30,10 @@ constexpr std::array<CommandInfo, 6> kCommands{{
      "[--exclude ITEM]... [--side prem|cons|both] [--match any|all|only|partial] "
      "[--min KEY=VALUE]... [--max KEY=VALUE]... [--prune-redundant] "
      "[--measures LIST|all] [--adjust none|bonferroni|holm|bh] [--significant ALPHA] [--info] "
-     "[--format text|csv|tsv|json]"},
+     "[--format text|csv|tsv|json] [--input-format NAME] [--item-names FILE]"},
     {Command::Items, "items",
-     "items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json]"},
+     "items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json] "
+     "[--input-format NAME] [--item-names FILE]"},
 }};
 
 const CommandInfo* FindCommand(std::string_view name) {
@@ -73,7 +74,16 @@ struct RawArguments {
   std::string adjust;
   std::string significant;
   std::vector<std::string> has, exclude, min, max;
+  // The rule file.
+  std::string input_format;
+  std::string item_names;
 };
+
+/// The options that say how to read a rule file.
+void DescribeRuleFile(CLI::App& app, RawArguments& raw) {
+  app.add_option("--input-format", raw.input_format);
+  app.add_option("--item-names", raw.item_names);
+}
 
 /// The options and positionals of command, bound to raw.
 void Describe(CLI::App& app, Command command, RawArguments& raw) {
@@ -116,11 +126,13 @@ void Describe(CLI::App& app, Command command, RawArguments& raw) {
       value("--significant", raw.significant);
       app.add_flag("--info", raw.info);
       value("--format", raw.format);
+      DescribeRuleFile(app, raw);
       break;
     case Command::Items:
       value("--side", raw.side);
       value("--top", raw.top);
       value("--format", raw.format);
+      DescribeRuleFile(app, raw);
       break;
     default:
       break;
@@ -271,6 +283,7 @@ class RecordOptionReader {
       if (!format) return Invalid(raw_.format, "--format", {"text", "csv", "tsv", "json"});
       out.format = *format;
     }
+    if (auto error = ReadRuleFileOptions(out)) return error;
     if (Given("--measures")) {
       if (auto error = ReadMeasures(out.measures)) return error;
     }
@@ -304,6 +317,24 @@ class RecordOptionReader {
   ArgumentError Invalid(const std::string& value, const std::string& option,
                         const std::vector<std::string_view>& expected) const {
     return InvalidValue(value, option, expected, command_);
+  }
+
+  std::optional<ArgumentError> ReadRuleFileOptions(Options& out) const {
+    if (Given("--input-format")) {
+      out.input_format = rules::InputFormatFromName(raw_.input_format);
+      if (!out.input_format) {
+        std::vector<std::string_view> names;
+        for (const auto format : rules::InputFormats()) {
+          names.push_back(rules::InputFormatName(format));
+        }
+        return Invalid(raw_.input_format, "--input-format", names);
+      }
+    }
+    if (Given("--item-names")) {
+      if (raw_.item_names.empty()) return Invalid(raw_.item_names, "--item-names", {"a file"});
+      out.item_names = raw_.item_names;
+    }
+    return std::nullopt;
   }
 
   /// "all" or a comma list of the added measures' names; kept in the registry's order.
@@ -455,6 +486,8 @@ Commands:
   rules [LOG] [OPTIONS]
       Read every line holding "==>" as a rule record (other lines are skipped; lines that
       hold "==>" but are not rules are reported on standard error) and print the records.
+      LOG may also be a rule file of SPMF, R arules, mlxtend (CSV or JSON), Spark FPGrowth
+      (JSON lines), efficient-apriori or Quorvel's own JSON, detected from its content.
       --dataset-size N     the number of rows mined, for support and coverage (default:
                            the log's "Instances: N" line)
       --sort KEY           descending (ascending for rule); equal keys keep log order and
@@ -486,12 +519,16 @@ Commands:
                            how fisher_p_adjusted corrects for the number of rules (default
                            bh), over every rule of the log before any filter
       --significant ALPHA  keep the rules whose fisher_p_adjusted is at most ALPHA
-      --info               print the rule count, the dataset size and where it came from,
-                           and the number of lines not read, then exit
+      --info               print the format read, the rule count, the dataset size and
+                           where it came from, and the lines not read, then exit
       --format text|csv|tsv|json   (default text)
+      --input-format NAME  read LOG as NAME: miner, spmf, arules, mlxtend, spark,
+                           efficient-apriori or json (default: detected from the content)
+      --item-names FILE    name SPMF's item ids with the "@ITEM=id=name" lines of FILE
       The filters and the pruning drop rules first, then the sort, then --top.
       Fields: rule, line, premise, consequence, premise_count, count, conf, lift, lev,
-      lev_count, conv, ranked_by, support, coverage, consequence_support.
+      lev_count, conv, ranked_by, support, coverage, consequence_support, source,
+      dataset_size.
       Measures: for P ==> C, n11 is the rule count, n1x the premise count, nx1 the count of
       C's item set and N the dataset size: --dataset-size, else the log's "Instances:" line,
       else the one size that the log's counts and printed lift and conv allow. nx1 is the
@@ -504,6 +541,7 @@ Commands:
       exact test of a positive association. The miner tested more item sets than it
       reported, so even adjusted p-values are optimistic.
   items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json]
+        [--input-format NAME] [--item-names FILE]
       Print every item with the number of rules that hold it on the premise side, on the
       consequence side and on either side ("rules"), by that count on the chosen side
       (default both: "rules"), ties in order of first appearance.

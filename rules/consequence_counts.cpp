@@ -165,6 +165,7 @@ ConsequenceCounts StatedConsequenceCounts(const RuleTable& table) {
 
   // Every premise and every premise u consequence states a count.
   const auto state = [&](const std::vector<ItemId>& set, std::int64_t count, std::int64_t line) {
+    if (count == RuleTable::kAbsentCount) return;  // a rule file without this count
     const std::uint32_t found = set_of_hash.Find(HashOf(set));
     if (found == kNone) return;
     StatedSet& stated = sets[found];

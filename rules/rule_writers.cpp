@@ -90,7 +90,11 @@ Value Items(std::span<const ItemId> v) {
   return {Value::Kind::Items, 0, 0, {}, v};
 }
 
-constexpr std::size_t kRuleFields = 15;
+constexpr std::size_t kRuleFields = 17;
+
+Value Count(std::optional<std::int64_t> v) {
+  return v ? Integer(*v) : Value{};
+}
 
 /// The fields of one rule, in output order.
 void RuleValues(const RuleTable& table, Row row, const RuleColumns& columns, Fields& fields) {
@@ -102,21 +106,18 @@ void RuleValues(const RuleTable& table, Row row, const RuleColumns& columns, Fie
     return Measured(measures->Value(row, static_cast<CountMeasure>(m)));
   };
   fields.count = 0;
-  fields.Add(Integer(table.rule_number[row]));
-  fields.Add(Integer(table.line[row]));
-  fields.Add(Items(table.Premise(row)));
-  fields.Add(Items(table.Consequence(row)));
-  fields.Add(Integer(table.premise_count[row]));
-  fields.Add(Integer(table.count[row]));
-  fields.Add(measure(Measure::Conf));
-  fields.Add(measure(Measure::Lift));
-  fields.Add(measure(Measure::Lev));
-  fields.Add(lev_count ? Integer(*lev_count) : Value{});
-  fields.Add(measure(Measure::Conv));
-  fields.Add(ranked ? Text(MeasureName(*ranked)) : Value{});
-  fields.Add(Number(table.Support(row, columns.dataset_size)));
-  fields.Add(Number(table.Coverage(row, columns.dataset_size)));
-  fields.Add(Number(table.ConsequenceSupport(row)));
+  for (const Value& value :
+       {Integer(table.rule_number[row]), Integer(table.line[row]), Items(table.Premise(row)),
+        Items(table.Consequence(row)), Count(table.PremiseCount(row)), Count(table.Count(row)),
+        measure(Measure::Conf), measure(Measure::Lift), measure(Measure::Lev),
+        lev_count ? Integer(*lev_count) : Value{}, measure(Measure::Conv),
+        ranked ? Text(MeasureName(*ranked)) : Value{},
+        Number(table.Support(row, columns.dataset_size)),
+        Number(table.Coverage(row, columns.dataset_size)), Number(table.ConsequenceSupport(row)),
+        // Where the rule came from and N, so that an export tells all a spreadsheet needs.
+        Text(InputFormatName(table.SourceOf(row))), Count(columns.dataset_size)}) {
+    fields.Add(value);
+  }
   if (!measures) return;
   for (const CountMeasure added : columns.added) {
     switch (added) {
@@ -276,7 +277,7 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
 }
 
 /// A JSON string. JSON carries Unicode text only, so a byte that is not part of valid UTF-8
-/// is written as U+FFFD.
+/// is written as U+FFFD (its UTF-8 bytes, which read back as themselves).
 void AddJsonString(Output& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.Add('"');
@@ -284,7 +285,7 @@ void AddJsonString(Output& out, std::string_view text) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       const std::size_t length = Utf8Length(text, i);
-      out.Add(length ? text.substr(i, length) : std::string_view("\\ufffd"));
+      out.Add(length ? text.substr(i, length) : std::string_view("\xEF\xBF\xBD"));
       i += length ? length : 1;
       continue;
     }
@@ -443,9 +444,10 @@ std::optional<Format> FormatFromName(std::string_view name) {
 
 const std::vector<std::string_view>& RuleFieldNames() {
   static const std::vector<std::string_view> names{
-      "rule",  "line",      "premise", "consequence", "premise_count",
-      "count", "conf",      "lift",    "lev",         "lev_count",
-      "conv",  "ranked_by", "support", "coverage",    "consequence_support"};
+      "rule",   "line",        "premise", "consequence", "premise_count",
+      "count",  "conf",        "lift",    "lev",         "lev_count",
+      "conv",   "ranked_by",   "support", "coverage",    "consequence_support",
+      "source", "dataset_size"};
   return names;
 }
 
@@ -519,12 +521,13 @@ void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format for
   }
   const auto values_of = [&](Row row, Fields& values) { RuleValues(table, row, columns, values); };
   WriteRecords(sink, table, names, rows, values_of, format, [&](Output& out) {
-    // rule, premise_count and count always; line is left out of the terminal view.
+    // rule, premise_count and count always; line, source and dataset_size are left out of
+    // the terminal view.
     std::vector<bool> always(names.size());
     always[0] = always[4] = always[5] = true;
     const auto without_line = [&](Row row, Fields& values) {
       values_of(row, values);
-      values[1] = Value{};
+      values[1] = values[15] = values[16] = Value{};
     };
     WriteTextTable(out, table, names, rows, without_line, always, 2, 3);
   });

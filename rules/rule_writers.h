@@ -4,7 +4,8 @@
 // fields and their order are the same in every format:
 //
 //   rule, line, premise, consequence, premise_count, count, conf, lift, lev, lev_count, conv,
-//   ranked_by, support, coverage, consequence_support [, the measures asked for]
+//   ranked_by, support, coverage, consequence_support, source, dataset_size
+//   [, the measures asked for]
 //   item, premise, consequence, rules
 //
 // Numbers print as the shortest text that reads back to the same value, with "." as the
