@@ -8,12 +8,13 @@
 #include <variant>
 #include <vector>
 
+#include "diff.h"
 #include "rule_query.h"
 #include "rule_writers.h"
 
 namespace quorvel::cli {
 
-enum class Command { Help, Version, Metadata, Filter, Ratio, CharFreq, Rules, Items };
+enum class Command { Help, Version, Metadata, Filter, Ratio, CharFreq, Rules, Items, Diff };
 
 /// What the rules and items commands do with the rule records.
 struct RecordOptions {
@@ -22,6 +23,20 @@ struct RecordOptions {
   bool ascending = false;
   std::optional<std::size_t> top;
   rules::RuleFilter filter;  ///< items uses only filter.side
+  rules::Format format = rules::Format::Text;
+};
+
+/// What the diff command compares and prints.
+struct DiffOptions {
+  std::string old_log;  ///< a path, or "-" for standard input
+  std::string new_log;
+  std::optional<std::int64_t> old_dataset_size;  ///< override the logs' "Instances: N" lines
+  std::optional<std::int64_t> new_dataset_size;
+  rules::DiffFilter filter;
+  std::optional<rules::DiffField> sort;  ///< record order when absent
+  bool ascending = false;
+  std::optional<std::size_t> top;
+  rules::Adjust adjust = rules::Adjust::Bh;
   rules::Format format = rules::Format::Text;
 };
 
@@ -36,6 +51,7 @@ struct Options {
   std::string dataset_size = "999";  ///< ratio: checked to convert
   std::string min_count = "299";     ///< charfreq: checked to convert
   RecordOptions records;             ///< rules and items
+  DiffOptions diff;
 };
 
 /// A command line that cannot run. The message goes to standard error, then the usage line
