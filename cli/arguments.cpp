@@ -559,7 +559,8 @@ Commands:
       changed (in both, and its count, premise_count, conf, lift, lev, lev_count or conv
       differs, a measure present on one side only included) or same; then for each of
       count, premise_count, support, conf, lift, lev and conv the old value, the new value
-      and the difference (old_conf, new_conf, delta_conf, ...). change_p is the two-sided
+      and the difference, new - old to 15 significant digits (old_conf, new_conf,
+      delta_conf, ...). change_p is the two-sided
       p-value of Fisher's exact test on the rule's counts in both runs, rows OLD and NEW,
       columns (count, premise_count - count): whether its confidence differs between the
       runs. Records: the rules of NEW in NEW's order, then the lost rules in OLD's order.

@@ -199,6 +199,17 @@ std::optional<double> OfRow(const RuleTable& table, Row row, Quantity quantity) 
   return QuantityValue(table, row, quantity);
 }
 
+/// new - old to 15 significant digits: the printed values are decimals, and their difference
+/// should read as one (0.6 - 0.5 is 0.1, not 0.09999999999999998).
+double Difference(double old_value, double new_value) {
+  const double delta = new_value - old_value;
+  if (delta == 0 || !std::isfinite(delta)) return delta;
+  const int digits = 14 - static_cast<int>(std::floor(std::log10(std::abs(delta))));
+  if (digits > 22 || digits < -22) return delta;  // powers of ten beyond 1e22 are inexact
+  const double scale = std::pow(10.0, std::abs(digits));
+  return digits >= 0 ? std::round(delta * scale) / scale : std::round(delta / scale) * scale;
+}
+
 std::optional<double> Present(double value) {
   if (std::isnan(value)) return std::nullopt;
   return value;
@@ -345,7 +356,7 @@ std::optional<double> DiffValue(const DiffTables& tables, const DiffRecord& reco
       return new_value;
     case DiffPart::Delta:
       if (!old_value || !new_value) return std::nullopt;
-      return *new_value - *old_value;
+      return Difference(*old_value, *new_value);
   }
   return std::nullopt;
 }
