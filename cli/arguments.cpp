@@ -560,14 +560,14 @@ Commands:
       differs, a measure present on one side only included) or same; then for each of
       count, premise_count, support, conf, lift, lev and conv the old value, the new value
       and the difference, new - old to 15 significant digits (old_conf, new_conf,
-      delta_conf, ...). change_p is the two-sided
-      p-value of Fisher's exact test on the rule's counts in both runs, rows OLD and NEW,
-      columns (count, premise_count - count): whether its confidence differs between the
-      runs. Records: the rules of NEW in NEW's order, then the lost rules in OLD's order.
-      A rule found twice in one file counts once (the first); the others are reported on
-      standard error with their line numbers, as are lines that are not rules. The summary
-      (rules in OLD, in NEW, gained, lost, changed, same) goes to standard error, or is the
-      first line, after "# ", with --format text. OLD or NEW may be "-" (standard input).
+      delta_conf, ...). change_p is the two-sided p-value of Fisher's exact test on the
+      rule's counts in both runs, rows OLD and NEW, columns (count, premise_count - count):
+      whether its confidence differs between the runs. Records: the rules of NEW in NEW's
+      order, then the lost rules in OLD's order. A rule found twice in one file counts once
+      (the first); the others are reported on standard error with their line numbers, as
+      are lines that are not rules. The summary (rules in OLD, in NEW, gained, lost,
+      changed, same) goes to standard error, or is the first line, after "# ", with
+      --format text. OLD or NEW may be "-" (standard input).
       --dataset-size N     the number of rows mined in both runs, for support
       --old-dataset-size N, --new-dataset-size N
                            the sizes of each run (default: each file's "Instances: N")

@@ -1,5 +1,7 @@
 #include "diff_command.h"
 
+#include <functional>
+#include <future>
 #include <string>
 #include <utility>
 
@@ -16,15 +18,17 @@ std::string NameOf(const std::string& path) {
   return path == "-" ? "standard input" : path;
 }
 
-/// The rules of one file; its text is freed before the next file is read.
-rules::RuleTable ReadRules(const std::string& path, std::optional<std::int64_t> dataset_size,
-                           LineWriter& errors) {
-  rules::ParsedLog parsed = rules::ParseRuleLog(ReadLog(path), {.dataset_size = dataset_size});
-  for (const auto& bad : parsed.bad_lines) {
+/// The rules of one file; the file's text is freed once they are read.
+rules::ParsedLog ReadRules(const std::string& path, std::optional<std::int64_t> dataset_size) {
+  return rules::ParseRuleLog(ReadLog(path), {.dataset_size = dataset_size});
+}
+
+void ReportBadLines(const std::string& path, const std::vector<rules::BadLine>& bad_lines,
+                    LineWriter& errors) {
+  for (const auto& bad : bad_lines) {
     errors.WriteLine("quorvel-cli: " + NameOf(path) + ": line " + std::to_string(bad.line) +
                      " is not a rule: " + bad.reason);
   }
-  return std::move(parsed.table);
 }
 
 void ReportDuplicates(const std::string& path, const std::vector<rules::DuplicateRule>& duplicates,
@@ -39,14 +43,21 @@ void ReportDuplicates(const std::string& path, const std::vector<rules::Duplicat
 }  // namespace
 
 Outcome RunDiffCommand(const DiffOptions& options, LineWriter& out, LineWriter& errors) {
-  rules::RuleTable old_table;
-  rules::RuleTable new_table;
+  rules::ParsedLog old_log;
+  rules::ParsedLog new_log;
   try {
-    old_table = ReadRules(options.old_log, options.old_dataset_size, errors);
-    new_table = ReadRules(options.new_log, options.new_dataset_size, errors);
+    // The two files are read side by side: each is read and parsed on its own.
+    auto reading_old = std::async(std::launch::async, ReadRules, std::cref(options.old_log),
+                                  options.old_dataset_size);
+    new_log = ReadRules(options.new_log, options.new_dataset_size);
+    old_log = reading_old.get();
   } catch (const LogReadError& error) {
     return {1, error.what()};
   }
+  ReportBadLines(options.old_log, old_log.bad_lines, errors);
+  ReportBadLines(options.new_log, new_log.bad_lines, errors);
+  const rules::RuleTable& old_table = old_log.table;
+  const rules::RuleTable& new_table = new_log.table;
   const rules::RuleDiff diff = rules::DiffRules(old_table, new_table, options.adjust);
   ReportDuplicates(options.old_log, diff.old_duplicates, errors);
   ReportDuplicates(options.new_log, diff.new_duplicates, errors);

@@ -346,19 +346,26 @@ std::optional<double> DiffValue(const DiffTables& tables, const DiffRecord& reco
   }
   const std::size_t at =
       static_cast<std::size_t>(field) - static_cast<std::size_t>(DiffField::OldCount);
-  const auto quantity = static_cast<Quantity>(at / 3);
-  const auto old_value = OfRow(tables.old_table, record.old_row, quantity);
-  const auto new_value = OfRow(tables.new_table, record.new_row, quantity);
+  const QuantityValues values = ValuesOf(tables, record, static_cast<Quantity>(at / 3));
   switch (static_cast<DiffPart>(at % 3)) {
     case DiffPart::Old:
-      return old_value;
+      return values.old_value;
     case DiffPart::New:
-      return new_value;
+      return values.new_value;
     case DiffPart::Delta:
-      if (!old_value || !new_value) return std::nullopt;
-      return Difference(*old_value, *new_value);
+      return values.delta;
   }
   return std::nullopt;
+}
+
+QuantityValues ValuesOf(const DiffTables& tables, const DiffRecord& record, Quantity quantity) {
+  QuantityValues values;
+  values.old_value = OfRow(tables.old_table, record.old_row, quantity);
+  values.new_value = OfRow(tables.new_table, record.new_row, quantity);
+  if (values.old_value && values.new_value) {
+    values.delta = Difference(*values.old_value, *values.new_value);
+  }
+  return values;
 }
 
 std::vector<std::size_t> SelectRecords(const DiffTables& tables, const RuleDiff& diff,

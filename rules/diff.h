@@ -109,6 +109,14 @@ struct DiffTables {
   Row RowOf(const DiffRecord& record) const;
 };
 
+/// A quantity of a record: the old run's value, the new run's, and their difference.
+struct QuantityValues {
+  std::optional<double> old_value;
+  std::optional<double> new_value;
+  std::optional<double> delta;  ///< new - old to 15 significant digits; absent with a side
+};
+QuantityValues ValuesOf(const DiffTables& tables, const DiffRecord& record, Quantity quantity);
+
 /// The value of field for record, or nullopt when a side lacks it.
 std::optional<double> DiffValue(const DiffTables& tables, const DiffRecord& record,
                                 DiffField field);

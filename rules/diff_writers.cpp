@@ -69,11 +69,11 @@ std::array<Cell, kFieldCount> CellsOf(const DiffTables& tables, const DiffRecord
   cells[kConsequence] = {Cell::Kind::Items, 0, {}, table.Consequence(row)};
   for (std::size_t q = 0; q < kQuantityCount; ++q) {
     const auto quantity = static_cast<Quantity>(q);
-    for (std::size_t part = 0; part < 3; ++part) {
-      const auto field = QuantityField(quantity, static_cast<DiffPart>(part));
-      cells[kFirstQuantity + 3 * q + part] =
-          Numeric(DiffValue(tables, record, field), IsCount(quantity));
-    }
+    const QuantityValues values = ValuesOf(tables, record, quantity);
+    const bool integer = IsCount(quantity);
+    cells[kFirstQuantity + 3 * q] = Numeric(values.old_value, integer);
+    cells[kFirstQuantity + 3 * q + 1] = Numeric(values.new_value, integer);
+    cells[kFirstQuantity + 3 * q + 2] = Numeric(values.delta, integer);
   }
   cells[kFieldCount - 2] = Numeric(DiffValue(tables, record, DiffField::ChangeP), false);
   cells[kFieldCount - 1] = Numeric(DiffValue(tables, record, DiffField::ChangePAdjusted), false);
@@ -93,7 +93,7 @@ void AppendPlain(std::string& out, const RuleTable& table, const Cell& cell) {
       break;
     }
     case Cell::Kind::Number:
-      out.append(FormatNumber(cell.number));
+      out.append(digits, std::to_chars(digits, digits + sizeof digits, cell.number).ptr);
       break;
     case Cell::Kind::Text:
       out.append(cell.text);
@@ -125,6 +125,10 @@ void WriteDelimited(Output& out, const DiffTables& tables, const RuleDiff& diff,
     const auto cells = CellsOf(tables, record);
     for (std::size_t i = 0; i < kFieldCount; ++i) {
       if (i) out.Text().push_back(separator);
+      if (cells[i].kind != Cell::Kind::Text && cells[i].kind != Cell::Kind::Items) {
+        AppendPlain(out.Text(), tables.TableOf(record), cells[i]);  // nothing to escape
+        continue;
+      }
       scratch.clear();
       AppendPlain(scratch, tables.TableOf(record), cells[i]);
       if (format == Format::Csv) {
