@@ -51,6 +51,23 @@ class CliDiffTest : public ::testing::Test {
   fs::path dir_;
 };
 
+// The second worked example of the README.
+TEST_F(CliDiffTest, TwoRealLogsShareNoRule) {
+  const CliRun run =
+      Run({"diff", quorvel::test_support::FixturePath("credit_g_disc3_conf_5000.rules"),
+           quorvel::test_support::FixturePath("credit_g_disc3_lift_slice300.rules"), "--status",
+           "gained", "--sort", "new_conf", "--top", "1"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "# rules in OLD: 5000, in NEW: 300; gained: 300, lost: 5000, changed: 0, same: 0\n"
+            "status  new_rule  new_count  new_premise_count  new_conf  new_lift  new_lev  "
+            "new_conv  premise ==> consequence\n"
+            "gained      5011        251                285      0.88       1.2     0.04      "
+            "2.15  duration='(-inf-26.666667]' age='(-inf-37.666667]' other_payment_plans=none "
+            "housing=own ==> credit_amount='(-inf-6308]' num_dependents='(-inf-1.333333]'\n");
+}
+
 TEST_F(CliDiffTest, SummaryDuplicatesAndBadLinesOnStandardError) {
   const CliRun run = Run({"diff", Old(), New(), "--format", "csv"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
