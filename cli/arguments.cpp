@@ -262,19 +262,19 @@ class RecordOptionReader {
   RecordOptionReader(const RawArguments& raw, const CLI::App& app, Command command)
       : raw_(raw), app_(app), command_(command) {}
 
-  std::optional<ArgumentError> Read(RecordOptions& out) {
-    if (auto error = ReadDatasetSize("--dataset-size", raw_.dataset_size, out.dataset_size)) {
+  std::optional<ArgumentError> Read(Options& out) {
+    if (auto error = ReadDatasetSize("--dataset-size", raw_.dataset_size, out.query.dataset_size)) {
       return error;
     }
     if (Given("--sort")) {
-      out.sort = rules::KeyFromName(raw_.sort);
-      if (!out.sort) return Invalid(raw_.sort, "--sort", rules::KeyNames());
+      out.query.sort = rules::KeyFromName(raw_.sort);
+      if (!out.query.sort) return Invalid(raw_.sort, "--sort", rules::KeyNames());
     }
-    if (auto error = ReadShared(out.top, out.filter, out.format)) return error;
-    out.ascending = raw_.ascending;
-    out.filter.prune_redundant = raw_.prune_redundant;
-    if (auto error = ReadBounds(raw_.min, "--min", out.filter.min)) return error;
-    return ReadBounds(raw_.max, "--max", out.filter.max);
+    if (auto error = ReadShared(out.query.top, out.query.filter, out.format)) return error;
+    out.query.ascending = raw_.ascending;
+    out.query.filter.prune_redundant = raw_.prune_redundant;
+    if (auto error = ReadBounds(raw_.min, "--min", out.query.filter.min)) return error;
+    return ReadBounds(raw_.max, "--max", out.query.filter.max);
   }
 
   std::optional<ArgumentError> Read(DiffOptions& out) {
@@ -334,7 +334,7 @@ class RecordOptionReader {
     }
     if (Given("--adjust")) {
       const auto adjust = rules::AdjustFromName(raw_.adjust);
-      if (!adjust) return Invalid(raw_.adjust, "--adjust", rules::AdjustNames());
+      if (!adjust) return Invalid(raw_.adjust, "--adjust", {"none", "bonferroni", "holm", "bh"});
       out.adjust = *adjust;
     }
     out.ascending = raw_.ascending;
@@ -447,7 +447,7 @@ std::optional<ArgumentError> Convert(const RawArguments& raw, const CLI::App& ap
       return CheckInteger(options.min_count);
     case Command::Rules:
     case Command::Items:
-      return RecordOptionReader(raw, app, options.command).Read(options.records);
+      return RecordOptionReader(raw, app, options.command).Read(options);
     case Command::Diff:
       return RecordOptionReader(raw, app, options.command).Read(options.diff);
     default:

@@ -157,15 +157,10 @@ double ChangeP(const RuleTable& old_table, Row old_row, const RuleTable& new_tab
 }
 
 void AdjustChangeP(std::vector<DiffRecord>& records, Adjust method) {
-  std::vector<double> family;
-  for (const auto& record : records) {
-    if (!std::isnan(record.change_p)) family.push_back(record.change_p);
-  }
-  const std::vector<double> adjusted = AdjustPValues(family, method);
-  std::size_t next = 0;
-  for (auto& record : records) {
-    if (!std::isnan(record.change_p)) record.change_p_adjusted = adjusted[next++];
-  }
+  std::vector<double> change_p(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) change_p[i] = records[i].change_p;
+  const std::vector<double> adjusted = AdjustPValues(change_p, method);  // NaN stays NaN
+  for (std::size_t i = 0; i < records.size(); ++i) records[i].change_p_adjusted = adjusted[i];
 }
 
 std::optional<double> Count(std::int64_t count) {
@@ -181,7 +176,7 @@ std::optional<double> QuantityValue(const RuleTable& table, Row row, Quantity qu
     case Quantity::PremiseCount:
       return Count(table.premise_count[row]);
     case Quantity::Support:
-      return table.Support(row);
+      return table.Support(row, table.dataset_size);
     case Quantity::Conf:
       return table.MeasureOf(row, Measure::Conf);
     case Quantity::Lift:

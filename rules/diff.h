@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "p_value_adjustment.h"
 #include "rule_query.h"
 #include "rule_table.h"
+#include "significance.h"
 
 namespace quorvel::rules {
 

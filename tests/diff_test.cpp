@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "change_test.h"
-#include "p_value_adjustment.h"
 #include "rule_table.h"
+#include "significance.h"
 
 namespace quorvel::rules {
 namespace {
@@ -317,20 +317,6 @@ TEST(FisherTwoSided, LargeCountsAgainstEveryTable) {
     EXPECT_GT(p, 0);
     EXPECT_LE(p, 1);
   }
-}
-
-TEST(PValueAdjustment, EveryMethod) {
-  const std::vector<double> p{0.01, 0.04, 0.03, 0.2};
-  using V = std::vector<double>;
-  const auto near = [](const V& got, const V& want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-15) << i;
-  };
-  near(AdjustPValues(p, Adjust::None), p);
-  near(AdjustPValues(p, Adjust::Bonferroni), V{0.04, 0.16, 0.12, 0.8});
-  near(AdjustPValues(p, Adjust::Holm), V{0.04, 0.09, 0.09, 0.2});
-  near(AdjustPValues(p, Adjust::Bh), V{0.04, 0.04 * 4 / 3, 0.04 * 4 / 3, 0.2});
-  EXPECT_TRUE(AdjustPValues({}, Adjust::Bh).empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ add_executable(rules_tests
   rule_parser_test.cpp
   rule_query_test.cpp
   rule_writers_test.cpp
+  significance_test.cpp
   diff_test.cpp
   diff_writers_test.cpp
 )
