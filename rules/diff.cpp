@@ -358,7 +358,8 @@ QuantityValues ValuesOf(const DiffTables& tables, const DiffRecord& record, Quan
   values.old_value = OfRow(tables.old_table, record.old_row, quantity);
   values.new_value = OfRow(tables.new_table, record.new_row, quantity);
   if (values.old_value && values.new_value) {
-    values.delta = Difference(*values.old_value, *values.new_value);
+    const double delta = Difference(*values.old_value, *values.new_value);
+    if (!std::isnan(delta)) values.delta = delta;  // inf - inf has no difference
   }
   return values;
 }
