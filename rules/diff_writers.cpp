@@ -231,7 +231,7 @@ void WriteText(Output& out, const DiffTables& tables, const RuleDiff& diff,
       if (!shown[i]) continue;
       scratch.clear();
       if (cells[i].kind == Cell::Kind::Absent) {
-        scratch = "-";
+        scratch.push_back('-');  // not = "-": GCC 12 at -O3 warns of a false overlap
       } else {
         AppendPlain(scratch, table, cells[i]);
       }
