@@ -364,6 +364,30 @@ QuantityValues ValuesOf(const DiffTables& tables, const DiffRecord& record, Quan
   return values;
 }
 
+std::array<QuantityValues, kQuantityCount> AllValuesOf(const DiffTables& tables,
+                                                       const DiffRecord& record) {
+  std::array<QuantityValues, kQuantityCount> values;
+  const auto read = [&](const RuleTable& table, Row row,
+                        std::optional<double> QuantityValues::*side) {
+    if (row == kNoRow) return;
+    values[0].*side = Count(table.count[row]);
+    values[1].*side = Count(table.premise_count[row]);
+    values[2].*side = table.Support(row, table.dataset_size);
+    for (std::size_t m = 0; m < kMeasureCount; ++m) {
+      values[3 + m].*side = Present(table.measures[m][row]);
+    }
+  };
+  read(tables.old_table, record.old_row, &QuantityValues::old_value);
+  read(tables.new_table, record.new_row, &QuantityValues::new_value);
+  if (record.old_row == kNoRow || record.new_row == kNoRow) return values;
+  for (auto& value : values) {
+    if (!value.old_value || !value.new_value) continue;
+    const double delta = Difference(*value.old_value, *value.new_value);
+    if (!std::isnan(delta)) value.delta = delta;
+  }
+  return values;
+}
+
 std::vector<std::size_t> SelectRecords(const DiffTables& tables, const RuleDiff& diff,
                                        const DiffFilter& filter) {
   // The item tests of one run's rules, on each run's own table: a record shows the items of

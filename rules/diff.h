@@ -116,6 +116,9 @@ struct QuantityValues {
   std::optional<double> delta;  ///< new - old to 15 significant digits; absent with a side
 };
 QuantityValues ValuesOf(const DiffTables& tables, const DiffRecord& record, Quantity quantity);
+/// Every quantity of a record, in the order of Quantity (for writers: each side read once).
+std::array<QuantityValues, kQuantityCount> AllValuesOf(const DiffTables& tables,
+                                                       const DiffRecord& record);
 
 /// The value of field for record, or nullopt when a side lacks it.
 std::optional<double> DiffValue(const DiffTables& tables, const DiffRecord& record,

@@ -61,19 +61,22 @@ Cell Numeric(std::optional<double> value, bool integer) {
 std::array<Cell, kFieldCount> CellsOf(const DiffTables& tables, const DiffRecord& record) {
   std::array<Cell, kFieldCount> cells;
   cells[0] = {Cell::Kind::Text, 0, DiffStatusName(record.status), {}};
-  cells[1] = Numeric(DiffValue(tables, record, DiffField::OldRule), true);
-  cells[2] = Numeric(DiffValue(tables, record, DiffField::NewRule), true);
+  if (record.old_row != kNoRow) {
+    cells[1] = Numeric(static_cast<double>(tables.old_table.rule_number[record.old_row]), true);
+  }
+  if (record.new_row != kNoRow) {
+    cells[2] = Numeric(static_cast<double>(tables.new_table.rule_number[record.new_row]), true);
+  }
   const RuleTable& table = tables.TableOf(record);
   const Row row = tables.RowOf(record);
   cells[kPremise] = {Cell::Kind::Items, 0, {}, table.Premise(row)};
   cells[kConsequence] = {Cell::Kind::Items, 0, {}, table.Consequence(row)};
+  const auto all = AllValuesOf(tables, record);
   for (std::size_t q = 0; q < kQuantityCount; ++q) {
-    const auto quantity = static_cast<Quantity>(q);
-    const QuantityValues values = ValuesOf(tables, record, quantity);
-    const bool integer = IsCount(quantity);
-    cells[kFirstQuantity + 3 * q] = Numeric(values.old_value, integer);
-    cells[kFirstQuantity + 3 * q + 1] = Numeric(values.new_value, integer);
-    cells[kFirstQuantity + 3 * q + 2] = Numeric(values.delta, integer);
+    const bool integer = IsCount(static_cast<Quantity>(q));
+    cells[kFirstQuantity + 3 * q] = Numeric(all[q].old_value, integer);
+    cells[kFirstQuantity + 3 * q + 1] = Numeric(all[q].new_value, integer);
+    cells[kFirstQuantity + 3 * q + 2] = Numeric(all[q].delta, integer);
   }
   cells[kFieldCount - 2] = Numeric(DiffValue(tables, record, DiffField::ChangeP), false);
   cells[kFieldCount - 1] = Numeric(DiffValue(tables, record, DiffField::ChangePAdjusted), false);

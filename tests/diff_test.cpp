@@ -144,6 +144,14 @@ TEST(Diff, FieldsOfAChangedRule) {
   EXPECT_DOUBLE_EQ(*value("change_p"), *FisherTwoSidedP(8, 2, 10, 10));
   EXPECT_EQ(value("change_p"), value("change_p_adjusted"));  // a family of one
   EXPECT_EQ(value("premise_size"), 2);
+  // The writers read every quantity at once; the same values.
+  const auto all = AllValuesOf(tables, diff.records[0]);
+  for (std::size_t q = 0; q < kQuantityCount; ++q) {
+    const auto one = ValuesOf(tables, diff.records[0], static_cast<Quantity>(q));
+    EXPECT_EQ(all[q].old_value, one.old_value) << q;
+    EXPECT_EQ(all[q].new_value, one.new_value) << q;
+    EXPECT_EQ(all[q].delta, one.delta) << q;
+  }
 }
 
 TEST(Diff, ChangePIsAdjustedOverTheRulesInBothRuns) {
