@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -31,6 +32,19 @@ void ReportBadLines(const std::string& path, const std::vector<rules::BadLine>& 
   }
 }
 
+struct BothLogs {
+  rules::ParsedLog old_log;
+  rules::ParsedLog new_log;
+};
+
+/// The two files are read side by side: each is read and parsed on a thread of its own.
+BothLogs ReadBoth(const DiffOptions& options) {
+  auto reading_old = std::async(std::launch::async, ReadRules, std::cref(options.old_log),
+                                options.old_dataset_size);
+  rules::ParsedLog new_log = ReadRules(options.new_log, options.new_dataset_size);
+  return {reading_old.get(), std::move(new_log)};
+}
+
 void ReportDuplicates(const std::string& path, const std::vector<rules::DuplicateRule>& duplicates,
                       LineWriter& errors) {
   for (const auto& duplicate : duplicates) {
@@ -43,17 +57,14 @@ void ReportDuplicates(const std::string& path, const std::vector<rules::Duplicat
 }  // namespace
 
 Outcome RunDiffCommand(const DiffOptions& options, LineWriter& out, LineWriter& errors) {
-  rules::ParsedLog old_log;
-  rules::ParsedLog new_log;
+  std::optional<BothLogs> logs;
   try {
-    // The two files are read side by side: each is read and parsed on its own.
-    auto reading_old = std::async(std::launch::async, ReadRules, std::cref(options.old_log),
-                                  options.old_dataset_size);
-    new_log = ReadRules(options.new_log, options.new_dataset_size);
-    old_log = reading_old.get();
+    logs.emplace(ReadBoth(options));
   } catch (const LogReadError& error) {
     return {1, error.what()};
   }
+  const rules::ParsedLog& old_log = logs->old_log;
+  const rules::ParsedLog& new_log = logs->new_log;
   ReportBadLines(options.old_log, old_log.bad_lines, errors);
   ReportBadLines(options.new_log, new_log.bad_lines, errors);
   const rules::RuleTable& old_table = old_log.table;
