@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diff.h"
+#include "measures.h"
 #include "rule_query.h"
 #include "rule_writers.h"
 
@@ -44,7 +45,10 @@ struct Options {
   /// the dataset size, when given, overrides an "Instances: N" line.
   rules::RuleQuery query;
   rules::Format format = rules::Format::Text;  ///< rules and items
-  DiffOptions diff;                            ///< diff
+  /// rules: the measures written after the miner's fields (--measures), in registry order.
+  std::vector<rules::CountMeasure> measures;
+  bool info = false;  ///< rules: print what the log gives (--info) instead of the rules
+  DiffOptions diff;   ///< diff
 };
 
 /// A command line that cannot run. The message goes to standard error, then the usage line

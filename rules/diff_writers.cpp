@@ -167,8 +167,8 @@ void WriteJson(Output& out, const DiffTables& tables, const RuleDiff& diff,
           text.append("null");
           break;
         case Cell::Kind::Number:
-          if (!std::isfinite(cell.number)) {
-            text.append("null");  // JSON has no infinity
+          if (std::isinf(cell.number)) {  // JSON has no infinity: written as the rules write it
+            text.append(cell.number > 0 ? "\"inf\"" : "\"-inf\"");
             break;
           }
           [[fallthrough]];

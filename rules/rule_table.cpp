@@ -16,6 +16,20 @@ std::string_view MeasureName(Measure measure) {
   return "";
 }
 
+std::string_view SizeFromName(SizeFrom from) {
+  switch (from) {
+    case SizeFrom::None:
+      return "none";
+    case SizeFrom::Given:
+      return "given";
+    case SizeFrom::Instances:
+      return "instances";
+    case SizeFrom::Implied:
+      return "implied";
+  }
+  return "";
+}
+
 std::span<const ItemId> RuleTable::Premise(Row row) const {
   const std::size_t at = 2 * std::size_t{row};
   return {items.data() + item_offset[at], items.data() + item_offset[at + 1]};

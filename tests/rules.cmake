@@ -8,6 +8,8 @@ add_executable(rules_tests
   rule_query_test.cpp
   rule_writers_test.cpp
   significance_test.cpp
+  measures_test.cpp
+  consequence_counts_test.cpp
   diff_test.cpp
   diff_writers_test.cpp
 )
