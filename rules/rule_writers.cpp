@@ -24,6 +24,7 @@ class Output {
     if (!text_.empty()) sink_(text_);
   }
 
+  std::string& Text() { return text_; }
   void Add(std::string_view text) { text_.append(text); }
   void Add(char c) { text_.push_back(c); }
   void Pad(std::size_t count) { text_.append(count, ' '); }
@@ -186,40 +187,12 @@ void AppendPlain(std::string& out, const RuleTable& table, const Value& value) {
 
 // --- CSV and TSV ------------------------------------------------------------------------------
 
-/// RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
 void AddCsvField(Output& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out.Add(field);
-    return;
-  }
-  out.Add('"');
-  for (const char c : field) {
-    if (c == '"') out.Add('"');
-    out.Add(c);
-  }
-  out.Add('"');
+  AppendCsvField(out.Text(), field);
 }
 
-/// Tabs, line breaks and backslashes inside a TSV field are written \t, \n, \r and \\.
 void AddTsvField(Output& out, std::string_view field) {
-  for (const char c : field) {
-    switch (c) {
-      case '\t':
-        out.Add("\\t");
-        break;
-      case '\n':
-        out.Add("\\n");
-        break;
-      case '\r':
-        out.Add("\\r");
-        break;
-      case '\\':
-        out.Add("\\\\");
-        break;
-      default:
-        out.Add(c);
-    }
-  }
+  AppendTsvField(out.Text(), field);
 }
 
 void WriteDelimited(Output& out, const RuleTable& table, const Fields& values, Format format,
@@ -276,31 +249,8 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
   return length;
 }
 
-/// A JSON string. JSON carries Unicode text only, so a byte that is not part of valid UTF-8
-/// is written as U+FFFD (its UTF-8 bytes, which read back as themselves).
 void AddJsonString(Output& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.Add('"');
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      const std::size_t length = Utf8Length(text, i);
-      out.Add(length ? text.substr(i, length) : std::string_view("\xEF\xBF\xBD"));
-      i += length ? length : 1;
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      out.Add('\\');
-      out.Add(static_cast<char>(c));
-    } else if (c < 0x20) {
-      const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-      out.Add(std::string_view(escaped, sizeof escaped));
-    } else {
-      out.Add(static_cast<char>(c));
-    }
-    ++i;
-  }
-  out.Add('"');
+  AppendJsonString(out.Text(), text);
 }
 
 void AddJsonValue(Output& out, const RuleTable& table, const Value& value, std::string& scratch) {
@@ -454,6 +404,65 @@ const std::vector<std::string_view>& RuleFieldNames() {
 const std::vector<std::string_view>& ItemFieldNames() {
   static const std::vector<std::string_view> names{"item", "premise", "consequence", "rules"};
   return names;
+}
+
+void AppendCsvField(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(field);
+    return;
+  }
+  out.push_back('"');
+  for (const char c : field) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+void AppendTsvField(std::string& out, std::string_view field) {
+  for (const char c : field) {
+    switch (c) {
+      case '\t':
+        out.append("\\t");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const std::size_t length = Utf8Length(text, i);
+      out.append(length ? text.substr(i, length) : std::string_view("\xEF\xBF\xBD"));
+      i += length ? length : 1;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x20) {
+      const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+      out.append(escaped, sizeof escaped);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+    ++i;
+  }
+  out.push_back('"');
 }
 
 std::string FormatNumber(double value) {

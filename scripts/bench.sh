@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release into build-bench/ and runs them: the engine suite, the rule
-# records suite, the window benchmark, and `quorvel-cli metadata`, `rules` and `items` side by
-# side with `LC_ALL=C wc -w` on million-rule logs, and `rules --top 10` on million-rule files
-# of every rule format Quorvel reads.
+# records suite, the window benchmark, and `quorvel-cli metadata`, `rules`, `items` and `diff`
+# side by side with `LC_ALL=C wc -w` on million-rule logs, and `rules --top 10` on million-rule
+# files of every rule format Quorvel reads.
 # Ends with a table of every target's ratio. Raw outputs go to build-bench/bench-results/; the
 # summary also goes to bench/RESULTS.md, with the date and the command that made it.
 #
@@ -217,6 +217,28 @@ for ((i = 1; i <= runs; i++)); do
   echo "run $i done"
 done
 log6_lift_bytes=$(stat -c %s "$log6_lift")
+
+# --- diff of two runs against wc -w of both files ------------------------------------------------
+# The confidence-ranked and the lift-ranked log of one generator seed: rules gained, lost and
+# changed (about an eighth of the rules are in both).
+echo "== quorvel-cli diff of the two 10^6 logs vs LC_ALL=C wc -w of both, $runs alternating runs =="
+rm -f "$results"/diff_*.txt
+diff_cases=(
+  "text|diff"
+  "csv|diff --format csv"
+)
+for ((i = 1; i <= runs; i++)); do
+  measure "$results/diff_wc.txt" env LC_ALL=C wc -w "$log6" "$log6_lift"
+  for entry in "${diff_cases[@]}"; do
+    # The summary (and the duplicates quorvel-genlog's logs hold) go to standard error.
+    # shellcheck disable=SC2086  # the command's words
+    measure "$results/diff_${entry%%|*}.txt" sh -c 'exec "$@" 2>/dev/null' sh \
+      "$cli" ${entry#*|} "$log6" "$log6_lift"
+  done
+  echo "run $i: wc $(tail -1 "$results/diff_wc.txt" | cut -d' ' -f1) s," \
+    "diff $(tail -1 "$results/diff_text.txt" | cut -d' ' -f1) s," \
+    "diff --format csv $(tail -1 "$results/diff_csv.txt" | cut -d' ' -f1) s"
+done
 log6_bytes=$(stat -c %s "$log6")
 log5_bytes=$(stat -c %s "$log5")
 
@@ -345,6 +367,17 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
   done
   r=$(ratio "$((peak_kb * 1024))" "$log6_lift_bytes")
   row "cli rules measures peak RSS / file size, lift" "$r" 3
+  wc_both=$(median "$results/diff_wc.txt" 1)
+  both_bytes=$((log6_bytes + log6_lift_bytes))
+  peak_kb=0
+  for entry in "${diff_cases[@]}"; do
+    name="${entry%%|*}"
+    r=$(ratio "$(median "$results/diff_$name.txt" 1)" "$wc_both")
+    row "cli ${entry#*|} / wc -w of both, 10^6 conf+lift" "$r" 3
+    kb=$(maximum "$results/diff_$name.txt" 3)
+    ((kb > peak_kb)) && peak_kb=$kb
+  done
+  r=$(ratio "$((peak_kb * 1024))" "$both_bytes"); row "cli diff peak RSS / both files' size" "$r" 3
   if ((!skip_formats)); then
     for format in "${formats[@]}"; do
       path="$logs/genformats-$format-1000000-s1.txt"

@@ -14,6 +14,7 @@ add_executable(cli_tests
   cli_arguments_test.cpp
   cli_test.cpp
   cli_rules_test.cpp
+  cli_diff_test.cpp
 )
 target_link_libraries(cli_tests PRIVATE quorvel_cli_core GTest::gtest_main)
 target_compile_definitions(cli_tests PRIVATE

@@ -11,6 +11,8 @@ add_executable(rules_tests
   measures_test.cpp
   consequence_counts_test.cpp
   rule_formats_test.cpp
+  diff_test.cpp
+  diff_writers_test.cpp
 )
 target_link_libraries(rules_tests PRIVATE quorvel_rules nlohmann_json::nlohmann_json
                                           ${CSV_LIBRARY} GTest::gtest_main)
