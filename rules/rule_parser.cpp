@@ -76,13 +76,20 @@ class LineParser {
   /// adds nothing.
   std::optional<std::string> Parse(std::string_view line, std::int64_t line_number);
 
+  /// Adds the known names of a rule line (see KnownNameFinder); every rule line of the log goes
+  /// through here before the first Parse.
+  void CollectNames(std::string_view line);
+
  private:
+  /// The text of tokens first .. anchor up to the anchor's "=".
+  std::string_view NameText(std::size_t first, std::size_t anchor) const;
   void Split(std::string_view line);
   /// Appends the items of tokens [begin, end) to the table's item list.
   void AddItems(std::size_t begin, std::size_t end);
   std::optional<std::string> ReadMeasures(std::size_t begin);
 
   RuleTable& table_;
+  KnownNames names_;
   std::vector<std::string_view> tokens_;
   double measures_[kMeasureCount]{};
   std::int64_t lev_count_ = 0;
@@ -101,17 +108,34 @@ void LineParser::Split(std::string_view line) {
   }
 }
 
+std::string_view LineParser::NameText(std::size_t first, std::size_t anchor) const {
+  const char* begin = tokens_[first].data();
+  const char* end = tokens_[anchor].data() + AnchorName(tokens_[anchor]).size();
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+void LineParser::CollectNames(std::string_view line) {
+  Split(line);
+  KnownNameFinder finder;
+  for (std::size_t i = 0; i < tokens_.size(); ++i) {
+    finder.Add(i, PieceKindOf(tokens_[i], true),
+               [&](std::size_t first, std::size_t anchor) { names_.Add(NameText(first, anchor)); });
+  }
+}
+
 void LineParser::AddItems(std::size_t begin, std::size_t end) {
-  // Every token of a side is an item or a piece of one; the grouping is the metadata run's.
+  // The grouping is the metadata run's: an item's name is its text on the line.
   ItemGrouper grouper;
   const auto item = [&](std::size_t first, std::size_t last) {
     const char* text = tokens_[first].data();
     const char* text_end = tokens_[last].data() + tokens_[last].size();
     table_.items.push_back(table_.Intern({text, static_cast<std::size_t>(text_end - text)}));
   };
-  for (std::size_t i = begin; i < end; ++i) {
-    grouper.Add(i, PieceKindOf(tokens_[i], /*selected_item=*/true), item);
-  }
+  const auto known = [&](std::size_t first, std::size_t anchor) {
+    return names_.Contains(NameText(first, anchor));
+  };
+  for (std::size_t i = begin; i < end; ++i)
+    grouper.Add(i, PieceKindOf(tokens_[i], true), item, known);
   grouper.Finish(item);
 }
 
@@ -126,6 +150,8 @@ std::optional<std::string> LineParser::ReadMeasures(std::size_t begin) {
       after_mark = true;
       t.remove_prefix(1);
     }
+    // "[4]>" closes the brackets of a ranked lev: the count is 4 all the same.
+    if (t.size() >= 3 && t.ends_with("]>")) t.remove_suffix(1);
     if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
       if (const auto n = ParseInteger(t.substr(1, t.size() - 2))) lev_count_ = *n;
       continue;
@@ -239,6 +265,10 @@ ParsedLog ParseRuleLog(std::string_view text, const ParseOptions& options) {
 
   std::optional<std::int64_t> instances;
   LineParser parser(table);
+  // The known names of all rule lines come first: a line's items may depend on a later line.
+  ForEachLine(text, [&](std::string_view line, std::int64_t) {
+    if (HoldsArrow(line)) parser.CollectNames(line);
+  });
   ForEachLine(text, [&](std::string_view line, std::int64_t number) {
     if (!HoldsArrow(line)) {
       if (!instances) instances = InstancesOf(line);

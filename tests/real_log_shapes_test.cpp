@@ -106,7 +106,7 @@ const std::array<ShapeCase, 7> kShapes = {{
      "=1"},
     {"names with blanks",
      "bread and cake=t baking needs=t x y 50 ==> frozen  foods=t 40    conf:(0.8)",
-     {"bread and cake=t", "baking needs=t", "x", "y"},
+     {"bread and cake=t", "baking needs=t x y"},
      {"frozen  foods=t", "conf:(0.8)"},
      "bread and cake=t",
      "frozen  foods=t",

@@ -74,7 +74,7 @@ TEST_F(StageCommandsTest, SelectionsReadTheOutputPane) {
 }
 
 TEST_F(StageCommandsTest, UnsortedCountsAddUpFromPressToPress) {
-  ws.memo_result.SetText("&0\r\na\r\nb\r\na");
+  ws.memo_result.SetText("&0\r\na\r\nb\r\na\r\n=>");
   stage::SelectPremises(ws);
   ResetWorkTables(ws.tables);
   stage::SelectPremises(ws);

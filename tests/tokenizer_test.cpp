@@ -66,17 +66,6 @@ TEST(TokenClasses, TellTokensApartByTheirFixedPositions) {
   EXPECT_FALSE(IsConfidenceToken("conf:"));
 }
 
-// The items of a side's text as a rule-record reader takes them: names with blanks joined, the
-// consequence side ended by its first measure.
-TEST(TokenClasses, ItemsOfSide) {
-  using Items = std::vector<std::string_view>;
-  EXPECT_EQ(ItemsOfSide("bread and cake=t baking needs=t x y 50", false),
-            (Items{"bread and cake=t", "baking needs=t", "x", "y"}));
-  EXPECT_EQ(ItemsOfSide("frozen  foods=t &#3=1 4th=1 40    conf:(0.8) < lift:(1.2)> x=y", true),
-            (Items{"frozen  foods=t", "&#3=1", "4th=1"}));
-  EXPECT_EQ(ItemsOfSide("<conf:(1)> a=b", true), Items{});
-  EXPECT_EQ(ItemsOfSide("", false), Items{});
-}
 
 // The two-rule example through the premise pass and the consequence pass.
 class TwoRulesTest : public ::testing::Test {
