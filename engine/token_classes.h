@@ -17,6 +17,7 @@
 //     one item each (see ItemGrouper, which tells them apart by the known names).
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,12 @@ inline bool IsRuleMarker(std::string_view t) {
 
 inline bool IsArrowToken(std::string_view t) {
   return !t.empty() && t[0] == '=';
+}
+
+/// A token that ends the premise side of a rule line: "=" first and ">" last (==>, =>). A line
+/// without one holds no items.
+inline bool IsRuleArrow(std::string_view t) {
+  return t.size() >= 2 && t.front() == '=' && t.back() == '>';
 }
 
 inline bool HoldsEquals(std::string_view t) {
@@ -94,15 +101,34 @@ class KnownNames {
   std::unordered_set<std::string, Hash, std::equal_to<>> names_;
 };
 
-/// A token that ends the premise side of a rule line: "=" first and ">" last (==>, =>). A line
-/// without one holds no items.
-inline bool IsRuleArrow(std::string_view t) {
-  return t.size() >= 2 && t.front() == '=' && t.back() == '>';
-}
-
 /// The name of an item token that holds "=": its text before the first "=".
 inline std::string_view AnchorName(std::string_view anchor) {
   return anchor.substr(0, anchor.find('='));
+}
+
+/// The classes of a token as bits, taken once for every text the pool interns (TextPool::Bits).
+namespace token_bits {
+inline constexpr std::uint8_t kRuleMarker = 1;      ///< IsRuleMarker
+inline constexpr std::uint8_t kArrow = 2;           ///< IsArrowToken
+inline constexpr std::uint8_t kRuleArrow = 4;       ///< IsRuleArrow
+inline constexpr std::uint8_t kItem = 8;            ///< IsItemToken
+inline constexpr std::uint8_t kMetric = 16;         ///< IsMetricToken
+inline constexpr std::uint8_t kEquals = 32;         ///< HoldsEquals
+inline constexpr std::uint8_t kItemCharFirst = 64;  ///< IsItemChar of the first character
+}  // namespace token_bits
+
+inline std::uint8_t TokenBitsOf(std::string_view t) {
+  using namespace token_bits;
+  if (t.empty()) return 0;
+  std::uint8_t bits = 0;
+  if (IsRuleMarker(t)) bits |= kRuleMarker;
+  if (IsArrowToken(t)) bits |= kArrow;
+  if (IsRuleArrow(t)) bits |= kRuleArrow;
+  if (IsItemToken(t)) bits |= kItem;
+  if (IsMetricToken(t)) bits |= kMetric;
+  if (HoldsEquals(t)) bits |= kEquals;
+  if (IsItemChar(t[0])) bits |= kItemCharFirst;
+  return bits;
 }
 
 /// How a token takes part in the items of its side.
@@ -118,6 +144,14 @@ inline PieceKind PieceKindOf(std::string_view token, bool selectable) {
   if (token.empty()) return PieceKind::Empty;
   if (!selectable || !IsItemToken(token) || IsMetricToken(token)) return PieceKind::Other;
   return HoldsEquals(token) ? PieceKind::Anchor : PieceKind::Word;
+}
+
+/// PieceKindOf by the bits of a token (see TokenBitsOf).
+inline PieceKind PieceKindOfBits(std::uint8_t bits, bool empty, bool selectable) {
+  using namespace token_bits;
+  if (empty) return PieceKind::Empty;
+  if (!selectable || (bits & (kItem | kMetric)) != kItem) return PieceKind::Other;
+  return bits & kEquals ? PieceKind::Anchor : PieceKind::Word;
 }
 
 /// The text of the tokens token(first) .. token(last) joined by single blanks, empty ones

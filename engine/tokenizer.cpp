@@ -126,12 +126,13 @@ KnownNames FindNames(Workspace& ws, std::size_t n, IdAt&& id_at) {
   for (std::size_t i = 0; i < n; ++i) {
     ws.CheckStop();
     const TextId id = id_at(i);
-    const std::string_view t = pool.View(id);
-    if (IsRuleMarker(t)) end_segment();
-    if (IsRuleArrow(t)) arrow = true;
-    finder.Add(i, PieceKindOf(t, true), [&](std::size_t first, std::size_t anchor) {
-      if (first != anchor || !is_named(id)) segment.push_back({first, anchor});
-    });
+    const std::uint8_t bits = pool.Bits(id);
+    if (bits & token_bits::kRuleMarker) end_segment();
+    if (bits & token_bits::kRuleArrow) arrow = true;
+    finder.Add(i, PieceKindOfBits(bits, id == TextPool::kEmptyText, true),
+               [&](std::size_t first, std::size_t anchor) {
+                 if (first != anchor || !is_named(id)) segment.push_back({first, anchor});
+               });
   }
   end_segment();
   return names;
@@ -196,19 +197,19 @@ void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownL
   for (std::size_t i = 0; i < n; ++i) {
     ws.CheckStop();
     const TextId id = LineId(ws, source, i, known);
-    const std::string_view t = pool.View(id);
-    const bool marker = IsRuleMarker(t);
-    if (IsArrowToken(t))
+    const std::uint8_t bits = pool.Bits(id);
+    const bool marker = bits & token_bits::kRuleMarker;
+    if (bits & token_bits::kArrow)
       on = !premise;
     else if (marker)
       on = premise;
-    const PieceKind kind = PieceKindOf(t, on);
+    const PieceKind kind = PieceKindOfBits(bits, id == TextPool::kEmptyText, on);
     // A measure joins no item. It is kept as a side-list entry of its own when the side takes it:
     // the consequence side when it begins like the items of the plain format (conf:(0.9) does,
     // <conf:(0.9)> does not), ending the consequence items; the premise side as any item token.
     bool measure_kept = false;
-    if (on && IsMetricToken(t)) {
-      measure_kept = premise ? IsItemToken(t) : IsItemChar(t[0]);
+    if (on && (bits & token_bits::kMetric)) {
+      measure_kept = bits & (premise ? token_bits::kItem : token_bits::kItemCharFirst);
       if (!premise) on = false;
     }
     grouper.Add(i, kind, store_item, is_known);
@@ -218,7 +219,7 @@ void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownL
       list.Set(k++, id);
       in_rule = true;
     }
-    if (IsRuleArrow(t)) arrow = true;
+    if (bits & token_bits::kRuleArrow) arrow = true;
   }
   grouper.Finish(store_item);
   end_segment();

@@ -56,6 +56,17 @@ TEST(TokenClasses, TellTokensApartByTheirFixedPositions) {
     EXPECT_TRUE(IsMetricToken(t)) << t;
   for (const char* t : {"[0]", "<:(1)", ":(", "lift:", "lift1:(2)", "<<lift:(2)", "l-v:(1)", "<"})
     EXPECT_FALSE(IsMetricToken(t)) << t;
+  for (const char* t : {"==>", "=>", "=x>"}) EXPECT_TRUE(IsRuleArrow(t)) << t;
+  for (const char* t : {"=", ">", "==", "=>x", "a=>", "=== Run"}) EXPECT_FALSE(IsRuleArrow(t)) << t;
+  // The bits the pool keeps for a text are the classes above.
+  for (const char* t : {"&0", "==>", "=x", "a=x", "conf:(1)", "<lift:(2)>", "[4]>", "87", ""}) {
+    const std::uint8_t bits = TokenBitsOf(t);
+    EXPECT_EQ(bool(bits & token_bits::kRuleMarker), IsRuleMarker(t)) << t;
+    EXPECT_EQ(bool(bits & token_bits::kArrow), IsArrowToken(t)) << t;
+    EXPECT_EQ(bool(bits & token_bits::kRuleArrow), IsRuleArrow(t)) << t;
+    EXPECT_EQ(bool(bits & token_bits::kItem), IsItemToken(t)) << t;
+    EXPECT_EQ(bool(bits & token_bits::kMetric), IsMetricToken(t)) << t;
+  }
   EXPECT_TRUE(IsSupportCountToken("4"));
   EXPECT_TRUE(IsSupportCountToken("134"));
   EXPECT_TRUE(IsSupportCountToken("12345.6"));
@@ -65,7 +76,6 @@ TEST(TokenClasses, TellTokensApartByTheirFixedPositions) {
   EXPECT_FALSE(IsConfidenceToken("con:(0.5)"));
   EXPECT_FALSE(IsConfidenceToken("conf:"));
 }
-
 
 // The two-rule example through the premise pass and the consequence pass.
 class TwoRulesTest : public ::testing::Test {
