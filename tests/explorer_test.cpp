@@ -138,9 +138,8 @@ class ExplorerTest : public QObject {
     QVERIFY(WaitIdle(window));
 
     rules::ParsedLog parsed = Parse(log);
-    parsed.table.dataset_size = 1000;
     const std::vector<rules::Row> expected =
-        rules::SelectRows(parsed.table, window.CurrentRequest().Filter());
+        rules::SelectRows(parsed.table, window.CurrentRequest().filter, 1000);
     QVERIFY(!expected.empty());
     QVERIFY(expected.size() < 300);
     QCOMPARE(ShownRows(window), expected);

@@ -7,6 +7,7 @@ add_executable(rules_tests
   rule_parser_test.cpp
   rule_query_test.cpp
   rule_writers_test.cpp
+  significance_test.cpp
 )
 target_link_libraries(rules_tests PRIVATE quorvel_rules nlohmann_json::nlohmann_json
                                           ${CSV_LIBRARY} GTest::gtest_main)

@@ -184,19 +184,20 @@ void ExplorerWindow::ConnectFilterBar() {
   connect(ui_->chk_redundant, &QCheckBox::toggled, this, &ExplorerWindow::ScheduleView);
 }
 
-ViewRequest ExplorerWindow::CurrentRequest() const {
-  ViewRequest request;
-  request.has = ItemList(ui_->edt_have);
-  request.exclude = ItemList(ui_->edt_exclude);
-  request.side = std::array{rules::Side::Both, rules::Side::Premise,
-                            rules::Side::Consequence}[std::max(ui_->cmb_side->currentIndex(), 0)];
-  request.match = std::array{rules::Match::Any, rules::Match::All, rules::Match::Only,
-                             rules::Match::Partial}[std::max(ui_->cmb_match->currentIndex(), 0)];
+rules::RuleQuery ExplorerWindow::CurrentRequest() const {
+  rules::RuleQuery request;
+  rules::RuleFilter& filter = request.filter;
+  filter.has = ItemList(ui_->edt_have);
+  filter.exclude = ItemList(ui_->edt_exclude);
+  filter.side = std::array{rules::Side::Both, rules::Side::Premise,
+                           rules::Side::Consequence}[std::max(ui_->cmb_side->currentIndex(), 0)];
+  filter.match = std::array{rules::Match::Any, rules::Match::All, rules::Match::Only,
+                            rules::Match::Partial}[std::max(ui_->cmb_match->currentIndex(), 0)];
   for (const BoundFields& bound : Bounds(*ui_)) {
-    if (const auto value = FieldNumber(bound.min)) request.min.emplace_back(bound.key, *value);
-    if (const auto value = FieldNumber(bound.max)) request.max.emplace_back(bound.key, *value);
+    if (const auto value = FieldNumber(bound.min)) filter.min.push_back({bound.key, *value});
+    if (const auto value = FieldNumber(bound.max)) filter.max.push_back({bound.key, *value});
   }
-  request.prune_redundant = ui_->chk_redundant->isChecked();
+  filter.prune_redundant = ui_->chk_redundant->isChecked();
   const QString dataset = ui_->edt_dataset->text().trimmed();
   bool ok = false;
   const qlonglong size = dataset.toLongLong(&ok);
@@ -205,10 +206,10 @@ ViewRequest ExplorerWindow::CurrentRequest() const {
                                       : QStringLiteral("QLineEdit { background: #ffd8d8; }"));
   if (ok && size > 0) request.dataset_size = size;
   if (sort_column_) {
-    request.sort_key = RuleTableModel::KeyOf(*sort_column_);
+    request.sort = RuleTableModel::KeyOf(*sort_column_);
     request.ascending = sort_order_ == Qt::AscendingOrder;
   }
-  request.top = static_cast<std::size_t>(ui_->spin_top->value());
+  if (ui_->spin_top->value() > 0) request.top = static_cast<std::size_t>(ui_->spin_top->value());
   return request;
 }
 
@@ -291,7 +292,7 @@ void ExplorerWindow::PrepareOrders(quint64 generation, const std::shared_ptr<Wor
   }
 }
 
-void ExplorerWindow::BuildAndShow(quint64 generation, const ViewRequest& request,
+void ExplorerWindow::BuildAndShow(quint64 generation, const rules::RuleQuery& request,
                                   WorkerState& state, const std::atomic<quint64>& latest) {
   std::shared_ptr<const RuleView> shown;
   if (latest.load() == generation && state.builder) {

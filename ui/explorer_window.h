@@ -58,7 +58,7 @@ class ExplorerWindow : public QMainWindow {
   /// True while the pane is read or a job of the worker has not reported back.
   bool IsBusy() const;
   /// The filter bar's and the header's settings as a request.
-  ViewRequest CurrentRequest() const;
+  rules::RuleQuery CurrentRequest() const;
 
   RuleTableModel* model() const { return model_; }
   QTableView* table() const;
@@ -90,7 +90,7 @@ class ExplorerWindow : public QMainWindow {
   void Parse();
   void JobEnded();
   /// Runs on the worker: builds the view of request and hands it to ShowView.
-  void BuildAndShow(quint64 generation, const ViewRequest& request, WorkerState& state,
+  void BuildAndShow(quint64 generation, const rules::RuleQuery& request, WorkerState& state,
                     const std::atomic<quint64>& latest);
   /// Queues jobs that sort the table by each column ahead of a header click.
   void PrepareOrders(quint64 generation, const std::shared_ptr<WorkerState>& state,
