@@ -16,6 +16,7 @@
 //   - names and values may hold blanks: "bread and cake=t" and "credit_history=existing paid" are
 //     one item each (see ItemGrouper, which tells them apart by the known names).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -142,8 +143,12 @@ enum class PieceKind : unsigned char {
 /// The kind of a token where the side takes items (selectable), Other elsewhere.
 inline PieceKind PieceKindOf(std::string_view token, bool selectable) {
   if (token.empty()) return PieceKind::Empty;
-  if (!selectable || !IsItemToken(token) || IsMetricToken(token)) return PieceKind::Other;
-  return HoldsEquals(token) ? PieceKind::Anchor : PieceKind::Word;
+  if (!selectable) return PieceKind::Other;
+  // One look for "=" serves both tests; tokens are short, a plain loop beats a call.
+  const bool equals = std::find(token.begin(), token.end(), '=') != token.end();
+  if (!IsItemChar(token[0]) && (token[0] == '=' || !equals)) return PieceKind::Other;
+  if (IsMetricToken(token)) return PieceKind::Other;
+  return equals ? PieceKind::Anchor : PieceKind::Word;
 }
 
 /// PieceKindOf by the bits of a token (see TokenBitsOf).

@@ -84,7 +84,7 @@ class LineParser {
   /// ranges of its sides.
   struct WaitingRow {
     std::size_t row;
-    std::string_view line;
+    std::string_view line;  ///< up to the rule count
     std::size_t premise_begin, premise_end, consequence_begin, consequence_end;
   };
 
@@ -304,8 +304,13 @@ std::optional<std::string> LineParser::ParseRow(std::string_view line, std::int6
     if (premise_items == items_.size())
       table_.item_offset.push_back(static_cast<std::uint32_t>(table_.items.size()));
   } else {
+    // The line up to the rule count: the measures after it hold no items.
+    const std::string_view count_token = tokens_[measures_at - 1];
+    const std::string_view to_count(
+        line.data(),
+        static_cast<std::size_t>(count_token.data() + count_token.size() - line.data()));
     waiting_.push_back(
-        {table_.size(), line, premise_begin, arrow_at - 1, arrow_at + 1, measures_at - 1});
+        {table_.size(), to_count, premise_begin, arrow_at - 1, arrow_at + 1, measures_at - 1});
     table_.item_offset.push_back(static_cast<std::uint32_t>(table_.items.size()));
   }
   table_.item_offset.push_back(static_cast<std::uint32_t>(table_.items.size()));
