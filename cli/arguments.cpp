@@ -29,9 +29,11 @@ constexpr std::array<CommandInfo, 6> kCommands{{
      "rules [LOG] [--dataset-size N] [--sort KEY] [--ascending] [--top N] [--has ITEM]... "
      "[--exclude ITEM]... [--side prem|cons|both] [--match any|all|only|partial] "
      "[--min KEY=VALUE]... [--max KEY=VALUE]... [--prune-redundant] "
-     "[--format text|csv|tsv|json]"},
+     "[--measures LIST|all] [--adjust none|bonferroni|holm|bh] [--significant ALPHA] [--info] "
+     "[--format text|csv|tsv|json] [--input-format NAME] [--item-names FILE]"},
     {Command::Items, "items",
-     "items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json]"},
+     "items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json] "
+     "[--input-format NAME] [--item-names FILE]"},
 }};
 
 const CommandInfo* FindCommand(std::string_view name) {
@@ -58,6 +60,7 @@ struct RawArguments {
   bool index = false;
   bool ascending = false;
   bool prune_redundant = false;
+  bool info = false;
   std::string item;
   std::string log = "-";
   std::string side;
@@ -67,8 +70,20 @@ struct RawArguments {
   std::string top;
   std::string match;
   std::string format;
+  std::string measures;
+  std::string adjust;
+  std::string significant;
   std::vector<std::string> has, exclude, min, max;
+  // The rule file.
+  std::string input_format;
+  std::string item_names;
 };
+
+/// The options that say how to read a rule file.
+void DescribeRuleFile(CLI::App& app, RawArguments& raw) {
+  app.add_option("--input-format", raw.input_format);
+  app.add_option("--item-names", raw.item_names);
+}
 
 /// The options and positionals of command, bound to raw.
 void Describe(CLI::App& app, Command command, RawArguments& raw) {
@@ -106,12 +121,18 @@ void Describe(CLI::App& app, Command command, RawArguments& raw) {
       list("--min", raw.min);
       list("--max", raw.max);
       app.add_flag("--prune-redundant", raw.prune_redundant);
+      value("--measures", raw.measures);
+      value("--adjust", raw.adjust);
+      value("--significant", raw.significant);
+      app.add_flag("--info", raw.info);
       value("--format", raw.format);
+      DescribeRuleFile(app, raw);
       break;
     case Command::Items:
       value("--side", raw.side);
       value("--top", raw.top);
       value("--format", raw.format);
+      DescribeRuleFile(app, raw);
       break;
     default:
       break;
@@ -262,6 +283,23 @@ class RecordOptionReader {
       if (!format) return Invalid(raw_.format, "--format", {"text", "csv", "tsv", "json"});
       out.format = *format;
     }
+    if (auto error = ReadRuleFileOptions(out)) return error;
+    if (Given("--measures")) {
+      if (auto error = ReadMeasures(out.measures)) return error;
+    }
+    if (Given("--adjust")) {
+      const auto adjust = rules::AdjustFromName(raw_.adjust);
+      if (!adjust) return Invalid(raw_.adjust, "--adjust", {"none", "bonferroni", "holm", "bh"});
+      out.query.adjust = *adjust;
+    }
+    if (Given("--significant")) {
+      const auto alpha = ParseNumber<double>(raw_.significant);
+      if (!alpha || !(*alpha >= 0 && *alpha <= 1)) {
+        return Invalid(raw_.significant, "--significant", {"a probability from 0 to 1"});
+      }
+      out.query.filter.max.push_back({rules::Key::FisherPAdjusted, *alpha});
+    }
+    out.info = raw_.info;
     out.query.ascending = raw_.ascending;
     out.query.filter.prune_redundant = raw_.prune_redundant;
     out.query.filter.has = raw_.has;
@@ -279,6 +317,51 @@ class RecordOptionReader {
   ArgumentError Invalid(const std::string& value, const std::string& option,
                         const std::vector<std::string_view>& expected) const {
     return InvalidValue(value, option, expected, command_);
+  }
+
+  std::optional<ArgumentError> ReadRuleFileOptions(Options& out) const {
+    if (Given("--input-format")) {
+      out.input_format = rules::InputFormatFromName(raw_.input_format);
+      if (!out.input_format) {
+        std::vector<std::string_view> names;
+        for (const auto format : rules::InputFormats()) {
+          names.push_back(rules::InputFormatName(format));
+        }
+        return Invalid(raw_.input_format, "--input-format", names);
+      }
+    }
+    if (Given("--item-names")) {
+      if (raw_.item_names.empty()) return Invalid(raw_.item_names, "--item-names", {"a file"});
+      out.item_names = raw_.item_names;
+    }
+    return std::nullopt;
+  }
+
+  /// "all" or a comma list of the added measures' names; kept in the registry's order.
+  std::optional<ArgumentError> ReadMeasures(std::vector<rules::CountMeasure>& measures) const {
+    const std::vector<rules::CountMeasure> added = rules::AddedMeasures();
+    if (raw_.measures == "all") {
+      measures = added;
+      return std::nullopt;
+    }
+    std::vector<std::string_view> names{"all"};
+    for (const auto measure : added) names.push_back(rules::InfoOf(measure).name);
+    std::vector<bool> chosen(rules::kCountMeasureCount);
+    std::string_view list = raw_.measures;
+    do {
+      const std::size_t comma = list.find(',');
+      const std::string_view name = list.substr(0, comma);
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+      const auto measure = rules::CountMeasureFromName(name);
+      if (!measure || std::find(added.begin(), added.end(), *measure) == added.end()) {
+        return Invalid(std::string(name), "--measures", names);
+      }
+      chosen[static_cast<std::size_t>(*measure)] = true;
+    } while (!list.empty());
+    for (const auto measure : added) {
+      if (chosen[static_cast<std::size_t>(measure)]) measures.push_back(measure);
+    }
+    return std::nullopt;
   }
 
   /// KEY=VALUE pairs.
@@ -403,12 +486,14 @@ Commands:
   rules [LOG] [OPTIONS]
       Read every line holding "==>" as a rule record (other lines are skipped; lines that
       hold "==>" but are not rules are reported on standard error) and print the records.
+      LOG may also be a rule file of SPMF, R arules, mlxtend (CSV or JSON), Spark FPGrowth
+      (JSON lines), efficient-apriori or Quorvel's own JSON, detected from its content.
       --dataset-size N     the number of rows mined, for support and coverage (default:
                            the log's "Instances: N" line)
       --sort KEY           descending (ascending for rule); equal keys keep log order and
                            absent values go last. KEY: rule, conf, lift, lev, conv, count,
                            premise_count, support, coverage, premise_size,
-                           consequence_size
+                           consequence_size, or any measure of --measures
       --ascending          sort ascending
       --top N              keep the first N rules
       --has ITEM           keep rules holding ITEM on the chosen side; repeatable
@@ -423,11 +508,40 @@ Commands:
       --prune-redundant    drop a rule when the log holds a rule with the same
                            consequence, a proper subset of its premise and a confidence
                            at least as high; only rules of the log can be compared
+      --measures LIST|all  add these measures of the rule's 2x2 counts after the fields
+                           (comma list, written in this order): consequence_count,
+                           consequence_count_from, added_value, certainty, chi_squared,
+                           chi_squared_p, collective_strength, cosine, counterexample,
+                           doc, fisher_p, fisher_p_adjusted, imbalance, jaccard, kappa,
+                           kulczynski, laplace, max_conf, odds_ratio, phi, relative_risk,
+                           yule_q, yule_y
+      --adjust none|bonferroni|holm|bh
+                           how fisher_p_adjusted corrects for the number of rules (default
+                           bh), over every rule of the log before any filter
+      --significant ALPHA  keep the rules whose fisher_p_adjusted is at most ALPHA
+      --info               print the format read, the rule count, the dataset size and
+                           where it came from, and the lines not read, then exit
       --format text|csv|tsv|json   (default text)
+      --input-format NAME  read LOG as NAME: miner, spmf, arules, mlxtend, spark,
+                           efficient-apriori or json (default: detected from the content)
+      --item-names FILE    name SPMF's item ids with the "@ITEM=id=name" lines of FILE
       The filters and the pruning drop rules first, then the sort, then --top.
       Fields: rule, line, premise, consequence, premise_count, count, conf, lift, lev,
-      lev_count, conv, ranked_by, support, coverage, consequence_support.
+      lev_count, conv, ranked_by, support, coverage, consequence_support, source,
+      dataset_size.
+      Measures: for P ==> C, n11 is the rule count, n1x the premise count, nx1 the count of
+      C's item set and N the dataset size: --dataset-size, else the log's "Instances:" line,
+      else the one size that the log's counts and printed lift and conv allow. nx1 is the
+      count the log states for C's item set (as some rule's premise, or premise and
+      consequence), else the one integer that the printed lift, lev and conv allow.
+      With --measures or a measure in --sort, --min, --max or --significant, conf, lift
+      and lev are computed from the counts where they allow (else the printed value
+      stands) and conv is computed where the log printed none. A division by zero is inf
+      or -inf; 0/0 or missing counts give no value. fisher_p is the one-sided Fisher
+      exact test of a positive association. The miner tested more item sets than it
+      reported, so even adjusted p-values are optimistic.
   items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json]
+        [--input-format NAME] [--item-names FILE]
       Print every item with the number of rules that hold it on the premise side, on the
       consequence side and on either side ("rules"), by that count on the chosen side
       (default both: "rules"), ties in order of first appearance.

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "input_format.h"
+#include "measures.h"
 #include "rule_query.h"
 #include "rule_writers.h"
 
@@ -29,6 +31,13 @@ struct Options {
   /// the dataset size, when given, overrides an "Instances: N" line.
   rules::RuleQuery query;
   rules::Format format = rules::Format::Text;  ///< rules and items
+  /// rules: the measures written after the miner's fields (--measures), in registry order.
+  std::vector<rules::CountMeasure> measures;
+  bool info = false;  ///< rules: print what the log gives (--info) instead of the rules
+
+  // --- rules and items: the rule file ---------------------------------------------------
+  std::optional<rules::InputFormat> input_format;  ///< detected from the content when absent
+  std::string item_names;  ///< a file of SPMF "@ITEM=id=name" lines; empty: none
 };
 
 /// A command line that cannot run. The message goes to standard error, then the usage line

@@ -8,6 +8,9 @@ add_executable(rules_tests
   rule_query_test.cpp
   rule_writers_test.cpp
   significance_test.cpp
+  measures_test.cpp
+  consequence_counts_test.cpp
+  rule_formats_test.cpp
 )
 target_link_libraries(rules_tests PRIVATE quorvel_rules nlohmann_json::nlohmann_json
                                           ${CSV_LIBRARY} GTest::gtest_main)
