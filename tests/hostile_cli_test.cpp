@@ -55,9 +55,9 @@ class HostileCliTest : public ::testing::Test {
 };
 
 // NUL bytes, invalid UTF-8, a CR-only break, ampersand tokens, "null" and a marker "&-1".
-const std::string kRule0 = "1. a=\0x null &x & 4 ==> c=\xc3\x28 null 4    conf:(1)"s;
-const std::string kRule1 = "2. a=\0x null &99999999999 3 ==> null \xff 3    conf:(1)"s;
-const std::string kRule2 = "3. b=y null 2 ==> null 2    conf:(1) &-1"s;
+const std::string kRule0 = "1. null &x a=\0x & 4 ==> null &x c=\xc3\x28 4    conf:(1)"s;
+const std::string kRule1 = "2. null &99999999999 a=\0x 3 ==> null \xff 3    conf:(1)"s;
+const std::string kRule2 = "3. null & b=y 2 ==> null 2    conf:(1) &-1"s;
 const std::string kLog = kRule0 + "\r" + kRule1 + "\r\n" + kRule2 + "\n";
 
 TEST_F(HostileCliTest, MetadataPrintsWhatTheEngineLeavesByteForByte) {

@@ -6,7 +6,7 @@ add_executable(queries_tests
   char_frequency_test.cpp
   real_log_shapes_test.cpp
 )
-target_link_libraries(queries_tests PRIVATE quorvel_queries GTest::gtest_main GTest::gmock)
+target_link_libraries(queries_tests PRIVATE quorvel_queries quorvel_rules GTest::gtest_main GTest::gmock)
 quorvel_discover_tests(queries_tests)
 
 # cli_test runs the built program on small logs from data/.
