@@ -8,33 +8,10 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "document_reader.h"
 #include "plain_text_pane.h"
+#include "text_bytes.h"
 
 namespace quorvel::ui {
-
-QString ToWidgetText(std::string_view bytes) {
-  QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  text.remove(QLatin1Char('\r'));  // a buffer holds CR only before LF
-  return text;
-}
-
-std::string ToBufferBytes(const QString& text) {
-  const QByteArray bytes = text.toUtf8();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-std::optional<std::string> PastedBufferBytes(QString text) {
-  const auto kept_as_is = [](QChar c) {
-    const char16_t u = c.unicode();
-    if (u < 0x20) return u == u'\t' || u == u'\n' || u == u'\r';
-    return u != 0x7f && u != 0xfdd0 && u != 0xfdd1 && u != 0xfffc;
-  };
-  if (!std::all_of(text.cbegin(), text.cend(), kept_as_is)) return std::nullopt;
-  std::string bytes;
-  AppendPieceBytes(std::move(text), bytes);
-  return bytes;
-}
 
 PaneView::PaneView(QPlainTextEdit* widget, LineBuffer& buffer)
     : QObject(widget),
@@ -84,7 +61,13 @@ bool PaneView::PullEdits(const QDeadlineTimer& deadline) {
 // Sent after the paste's own change of the document: the pasted text is all the pane holds.
 // The text is indexed here, while the user looks at the paste, rather than in the command.
 void PaneView::TakePaste(const std::shared_ptr<std::string>& bytes) {
-  pasted_.AdoptText(std::move(*bytes));
+  LineBuffer text;
+  text.AdoptText(std::move(*bytes));
+  TakeWholeText(std::move(text));
+}
+
+void PaneView::TakeWholeText(LineBuffer text) {
+  pasted_ = std::move(text);
   pasted_all_ = true;
   pulled_all_ = true;
 }

@@ -2,19 +2,45 @@
 
 #include <QMimeData>
 #include <QTextCursor>
+#include <QUrl>
 #include <optional>
 
-#include "pane_view.h"
+#include "text_bytes.h"
 
 namespace quorvel::ui {
 
+namespace {
+
+/// The first local file of a drop, if it brings one.
+QString DroppedFile(const QMimeData* source) {
+  if (!source->hasUrls()) return {};
+  for (const QUrl& url : source->urls())
+    if (url.isLocalFile()) return url.toLocalFile();
+  return {};
+}
+
+}  // namespace
+
+bool PlainTextPane::canInsertFromMimeData(const QMimeData* source) const {
+  return !DroppedFile(source).isEmpty() || QPlainTextEdit::canInsertFromMimeData(source);
+}
+
 void PlainTextPane::insertFromMimeData(const QMimeData* source) {
+  if (isReadOnly()) return;
+  if (const QString file = DroppedFile(source); !file.isEmpty()) {
+    emit FileDropped(file);
+    return;
+  }
+  const QString text = source->hasText() ? source->text() : QString();
+  if (text.size() >= kLargePaste) {
+    emit LargePaste(text);
+    return;
+  }
   QTextCursor cursor = textCursor();
   const bool replaces_all =
       document()->isEmpty() ||
       (cursor.selectionStart() == 0 && cursor.selectionEnd() == document()->characterCount() - 1);
-  const QString text = source->hasText() ? source->text() : QString();
-  if (!replaces_all || isReadOnly() || text.isEmpty()) {
+  if (!replaces_all || text.isEmpty()) {
     QPlainTextEdit::insertFromMimeData(source);
     return;
   }

@@ -1,21 +1,24 @@
 #include "explorer_window.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 #include <array>
 
-#include "document_reader.h"
 #include "item_bar_chart.h"
+#include "log_file.h"
 #include "messages.h"
 #include "rule_table_model.h"
 #include "rule_writers.h"
@@ -91,9 +94,7 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
     : QMainWindow(parent),
       ui_(std::make_unique<::Ui::ExplorerWindow>()),
       model_(new RuleTableModel(this)),
-      reader_(new DocumentReader(this)),
       debounce_(new QTimer(this)),
-      progress_timer_(new QTimer(this)),
       lbl_count_(new QLabel(this)),
       progress_(new QProgressBar(this)),
       export_dialog_(std::make_unique<FileExportDialog>()) {
@@ -111,14 +112,18 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
   debounce_->setSingleShot(true);
   debounce_->setInterval(kDebounceMs);
   connect(debounce_, &QTimer::timeout, this, &ExplorerWindow::RequestView);
-  progress_timer_->setInterval(100);
-  connect(progress_timer_, &QTimer::timeout, this, &ExplorerWindow::ShowProgress);
   SetUpTable();
   ConnectFilterBar();
   connect(ui_->plot_scatter, &ScatterPlot::pointHovered, this, &ExplorerWindow::ShowPointTip);
   connect(ui_->plot_scatter, &ScatterPlot::pointClicked, this, &ExplorerWindow::SelectPoint);
   connect(ui_->plot_items, &ItemBarChart::itemClicked, this, &ExplorerWindow::AddHaveItem);
   connect(ui_->btn_export, &QPushButton::clicked, this, &ExplorerWindow::Export);
+  connect(ui_->btn_open, &QPushButton::clicked, this, &ExplorerWindow::AskOpen);
+  setAcceptDrops(true);
+  ask_open_ = [](QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, tr("Open a rule log"), QString(),
+                                        tr("Rule logs (*.rules *.txt *.log);;All files (*)"));
+  };
   ui_->btn_export->setEnabled(false);
 }
 
@@ -214,147 +219,169 @@ ViewRequest ExplorerWindow::CurrentRequest() const {
 
 // --- Loading ----------------------------------------------------------------------------------
 
-void ExplorerWindow::Load(const QTextDocument* document) {
-  ShowStatus(tr("Reading the input pane…"));
-  progress_->setRange(0, 0);
-  progress_->show();
-  progress_timer_->start();
-  // The pieces go to the worker, which turns them into the log's bytes while the next ones are
-  // read; the parse follows the last piece in the worker's queue.
-  DocumentReader::Receiver receiver;
-  receiver.begin = [this] {
-    NextGeneration();
-    const std::size_t characters = static_cast<std::size_t>(std::max(reader_->CharacterCount(), 0));
-    worker_.Post([state = state_, characters] {
-      state->text = std::string();
-      state->text.reserve(characters + characters / 8);
-    });
-  };
-  receiver.piece = [this](QString piece) {
-    worker_.Post([state = state_, piece = std::move(piece)]() mutable {
-      AppendPieceBytes(std::move(piece), state->text);
-    });
-  };
-  receiver.end = [this] { Parse(); };
-  reader_->Start(document, std::move(receiver));
-}
+namespace {
+/// Worker slots: of the views, and of the sorting ahead, only the newest request counts.
+constexpr int kViewSlot = 0;
+constexpr int kPrepareSlot = 1;
+}  // namespace
 
-quint64 ExplorerWindow::NextGeneration() {
-  latest_->store(++generation_);
-  return generation_;
-}
-
-void ExplorerWindow::LoadText(std::string bytes) {
-  reader_->Cancel();
-  NextGeneration();
-  worker_.Post([state = state_, text = std::make_shared<std::string>(std::move(bytes))] {
-    state->text = std::move(*text);
-  });
-  Parse();
-}
-
-void ExplorerWindow::Parse() {
+// The parse and the first view are one job; the log's bytes are let go as soon as it is parsed.
+void ExplorerWindow::LoadBytes(SharedBytes log) {
   debounce_->stop();
-  const quint64 generation = generation_;
-  ++pending_jobs_;
+  loaded_ = true;
   ShowStatus(tr("Reading the rules…"));
-  progress_->setRange(0, 0);
-  progress_->show();
-  worker_.Post([this, generation, request = CurrentRequest(), state = state_,
-                latest = latest_]() mutable {
-    rules::ParsedLog parsed = rules::ParseRuleLog(state->text);
-    state->text = std::string();  // the log's bytes are no longer needed: give the memory back
-    state->table = std::make_shared<rules::RuleTable>(std::move(parsed.table));
-    state->builder = std::make_unique<ViewBuilder>(*state->table);
-    // An "Instances:" line gives the dataset size.
-    const std::optional<std::int64_t> instances = state->table->dataset_size;
-    if (instances) request.dataset_size = instances;
-    BackgroundWorker::PostTo(this, [this, generation, instances, bad = parsed.bad_lines.size()] {
-      ShowParsed(generation, instances, bad);
-    });
-    BuildAndShow(generation, request, *state, *latest);
-    PrepareOrders(generation, state, latest);
-  });
+  worker_.Drop(kPrepareSlot);
+  auto parsed = std::make_shared<ParseResult>();
+  worker_.Post(
+      this,
+      [state = state_, log = std::move(log), parsed](std::stop_token) mutable {
+        rules::ParsedLog result = rules::ParseRuleLog(log.bytes);
+        log = {};
+        state->table = std::make_shared<rules::RuleTable>(std::move(result.table));
+        state->builder = std::make_unique<ViewBuilder>(*state->table);
+        parsed->instances = state->table->dataset_size;
+        parsed->bad_lines = result.bad_lines.size();
+      },
+      [this, parsed](const JobOutcome& outcome) {
+        if (outcome.kind == JobOutcome::Kind::kFailed) {
+          answered_ = requested_;
+          UpdateProgress();
+          ShowStatus(QString());
+          ShowErrorReport(this, outcome.message.toStdString());
+          return;
+        }
+        ShowParsed(*parsed);
+      });
+  // The view follows the parse in the worker's queue; it reads the dataset size that the
+  // parse found, once ShowParsed has put it into the field.
+  ++requested_;
+  UpdateProgress();
 }
 
-void ExplorerWindow::PrepareOrders(quint64 generation, const std::shared_ptr<WorkerState>& state,
-                                   const std::shared_ptr<std::atomic<quint64>>& latest) {
-  // While the user only looks, the worker sorts the table by each column, largest first, one
-  // column per job; a header click then only picks the shown rules out of the order. Once the
-  // user asks for something, the rest is left for when a click needs it.
-  for (const Key key :
-       {Key::Conf, Key::Lift, Key::Support, Key::Count, Key::Coverage, Key::PremiseCount, Key::Lev,
-        Key::Conv, Key::PremiseSize, Key::ConsequenceSize}) {
-    worker_.Post([generation, key, state, latest] {
-      if (latest->load() == generation && state->builder) state->builder->PrepareOrder(key, false);
-    });
-  }
+void ExplorerWindow::AskOpen() {
+  const QString path = ask_open_(this);
+  if (!path.isEmpty()) OpenFile(path);
 }
 
-void ExplorerWindow::BuildAndShow(quint64 generation, const ViewRequest& request,
-                                  WorkerState& state, const std::atomic<quint64>& latest) {
-  std::shared_ptr<const RuleView> shown;
-  if (latest.load() == generation && state.builder) {
-    const auto stop = [&] { return latest.load() != generation || worker_.Stopping(); };
-    if (std::optional<RuleView> view = state.builder->Build(request, stop)) {
-      shown = std::make_shared<const RuleView>(std::move(*view));
-    }
-  }
-  BackgroundWorker::PostTo(
-      this, [this, generation, table = state.table, shown] { ShowView(generation, table, shown); });
+void ExplorerWindow::OpenFile(const QString& path) {
+  ++opening_;
+  ShowStatus(tr("Reading %1…").arg(path));
+  UpdateProgress();
+  auto bytes = std::make_shared<std::string>();
+  worker_.Post(
+      this, [path, bytes](std::stop_token stop) { *bytes = ReadLogFile(path, stop); },
+      [this, bytes](const JobOutcome& outcome) {
+        --opening_;
+        UpdateProgress();
+        if (outcome.kind == JobOutcome::Kind::kCompleted) {
+          LoadText(std::move(*bytes));
+          return;
+        }
+        ShowStatus(QString());
+        if (outcome.kind == JobOutcome::Kind::kFailed) {
+          ShowErrorReport(this, outcome.message.toStdString());
+          emit openFailed(outcome.message);
+        }
+      });
 }
 
-void ExplorerWindow::ShowParsed(quint64 generation, std::optional<std::int64_t> instances,
-                                std::size_t bad_lines) {
-  bad_lines_ = bad_lines;
-  if (instances && generation == generation_) {
+void ExplorerWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!urls.isEmpty() && urls.front().isLocalFile()) event->acceptProposedAction();
+}
+
+void ExplorerWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+  event->acceptProposedAction();
+  OpenFile(urls.front().toLocalFile());
+}
+
+void ExplorerWindow::ShowParsed(const ParseResult& parsed) {
+  bad_lines_ = parsed.bad_lines;
+  if (parsed.instances) {
     const QSignalBlocker block(ui_->edt_dataset);
-    ui_->edt_dataset->setText(QString::number(*instances));
+    ui_->edt_dataset->setText(QString::number(*parsed.instances));
   }
   ShowStatus(tr("Filtering…"));
+  PostView(CurrentRequest());
+  PrepareOrders();
+}
+
+void ExplorerWindow::PrepareOrders() {
+  // While the user only looks, the worker sorts the table by each column, largest first; a
+  // header click then only picks the shown rules out of the order. Once the user asks for
+  // something, the rest is left for when a click needs it.
+  worker_.PostLatest(kPrepareSlot, this, [state = state_](std::stop_token stop) {
+    for (const Key key :
+         {Key::Conf, Key::Lift, Key::Support, Key::Count, Key::Coverage, Key::PremiseCount,
+          Key::Lev, Key::Conv, Key::PremiseSize, Key::ConsequenceSize}) {
+      if (stop.stop_requested() || !state->builder) return;
+      state->builder->PrepareOrder(key, false);
+    }
+  });
 }
 
 // --- Views ------------------------------------------------------------------------------------
 
 void ExplorerWindow::ScheduleView() {
   debounce_->start();
+  UpdateProgress();
 }
 
 void ExplorerWindow::RequestView() {
   debounce_->stop();
-  if (!state_ || (!table_ && pending_jobs_ == 0)) return;  // nothing loaded yet
-  const quint64 generation = NextGeneration();
-  ++pending_jobs_;
-  progress_->setRange(0, 0);
-  progress_->show();
-  worker_.Post([this, generation, request = CurrentRequest(), state = state_, latest = latest_] {
-    BuildAndShow(generation, request, *state, *latest);
-  });
+  if (!loaded_) return;
+  PostView(CurrentRequest());
 }
 
-void ExplorerWindow::JobEnded() {
-  --pending_jobs_;
-  if (!IsBusy()) {
-    progress_->hide();
-    progress_timer_->stop();
-  }
+void ExplorerWindow::PostView(const ViewRequest& request) {
+  worker_.Drop(kPrepareSlot);
+  const std::uint64_t serial = ++requested_;
+  auto view = std::make_shared<std::shared_ptr<const RuleView>>();
+  auto table = std::make_shared<std::shared_ptr<rules::RuleTable>>();
+  worker_.PostLatest(
+      kViewSlot, this,
+      [state = state_, request, view, table](std::stop_token stop) {
+        if (!state->builder) return;
+        *table = state->table;
+        std::optional<RuleView> built =
+            state->builder->Build(request, [&stop] { return stop.stop_requested(); });
+        if (built) *view = std::make_shared<const RuleView>(std::move(*built));
+      },
+      [this, serial, view, table](const JobOutcome& outcome) {
+        ShowView(serial, outcome, *table, *view);
+      });
+  UpdateProgress();
 }
 
 bool ExplorerWindow::IsBusy() const {
-  return pending_jobs_ > 0 || reader_->IsReading() || debounce_->isActive();
+  return answered_ != requested_ || exports_ > 0 || opening_ > 0 || debounce_->isActive();
 }
 
-void ExplorerWindow::ShowView(quint64 generation, std::shared_ptr<rules::RuleTable> table,
+void ExplorerWindow::UpdateProgress() {
+  progress_->setRange(0, 0);
+  progress_->setVisible(IsBusy());
+}
+
+void ExplorerWindow::ShowView(std::uint64_t request, const JobOutcome& outcome,
+                              std::shared_ptr<rules::RuleTable> table,
                               std::shared_ptr<const RuleView> view) {
-  JobEnded();
-  if (generation != generation_ || !view) return;  // a newer request is on its way
+  answered_ = request;
+  UpdateProgress();
+  if (outcome.kind == JobOutcome::Kind::kFailed) {
+    ShowStatus(QString());
+    ShowErrorReport(this, outcome.message.toStdString());
+    return;
+  }
+  if (!view || !table) return;
   table_ = std::move(table);
   view_ = std::move(view);
   model_->SetView(table_, view_);
   ui_->plot_scatter->SetView(view_);
   ui_->plot_items->SetView(*table_, *view_);
   ui_->btn_export->setEnabled(true);
-  QString count = tr("%1 of %2 rules").arg(Grouped(view_->rows.size()), Grouped(view_->total));
+  QString count = tr("%1 of %2").arg(Grouped(view_->rows.size()), Rules(view_->total));
   if (bad_lines_ > 0) {
     count += tr(" (%1 not read as rules)").arg(Counted(bad_lines_, tr("line"), tr("lines")));
   }
@@ -365,13 +392,6 @@ void ExplorerWindow::ShowView(quint64 generation, std::shared_ptr<rules::RuleTab
 
 void ExplorerWindow::ShowStatus(const QString& text) {
   statusBar()->showMessage(text);
-}
-
-void ExplorerWindow::ShowProgress() {
-  if (reader_->IsReading()) {
-    progress_->setRange(0, std::max(reader_->CharacterCount(), 1));
-    progress_->setValue(reader_->CharactersRead());
-  }
 }
 
 void ExplorerWindow::SortBy(int column, Qt::SortOrder order) {
@@ -453,33 +473,37 @@ void ExplorerWindow::Export() {
   const std::optional<ExportTarget> target = export_dialog_->Ask(this);
   if (!target) return;
   ShowStatus(tr("Exporting %1…").arg(Rules(view_->rows.size())));
-  ++pending_jobs_;
-  progress_->setRange(0, 0);
-  progress_->show();
-  worker_.Post([this, target = *target, table = table_, view = view_] {
-    // The table's dataset size belongs to the worker: set it to the exported view's.
-    table->dataset_size = view->dataset_size;
-    QString error;
-    QSaveFile file(target.path);
-    if (!file.open(QIODevice::WriteOnly)) {
-      error = file.errorString();
-    } else {
-      rules::WriteRules(*table, view->rows, target.format, [&](std::string_view piece) {
-        file.write(piece.data(), static_cast<qint64>(piece.size()));
+  ++exports_;
+  UpdateProgress();
+  auto error = std::make_shared<QString>();
+  worker_.Post(
+      this,
+      [target = *target, table = table_, view = view_, error](std::stop_token) {
+        // The table's dataset size belongs to the worker: set it to the exported view's.
+        table->dataset_size = view->dataset_size;
+        QSaveFile file(target.path);
+        if (!file.open(QIODevice::WriteOnly)) {
+          *error = file.errorString();
+          return;
+        }
+        rules::WriteRules(*table, view->rows, target.format, [&](std::string_view piece) {
+          file.write(piece.data(), static_cast<qint64>(piece.size()));
+        });
+        if (!file.commit()) *error = file.errorString();
+      },
+      [this, target = *target, error, count = view_->rows.size()](const JobOutcome& outcome) {
+        --exports_;
+        UpdateProgress();
+        if (outcome.kind == JobOutcome::Kind::kFailed) *error = outcome.message;
+        if (error->isEmpty()) {
+          ShowStatus(tr("Exported %1 to %2").arg(Rules(count), target.path));
+        } else {
+          ShowStatus(QString());
+          ShowErrorReport(this,
+                          tr("Cannot write \"%1\": %2").arg(target.path, *error).toStdString());
+        }
+        emit exportEnded(target.path, *error);
       });
-      if (!file.commit()) error = file.errorString();
-    }
-    BackgroundWorker::PostTo(this, [this, target, error, count = view->rows.size()] {
-      JobEnded();
-      if (error.isEmpty()) {
-        ShowStatus(tr("Exported %1 to %2").arg(Rules(count), target.path));
-      } else {
-        ShowStatus(QString());
-        ShowErrorReport(this, tr("Cannot write \"%1\": %2").arg(target.path, error).toStdString());
-      }
-      emit exportEnded(target.path, error);
-    });
-  });
 }
 
 }  // namespace quorvel::ui

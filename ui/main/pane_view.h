@@ -16,16 +16,6 @@ class QPlainTextEdit;
 
 namespace quorvel::ui {
 
-/// Buffer bytes (UTF-8, CR LF) as widget text ("\n").
-QString ToWidgetText(std::string_view bytes);
-/// Widget text as buffer bytes; the buffer turns "\n" into CR LF.
-std::string ToBufferBytes(const QString& text);
-/// Pasted text as the buffer bytes that reading the document back after the paste gives: line
-/// and paragraph separators are line breaks. Nothing when the text holds characters that the
-/// document may not keep as they are (controls other than tab and line breaks, object and frame
-/// marks).
-std::optional<std::string> PastedBufferBytes(QString text);
-
 /// Keeps one text pane in step with the LineBuffer it presents. The buffer is the truth while a
 /// command runs; the widget is where the user edits between commands.
 ///
@@ -50,6 +40,10 @@ class PaneView : public QObject {
   /// While frozen, the pane leaves the buffer alone (a command works on it) and the widget
   /// keeps the text it shows.
   void Freeze() { frozen_ = true; }
+  /// Takes text as what the widget now holds, in place of reading it back: the widget's whole
+  /// text has just been replaced by a paste or a load whose bytes these are.
+  void TakeWholeText(LineBuffer text);
+
   /// Ends a freeze and brings the widget up to the buffer's text.
   void Thaw();
   /// Brings the widget up to the buffer's text, when the pane is neither hidden nor frozen.

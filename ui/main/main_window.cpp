@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextDocument>
 
 #include "about.h"
@@ -11,11 +13,15 @@
 #include "explorer_window.h"
 #include "fonts.h"
 #include "item_filter.h"
+#include "log_file.h"
 #include "messages.h"
 #include "metadata.h"
+#include "pane_loader.h"
+#include "plain_text_pane.h"
 #include "resources.h"
 #include "stage_commands.h"
 #include "support_ratio.h"
+#include "text_bytes.h"
 #include "ui_main_window.h"
 
 namespace quorvel::ui {
@@ -51,7 +57,9 @@ MainWindow::MainWindow(QWidget* parent)
       host_(this),
       ws_(&host_),
       timer_status_(new QTimer(this)),
-      save_dialog_(std::make_unique<FileSaveDialog>()) {
+      save_dialog_(std::make_unique<FileSaveDialog>()),
+      progress_(new QProgressBar(this)),
+      btn_cancel_(new QPushButton(tr("Cancel"), this)) {
   InitResources();
   InstallFontSubstitutes();
   ui_->setupUi(this);
@@ -75,11 +83,20 @@ MainWindow::MainWindow(QWidget* parent)
             new PaneView(ui_->Memo_DELETEME, ws_.Memo_DELETEME),
             new PaneView(ui_->Memo_DELETEME2, ws_.Memo_DELETEME2)};
 
+  // A load's progress bar and its "Cancel" take the status label's place while the load runs.
+  progress_->setObjectName(QStringLiteral("progress_load"));
+  progress_->setGeometry(432, 411, 140, 18);
+  progress_->setTextVisible(false);
+  progress_->hide();
+  btn_cancel_->setObjectName(QStringLiteral("btn_cancel"));
+  btn_cancel_->setGeometry(576, 409, 60, 22);
+  btn_cancel_->setFocusPolicy(Qt::NoFocus);
+  btn_cancel_->hide();
+
   timer_status_->setObjectName(QStringLiteral("timer_status"));
   timer_status_->setInterval(kBlinkIntervalMs);
   ui_->edt_CF->installEventFilter(this);
   ui_->edt_dsSize->installEventFilter(this);
-  ws_.SetStopFlag(&worker_.stop_flag());
   ConnectHandlers();
   ConnectHost();
   ConnectStageCommands();
@@ -102,11 +119,22 @@ void MainWindow::ConnectHandlers() {
   connect(ui_->SpeedButton1, &QToolButton::clicked, this, &MainWindow::SpeedButton1Click);
   connect(timer_status_, &QTimer::timeout, this, &MainWindow::timer_statusTimer);
   connect(ui_->btn_explore, &QPushButton::clicked, this, &MainWindow::btn_exploreClick);
+  connect(btn_cancel_, &QPushButton::clicked, this, &MainWindow::CancelLoad);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          &MainWindow::CancelLoad);
+  for (PlainTextPane* pane : {ui_->Memo_input, ui_->memo_result, ui_->memo_sRules}) {
+    connect(pane, &PlainTextPane::LargePaste, this, [this, pane](const QString& text) {
+      if (running_ || load_.active) return;
+      BeginLoad();
+      InsertLoad(pane, text);
+    });
+  }
+  connect(ui_->Memo_input, &PlainTextPane::FileDropped, this, &MainWindow::LoadFile);
   connect(ui_->Memo_input->document(), &QTextDocument::contentsChanged, this, [this] {
     ++input_revision_;
-    ui_->btn_explore->setEnabled(!ui_->Memo_input->document()->isEmpty());
+    // Through the hold: a command that empties the pane ("Clean") ends with the button off.
+    input_hold_.SetEnabled(ui_->btn_explore, !ui_->Memo_input->document()->isEmpty());
   });
-  connect(&worker_, &CommandWorker::Finished, this, &MainWindow::CommandFinished);
 }
 
 // The host's calls come from the worker thread; queued, they reach the window in their order and
@@ -170,7 +198,8 @@ void MainWindow::RunCommand(std::function<void()> body, std::function<void()> th
   for (PaneView* pane : panes_) pane->Freeze();
   then_ = std::move(then);
   if (reads == Reads::kNothing) {
-    worker_.Start(std::move(body));
+    body_ = std::move(body);
+    StartCommand();
     return;
   }
   // The edits read here become the buffers' texts on the worker thread, which also indexes
@@ -184,7 +213,7 @@ void MainWindow::RunCommand(std::function<void()> body, std::function<void()> th
 
 void MainWindow::PullPaneEditsThenStart() {
   if (close_requested_) {
-    CommandFinished({CommandOutcome::Kind::kStopped, {}});
+    CommandFinished({JobOutcome::Kind::kStopped, {}});
     return;
   }
   const QDeadlineTimer slice(kPullSliceMs);
@@ -194,10 +223,20 @@ void MainWindow::PullPaneEditsThenStart() {
       return;
     }
   }
-  worker_.Start(std::move(body_));
+  StartCommand();
 }
 
-void MainWindow::CommandFinished(const CommandOutcome& outcome) {
+void MainWindow::StartCommand() {
+  worker_.Post(
+      this,
+      [this, body = std::move(body_)](std::stop_token stop) {
+        ws_.SetStopToken(std::move(stop));
+        body();
+      },
+      [this](const JobOutcome& outcome) { CommandFinished(outcome); });
+}
+
+void MainWindow::CommandFinished(const JobOutcome& outcome) {
   running_ = false;
   std::function<void()> then = std::move(then_);
   if (close_requested_) {
@@ -206,9 +245,9 @@ void MainWindow::CommandFinished(const CommandOutcome& outcome) {
   }
   for (PaneView* pane : panes_) pane->Thaw();  // what the command wrote stays, also after an error
   input_hold_.Release();
-  if (outcome.kind == CommandOutcome::Kind::kFailed) {
+  if (outcome.kind == JobOutcome::Kind::kFailed) {
     StopBusyIndicator();
-    ShowErrorReport(this, outcome.error.toStdString());
+    ShowErrorReport(this, outcome.message.toStdString());
   } else if (then) {
     then();
   }
@@ -291,21 +330,145 @@ void MainWindow::SpeedButton1Click() {
   ShowErrorReport(this, "Cannot open the web page " + std::string(kWebAddress));
 }
 
-// The explorer reads the input pane on its own; the main window stays free for its commands.
+// The explorer takes the input pane's bytes as the pane holds them: a paste it handed on, or the
+// buffer of the last command when the pane is unchanged since; typed edits are read first, a
+// slice at a time. The main window stays free for its commands.
 void MainWindow::btn_exploreClick() {
-  if (running_) return;
+  if (running_ || explore_pending_) return;
   const bool first = !explorer_;
   if (first) {
     explorer_ = std::make_unique<ExplorerWindow>();
     explorer_->setWindowIcon(windowIcon());
   }
-  if (first || explored_revision_ != input_revision_) {
-    explored_revision_ = input_revision_;
-    explorer_->Load(ui_->Memo_input->document());
-  }
   explorer_->show();
   explorer_->raise();
   explorer_->activateWindow();
+  if (!first && explored_revision_ == input_revision_) return;
+  explored_revision_ = input_revision_;
+  explore_pending_ = true;
+  ExploreInput();
+}
+
+void MainWindow::ExploreInput() {
+  PaneView* input = panes_[0];
+  if (running_ || !input->PullEdits(QDeadlineTimer(kPullSliceMs))) {
+    QTimer::singleShot(0, this, &MainWindow::ExploreInput);
+    return;
+  }
+  explore_pending_ = false;
+  if (explored_revision_ != input_revision_) {  // edited meanwhile: read it again
+    explored_revision_ = input_revision_;
+    explore_pending_ = true;
+    QTimer::singleShot(0, this, &MainWindow::ExploreInput);
+    return;
+  }
+  input->AdoptEdits();
+  auto log = std::make_shared<const LineBuffer>(input->buffer());
+  if (explorer_) explorer_->LoadBytes({log, log->GetText()});
+}
+
+// --- Large pastes and log files -------------------------------------------------------------
+
+void MainWindow::LoadFile(const QString& path) {
+  if (running_ || load_.active) return;
+  BeginLoad();
+  progress_->setRange(0, 0);  // reading: no count to show yet
+  auto text = std::make_shared<QString>();
+  worker_.Post(
+      this,
+      [path, text](std::stop_token stop) {
+        std::string bytes = ReadLogFile(path, stop);
+        *text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+      },
+      [this, text](const JobOutcome& outcome) {
+        if (outcome.kind == JobOutcome::Kind::kCompleted) {
+          InsertLoad(ui_->Memo_input, std::move(*text));
+          return;
+        }
+        EndLoad();
+        if (outcome.kind == JobOutcome::Kind::kFailed)
+          ShowErrorReport(this, outcome.message.toStdString());
+      });
+}
+
+void MainWindow::BeginLoad() {
+  load_ = {};
+  load_.active = true;
+  load_.status_visible = ui_->lbl_status->isVisibleTo(this);
+  input_hold_.Hold(this);
+  ui_->lbl_status->hide();
+  progress_->setRange(0, 1000);
+  progress_->setValue(0);
+  progress_->show();
+  btn_cancel_->setEnabled(true);
+  btn_cancel_->show();
+}
+
+// The text goes into the document a slice at a time on this thread; meanwhile the worker makes
+// the buffer bytes of a text that replaces the pane's whole text, so that a command or the
+// explorer takes them without reading the document back.
+void MainWindow::InsertLoad(PlainTextPane* pane, QString text) {
+  load_.view = *std::find_if(panes_.begin(), panes_.end(),
+                             [pane](const PaneView* view) { return view->widget() == pane; });
+  load_.loader = new PaneLoader(pane);
+  connect(load_.loader, &PaneLoader::progressed, this, [this](qint64 done, qint64 total) {
+    progress_->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+  });
+  connect(load_.loader, &PaneLoader::finished, this, [this](bool whole) {
+    load_.inserted = true;
+    load_.whole = whole;
+    btn_cancel_->setEnabled(false);  // the text is in: too late to take it out
+    FinishLoadWhenReady();
+  });
+  connect(load_.loader, &PaneLoader::cancelled, this, &MainWindow::EndLoad);
+  const QTextCursor cursor = pane->textCursor();
+  const bool whole = pane->document()->isEmpty() ||
+                     (cursor.selectionStart() == 0 &&
+                      cursor.selectionEnd() == pane->document()->characterCount() - 1);
+  if (whole) {
+    load_.converting = true;
+    auto bytes = std::make_shared<LineBuffer>();
+    worker_.Post(
+        this,
+        [text, bytes](std::stop_token) {
+          if (std::optional<std::string> converted = PastedBufferBytes(text))
+            bytes->AdoptText(std::move(*converted));
+        },
+        [this, bytes](const JobOutcome& outcome) {
+          if (!load_.active) return;
+          load_.converting = false;
+          if (outcome.kind == JobOutcome::Kind::kCompleted && !bytes->GetText().empty())
+            load_.bytes = bytes;
+          FinishLoadWhenReady();
+        });
+  }
+  load_.loader->Start(std::move(text));
+}
+
+void MainWindow::FinishLoadWhenReady() {
+  if (!load_.active || !load_.inserted || load_.converting) return;
+  if (load_.whole && load_.bytes) load_.view->TakeWholeText(std::move(*load_.bytes));
+  EndLoad();
+}
+
+void MainWindow::EndLoad() {
+  if (!load_.active) return;
+  if (load_.loader) load_.loader->deleteLater();
+  progress_->hide();
+  btn_cancel_->hide();
+  ui_->lbl_status->setVisible(load_.status_visible);
+  load_ = {};
+  input_hold_.Release();
+  emit LoadEnded();
+}
+
+void MainWindow::CancelLoad() {
+  if (!load_.active || load_.inserted) return;
+  btn_cancel_->setEnabled(false);
+  if (load_.loader) {
+    load_.loader->Cancel();  // EndLoad follows once the text is out again
+  }
+  worker_.StopAll();  // a file being read, or the bytes being made
 }
 
 void MainWindow::timer_statusTimer() {
@@ -352,10 +515,16 @@ void MainWindow::EnableButton(QueryButton button) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (load_.active) {
+    // Whatever is in the pane stays there; the window goes.
+    if (load_.loader) load_.loader->Abandon();
+    worker_.StopAll();
+    EndLoad();
+  }
   if (running_) {
     // The command stops at its next check of the stop flag; the window closes when it has.
     close_requested_ = true;
-    worker_.RequestStop();
+    worker_.StopAll();
     event->ignore();
     return;
   }

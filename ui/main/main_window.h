@@ -5,10 +5,11 @@
 // edits into the buffers, runs the command on the worker thread, then shows the buffers' new
 // texts, gives the controls back and reports an error that ended the command.
 //
-//   CommandWorker  the thread the commands run on, one at a time
+//   Worker         the thread the commands run on, one at a time
 //   HostSignals    what a command reports to the window, as queued signals
 //   InputHold      disables the controls that take input while a command runs
 //   PaneView       one text pane <-> one LineBuffer of the workspace
+//   PaneLoader     puts a large paste or a log file into a pane without holding the window up
 //   SaveDialog     the file-save dialog (tests supply their own)
 
 #include <QString>
@@ -18,11 +19,11 @@
 #include <memory>
 #include <vector>
 
-#include "command_worker.h"
 #include "host_signals.h"
 #include "input_hold.h"
 #include "pane_view.h"
 #include "save_file.h"
+#include "worker.h"
 #include "workspace.h"
 
 namespace Ui {
@@ -30,10 +31,14 @@ class MainWindow;
 }
 
 class QKeyEvent;
+class QProgressBar;
+class QPushButton;
 
 namespace quorvel::ui {
 
 class ExplorerWindow;
+class PaneLoader;
+class PlainTextPane;
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -46,6 +51,10 @@ class MainWindow : public QWidget {
   const Workspace& workspace() const { return ws_; }
   /// True from the start of a command until the window shows its result.
   bool IsRunning() const { return running_; }
+  /// Loads the log file at path into the input pane, as a paste of its text would.
+  void LoadFile(const QString& path);
+  /// True while a large paste or a log file goes into a pane.
+  bool IsLoading() const { return load_.active; }
   void SetSaveDialog(std::unique_ptr<SaveDialog> dialog) { save_dialog_ = std::move(dialog); }
   /// The rule explorer, once "Explore rules…" opened it.
   ExplorerWindow* explorer() const { return explorer_.get(); }
@@ -53,6 +62,9 @@ class MainWindow : public QWidget {
  signals:
   /// A command has ended and the window shows what it left (after its error report, if any).
   void CommandEnded();
+  /// A large paste or a log file is in its pane, or the load ended without it (cancelled, or
+  /// the file could not be read).
+  void LoadEnded();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -85,15 +97,28 @@ class MainWindow : public QWidget {
                   Reads reads = Reads::kPanes);
   /// Copies pane edits into the buffers a slice at a time, then starts the command.
   void PullPaneEditsThenStart();
-  void CommandFinished(const CommandOutcome& outcome);
+  /// Posts body_ to the worker, with CommandFinished to follow.
+  void StartCommand();
+  void CommandFinished(const JobOutcome& outcome);
   void StopBusyIndicator();
   void EnableButton(QueryButton button);
   void SavePane(PaneView* pane);
+  /// Hands the input pane's bytes to the explorer, once its edits are read.
+  void ExploreInput();
+
+  /// Holds the window's input and shows the progress bar and "Cancel" in the status label's
+  /// place while a load runs.
+  void BeginLoad();
+  /// Puts text into pane (a large paste, or a file's text).
+  void InsertLoad(PlainTextPane* pane, QString text);
+  void FinishLoadWhenReady();
+  void EndLoad();
+  void CancelLoad();
 
   std::unique_ptr<::Ui::MainWindow> ui_;
   HostSignals host_;
   Workspace ws_;
-  CommandWorker worker_;
+  Worker worker_;
   std::vector<PaneView*> panes_;  ///< owned by their widgets
   QTimer* timer_status_;          ///< blinks lbl_status
   InputHold input_hold_;
@@ -102,6 +127,22 @@ class MainWindow : public QWidget {
   std::unique_ptr<ExplorerWindow> explorer_;
   quint64 input_revision_ = 0;     ///< counts the edits of Memo_input
   quint64 explored_revision_ = 0;  ///< the revision the explorer last read
+  bool explore_pending_ = false;   ///< the input pane is being read for the explorer
+
+  /// A load under way: the pane's loader, and the pane's bytes made on the worker meanwhile.
+  struct Load {
+    bool active = false;
+    PaneView* view = nullptr;
+    PaneLoader* loader = nullptr;
+    bool inserted = false;  ///< the text is in the pane
+    bool whole = false;     ///< and it is all the pane holds
+    bool converting = false;
+    std::shared_ptr<LineBuffer> bytes;  ///< the text as the pane's buffer bytes, when made
+    bool status_visible = false;        ///< lbl_status before the load
+  };
+  Load load_;
+  QProgressBar* progress_;
+  QPushButton* btn_cancel_;
 
   bool running_ = false;
   bool close_requested_ = false;  ///< the user closed the window during a command
