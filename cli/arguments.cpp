@@ -29,6 +29,7 @@ constexpr std::array<CommandInfo, 6> kCommands{{
      "rules [LOG] [--dataset-size N] [--sort KEY] [--ascending] [--top N] [--has ITEM]... "
      "[--exclude ITEM]... [--side prem|cons|both] [--match any|all|only|partial] "
      "[--min KEY=VALUE]... [--max KEY=VALUE]... [--prune-redundant] "
+     "[--measures LIST|all] [--adjust none|bonferroni|holm|bh] [--significant ALPHA] [--info] "
      "[--format text|csv|tsv|json]"},
     {Command::Items, "items",
      "items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json]"},
@@ -58,6 +59,7 @@ struct RawArguments {
   bool index = false;
   bool ascending = false;
   bool prune_redundant = false;
+  bool info = false;
   std::string item;
   std::string log = "-";
   std::string side;
@@ -67,6 +69,9 @@ struct RawArguments {
   std::string top;
   std::string match;
   std::string format;
+  std::string measures;
+  std::string adjust;
+  std::string significant;
   std::vector<std::string> has, exclude, min, max;
 };
 
@@ -106,6 +111,10 @@ void Describe(CLI::App& app, Command command, RawArguments& raw) {
       list("--min", raw.min);
       list("--max", raw.max);
       app.add_flag("--prune-redundant", raw.prune_redundant);
+      value("--measures", raw.measures);
+      value("--adjust", raw.adjust);
+      value("--significant", raw.significant);
+      app.add_flag("--info", raw.info);
       value("--format", raw.format);
       break;
     case Command::Items:
@@ -230,44 +239,60 @@ class RecordOptionReader {
   RecordOptionReader(const RawArguments& raw, const CLI::App& app, Command command)
       : raw_(raw), app_(app), command_(command) {}
 
-  std::optional<ArgumentError> Read(RecordOptions& out) {
+  std::optional<ArgumentError> Read(Options& out) {
     if (Given("--dataset-size")) {
       const auto size = ParseNumber<std::int64_t>(raw_.dataset_size);
       if (!size || *size <= 0)
         return Invalid(raw_.dataset_size, "--dataset-size", {"a positive integer"});
-      out.dataset_size = size;
+      out.query.dataset_size = size;
     }
     if (Given("--sort")) {
-      out.sort = rules::KeyFromName(raw_.sort);
-      if (!out.sort) return Invalid(raw_.sort, "--sort", rules::KeyNames());
+      out.query.sort = rules::KeyFromName(raw_.sort);
+      if (!out.query.sort) return Invalid(raw_.sort, "--sort", rules::KeyNames());
     }
     if (Given("--top")) {
-      out.top = ParseNumber<std::size_t>(raw_.top);
-      if (!out.top) return Invalid(raw_.top, "--top", {"a count of rows"});
+      out.query.top = ParseNumber<std::size_t>(raw_.top);
+      if (!out.query.top) return Invalid(raw_.top, "--top", {"a count of rows"});
     }
     if (Given("--side")) {
       const std::vector<std::string_view> sides{"prem", "cons", "both"};
       const auto found = std::find(sides.begin(), sides.end(), raw_.side);
       if (found == sides.end()) return Invalid(raw_.side, "--side", sides);
-      out.filter.side = static_cast<rules::Side>(found - sides.begin());
+      out.query.filter.side = static_cast<rules::Side>(found - sides.begin());
     }
     if (Given("--match")) {
       const std::vector<std::string_view> matches{"any", "all", "only", "partial"};
       const auto found = std::find(matches.begin(), matches.end(), raw_.match);
       if (found == matches.end()) return Invalid(raw_.match, "--match", matches);
-      out.filter.match = static_cast<rules::Match>(found - matches.begin());
+      out.query.filter.match = static_cast<rules::Match>(found - matches.begin());
     }
     if (Given("--format")) {
       const auto format = rules::FormatFromName(raw_.format);
       if (!format) return Invalid(raw_.format, "--format", {"text", "csv", "tsv", "json"});
       out.format = *format;
     }
-    out.ascending = raw_.ascending;
-    out.filter.prune_redundant = raw_.prune_redundant;
-    out.filter.has = raw_.has;
-    out.filter.exclude = raw_.exclude;
-    if (auto error = ReadBounds(raw_.min, "--min", out.filter.min)) return error;
-    return ReadBounds(raw_.max, "--max", out.filter.max);
+    if (Given("--measures")) {
+      if (auto error = ReadMeasures(out.measures)) return error;
+    }
+    if (Given("--adjust")) {
+      const auto adjust = rules::AdjustFromName(raw_.adjust);
+      if (!adjust) return Invalid(raw_.adjust, "--adjust", {"none", "bonferroni", "holm", "bh"});
+      out.query.adjust = *adjust;
+    }
+    if (Given("--significant")) {
+      const auto alpha = ParseNumber<double>(raw_.significant);
+      if (!alpha || !(*alpha >= 0 && *alpha <= 1)) {
+        return Invalid(raw_.significant, "--significant", {"a probability from 0 to 1"});
+      }
+      out.query.filter.max.push_back({rules::Key::FisherPAdjusted, *alpha});
+    }
+    out.info = raw_.info;
+    out.query.ascending = raw_.ascending;
+    out.query.filter.prune_redundant = raw_.prune_redundant;
+    out.query.filter.has = raw_.has;
+    out.query.filter.exclude = raw_.exclude;
+    if (auto error = ReadBounds(raw_.min, "--min", out.query.filter.min)) return error;
+    return ReadBounds(raw_.max, "--max", out.query.filter.max);
   }
 
  private:
@@ -279,6 +304,33 @@ class RecordOptionReader {
   ArgumentError Invalid(const std::string& value, const std::string& option,
                         const std::vector<std::string_view>& expected) const {
     return InvalidValue(value, option, expected, command_);
+  }
+
+  /// "all" or a comma list of the added measures' names; kept in the registry's order.
+  std::optional<ArgumentError> ReadMeasures(std::vector<rules::CountMeasure>& measures) const {
+    const std::vector<rules::CountMeasure> added = rules::AddedMeasures();
+    if (raw_.measures == "all") {
+      measures = added;
+      return std::nullopt;
+    }
+    std::vector<std::string_view> names{"all"};
+    for (const auto measure : added) names.push_back(rules::InfoOf(measure).name);
+    std::vector<bool> chosen(rules::kCountMeasureCount);
+    std::string_view list = raw_.measures;
+    do {
+      const std::size_t comma = list.find(',');
+      const std::string_view name = list.substr(0, comma);
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+      const auto measure = rules::CountMeasureFromName(name);
+      if (!measure || std::find(added.begin(), added.end(), *measure) == added.end()) {
+        return Invalid(std::string(name), "--measures", names);
+      }
+      chosen[static_cast<std::size_t>(*measure)] = true;
+    } while (!list.empty());
+    for (const auto measure : added) {
+      if (chosen[static_cast<std::size_t>(measure)]) measures.push_back(measure);
+    }
+    return std::nullopt;
   }
 
   /// KEY=VALUE pairs.
@@ -328,7 +380,7 @@ std::optional<ArgumentError> Convert(const RawArguments& raw, const CLI::App& ap
       return CheckInteger(options.min_count);
     case Command::Rules:
     case Command::Items:
-      return RecordOptionReader(raw, app, options.command).Read(options.records);
+      return RecordOptionReader(raw, app, options.command).Read(options);
     default:
       return std::nullopt;
   }
@@ -408,7 +460,7 @@ Commands:
       --sort KEY           descending (ascending for rule); equal keys keep log order and
                            absent values go last. KEY: rule, conf, lift, lev, conv, count,
                            premise_count, support, coverage, premise_size,
-                           consequence_size
+                           consequence_size, or any measure of --measures
       --ascending          sort ascending
       --top N              keep the first N rules
       --has ITEM           keep rules holding ITEM on the chosen side; repeatable
@@ -423,10 +475,34 @@ Commands:
       --prune-redundant    drop a rule when the log holds a rule with the same
                            consequence, a proper subset of its premise and a confidence
                            at least as high; only rules of the log can be compared
+      --measures LIST|all  add these measures of the rule's 2x2 counts after the fields
+                           (comma list, written in this order): consequence_count,
+                           consequence_count_from, added_value, certainty, chi_squared,
+                           chi_squared_p, collective_strength, cosine, counterexample,
+                           doc, fisher_p, fisher_p_adjusted, imbalance, jaccard, kappa,
+                           kulczynski, laplace, max_conf, odds_ratio, phi, relative_risk,
+                           yule_q, yule_y
+      --adjust none|bonferroni|holm|bh
+                           how fisher_p_adjusted corrects for the number of rules (default
+                           bh), over every rule of the log before any filter
+      --significant ALPHA  keep the rules whose fisher_p_adjusted is at most ALPHA
+      --info               print the rule count, the dataset size and where it came from,
+                           and the number of lines not read, then exit
       --format text|csv|tsv|json   (default text)
       The filters and the pruning drop rules first, then the sort, then --top.
       Fields: rule, line, premise, consequence, premise_count, count, conf, lift, lev,
       lev_count, conv, ranked_by, support, coverage, consequence_support.
+      Measures: for P ==> C, n11 is the rule count, n1x the premise count, nx1 the count of
+      C's item set and N the dataset size: --dataset-size, else the log's "Instances:" line,
+      else the one size that the log's counts and printed lift and conv allow. nx1 is the
+      count the log states for C's item set (as some rule's premise, or premise and
+      consequence), else the one integer that the printed lift, lev and conv allow.
+      With --measures or a measure in --sort, --min, --max or --significant, conf, lift
+      and lev are computed from the counts where they allow (else the printed value
+      stands) and conv is computed where the log printed none. A division by zero is inf
+      or -inf; 0/0 or missing counts give no value. fisher_p is the one-sided Fisher
+      exact test of a positive association. The miner tested more item sets than it
+      reported, so even adjusted p-values are optimistic.
   items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json]
       Print every item with the number of rules that hold it on the premise side, on the
       consequence side and on either side ("rules"), by that count on the chosen side

@@ -34,6 +34,15 @@ enum class Measure : std::uint8_t { Conf, Lift, Lev, Conv };
 inline constexpr std::size_t kMeasureCount = 4;
 std::string_view MeasureName(Measure measure);  ///< "conf", "lift", "lev", "conv"
 
+/// Where a dataset size came from.
+enum class SizeFrom : std::uint8_t {
+  None,       ///< there is none
+  Given,      ///< the caller's (--dataset-size, the explorer's field)
+  Instances,  ///< the log's "Instances: N" line
+  Implied,    ///< the only size that the log's counts and printed measures allow
+};
+std::string_view SizeFromName(SizeFrom from);  ///< "none", "given", "instances", "implied"
+
 /// A line that holds "==>" but breaks the rule grammar; it is left out of the table.
 struct BadLine {
   std::int64_t line = 0;  ///< 1-based line number in the log
@@ -53,9 +62,9 @@ class RuleTable {
   std::optional<double> MeasureOf(Row row, Measure measure) const;
   std::optional<std::int64_t> LevCount(Row row) const;
   std::optional<Measure> RankedBy(Row row) const;
-  /// count / N, premise count / N and conf / lift; absent without a dataset size (or lift).
-  std::optional<double> Support(Row row) const;
-  std::optional<double> Coverage(Row row) const;
+  /// count / N and premise count / N (see Share); conf / lift, absent without lift.
+  std::optional<double> Support(Row row, std::optional<std::int64_t> dataset_size) const;
+  std::optional<double> Coverage(Row row, std::optional<std::int64_t> dataset_size) const;
   std::optional<double> ConsequenceSupport(Row row) const;
 
   // --- items --------------------------------------------------------------------------
@@ -64,8 +73,10 @@ class RuleTable {
   /// The id of the item with exactly this name, if any rule holds it.
   std::optional<ItemId> FindItem(std::string_view name) const;
 
-  /// The dataset size: given by the caller, else from an "Instances: N" line, else absent.
+  /// The dataset size the log was read with: given by the caller, else from an "Instances: N"
+  /// line, else absent. A query may divide by another (RuleQuery::dataset_size).
   std::optional<std::int64_t> dataset_size;
+  SizeFrom dataset_size_from = SizeFrom::None;  ///< Given or Instances when dataset_size is set
 
   // --- columns (read-only for users of the table) ------------------------------------
   std::vector<std::int64_t> rule_number;        ///< "12." at the start, else the line number
@@ -73,14 +84,18 @@ class RuleTable {
   std::vector<std::int64_t> premise_count;      ///< the integer before "==>"
   std::vector<std::int64_t> count;              ///< the integer that ends the consequence
   std::vector<double> measures[kMeasureCount];  ///< NaN when the line lacks the measure
-  std::vector<std::int64_t> lev_count;          ///< kAbsentCount when the line lacks "[n]"
-  std::vector<std::int8_t> ranked_by;           ///< a Measure, or -1
+  /// Digits after the decimal point of each printed measure (kUnknownDecimals for a value in
+  /// exponent notation or an absent one): the value stands for an interval of that width.
+  std::vector<std::uint8_t> decimals[kMeasureCount];
+  std::vector<std::int64_t> lev_count;  ///< kAbsentCount when the line lacks "[n]"
+  std::vector<std::int8_t> ranked_by;   ///< a Measure, or -1
   /// Items of row r: premise in [item_offset[2r], item_offset[2r+1]), consequence in
   /// [item_offset[2r+1], item_offset[2r+2]), both in the order of the line.
   std::vector<std::uint32_t> item_offset{0};
   std::vector<ItemId> items;
 
   static constexpr std::int64_t kAbsentCount = std::numeric_limits<std::int64_t>::min();
+  static constexpr std::uint8_t kUnknownDecimals = 255;
 
   /// Interns name and returns its id (used while parsing).
   ItemId Intern(std::string_view name);
@@ -95,6 +110,10 @@ class RuleTable {
   std::deque<std::string> item_names_;  ///< by ItemId; a deque keeps the map's views valid
   std::unordered_map<std::string_view, ItemId> item_ids_;
 };
+
+/// count / N: the one place where a count becomes a share of the dataset. Absent without a
+/// positive dataset size.
+std::optional<double> Share(std::int64_t count, std::optional<std::int64_t> dataset_size);
 
 struct ParseOptions {
   /// Overrides an "Instances: N" line of the log.

@@ -4,11 +4,12 @@
 // fields and their order are the same in every format:
 //
 //   rule, line, premise, consequence, premise_count, count, conf, lift, lev, lev_count, conv,
-//   ranked_by, support, coverage, consequence_support
+//   ranked_by, support, coverage, consequence_support [, the measures asked for]
 //   item, premise, consequence, rules
 //
 // Numbers print as the shortest text that reads back to the same value, with "." as the
-// decimal separator; an absent value is an empty CSV/TSV field, JSON null and "-" in text.
+// decimal separator; an absent value is an empty CSV/TSV field, JSON null and "-" in text. An
+// infinite measure is "inf" / "-inf", in JSON as a string.
 
 #include <functional>
 #include <optional>
@@ -16,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "measures.h"
+#include "rule_measures.h"
 #include "rule_query.h"
 #include "rule_table.h"
 
@@ -31,6 +34,18 @@ using Sink = std::function<void(std::string_view)>;
 const std::vector<std::string_view>& RuleFieldNames();
 const std::vector<std::string_view>& ItemFieldNames();
 
+/// What WriteRules writes beyond what the table holds.
+struct RuleColumns {
+  std::optional<std::int64_t> dataset_size;  ///< what support and coverage divide by
+  /// With measures, conf, lift, lev and conv are theirs (from the counts where they allow) and
+  /// the added measures follow consequence_support, in the order given.
+  const RuleMeasures* measures = nullptr;
+  std::vector<CountMeasure> added;
+};
+
+void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
+                const Sink& sink, const RuleColumns& columns);
+/// The same under the dataset size the table was read with.
 void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
                 const Sink& sink);
 void WriteItems(const RuleTable& table, const std::vector<ItemCount>& counts, Format format,

@@ -189,6 +189,10 @@ rules_cases=(
   "prune|rules --prune-redundant"
   "items|items"
 )
+measures_cases=(
+  "measures|rules --measures all --format csv"
+  "significant|rules --significant 0.01 --top 10"
+)
 cat "$log6_lift" >/dev/null
 for ((i = 1; i <= runs; i++)); do
   for kind in conf lift; do
@@ -199,6 +203,13 @@ for ((i = 1; i <= runs; i++)); do
       # shellcheck disable=SC2086  # the command's words
       measure "$results/records_${entry%%|*}_$kind.txt" "$cli" ${entry#*|} "$log"
     done
+  done
+  # The measures of the counts, on the lift log with its dataset size given (the generator's
+  # default of 5000 rows).
+  for entry in "${measures_cases[@]}"; do
+    # shellcheck disable=SC2086  # the command's words
+    measure "$results/records_${entry%%|*}_lift.txt" "$cli" ${entry#*|} --dataset-size 5000 \
+      "$log6_lift"
   done
   echo "run $i done"
 done
@@ -290,6 +301,21 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
     done
     r=$(ratio "$((peak_kb * 1024))" "$bytes"); row "cli rules/items peak RSS / file size, $kind" "$r" 3
   done
+  wc_lift=$(median "$results/records_wc_lift.txt" 1)
+  for entry in "measures|3|rules --measures all --format csv" \
+    "significant|2|rules --significant 0.01 --top 10"; do
+    name="${entry%%|*}"
+    rest="${entry#*|}"
+    r=$(ratio "$(median "$results/records_${name}_lift.txt" 1)" "$wc_lift")
+    row "cli ${rest#*|} / wc -w, 10^6 lift, N given" "$r" "${rest%%|*}"
+  done
+  peak_kb=0
+  for name in measures significant; do
+    kb=$(maximum "$results/records_${name}_lift.txt" 3)
+    ((kb > peak_kb)) && peak_kb=$kb
+  done
+  r=$(ratio "$((peak_kb * 1024))" "$log6_lift_bytes")
+  row "cli rules measures peak RSS / file size, lift" "$r" 3
   meta6=$(engine_ms Metadata 1000000)
   for query in FilterItem SupportRatio CharFrequency; do
     r=$(ratio "$(engine_ms "$query" 1000000)" "$meta6")

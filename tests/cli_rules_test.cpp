@@ -76,7 +76,25 @@ TEST_F(CliRulesTest, WrongCommandLinesExitTwoAndMissingLogsOne) {
       {{"rules", log, "--sort", "confidence"},
        2,
        "quorvel-cli: invalid value 'confidence' for --sort (expected rule, conf, lift, lev, "
-       "conv, count, premise_count, support, coverage, premise_size or consequence_size)"},
+       "conv, count, premise_count, support, coverage, premise_size, consequence_size, "
+       "consequence_count, added_value, certainty, chi_squared, chi_squared_p, "
+       "collective_strength, cosine, counterexample, doc, fisher_p, fisher_p_adjusted, "
+       "imbalance, jaccard, kappa, kulczynski, laplace, max_conf, odds_ratio, phi, "
+       "relative_risk, yule_q or yule_y)"},
+      {{"rules", log, "--measures", "lift,jacard"},
+       2,
+       "quorvel-cli: invalid value 'lift' for --measures (expected all, consequence_count, "
+       "consequence_count_from, added_value, certainty, chi_squared, chi_squared_p, "
+       "collective_strength, cosine, counterexample, doc, fisher_p, fisher_p_adjusted, "
+       "imbalance, jaccard, kappa, kulczynski, laplace, max_conf, odds_ratio, phi, "
+       "relative_risk, yule_q or yule_y)"},
+      {{"rules", log, "--adjust", "fdr"},
+       2,
+       "quorvel-cli: invalid value 'fdr' for --adjust (expected none, bonferroni, holm or bh)"},
+      {{"rules", log, "--significant", "5%"},
+       2,
+       "quorvel-cli: invalid value '5%' for --significant (expected a probability from 0 to "
+       "1)"},
       {{"rules", log, "--max", "lift=high"},
        2,
        "quorvel-cli: invalid value 'high' for --max lift (expected a number)"},
@@ -97,6 +115,75 @@ TEST_F(CliRulesTest, WrongCommandLinesExitTwoAndMissingLogsOne) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
   }
+}
+
+// Counts the log states, inf and -inf where a non-zero number is divided by zero, no value
+// where the counts are missing.
+TEST_F(CliRulesTest, MeasuresFollowTheFieldsInEveryFormat) {
+  const std::string log =
+      Log(" 1. a=1 4 ==> b=1 4    conf:(1)\n"
+          " 2. b=1 6 ==> a=1 4    conf:(0.67)\n"
+          " 3. c=1 5 ==> a=1 0    conf:(0)\n"
+          " 4. d=1 3 ==> e=1 2    conf:(0.67)\n");
+  const std::vector<std::string> measures{"--dataset-size", "10", "--measures",
+                                          "odds_ratio,consequence_count_from,"
+                                          "counterexample,consequence_count,jaccard"};
+  std::vector<std::string> args{"rules", log, "--format", "json"};
+  args.insert(args.end(), measures.begin(), measures.end());
+  const CliRun json = Run(args);
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  const std::vector<std::string> rows{
+      R"("consequence_count":6,"consequence_count_from":"log","counterexample":1,)"
+      R"("jaccard":0.6666666666666666,"odds_ratio":"inf"})",
+      R"("consequence_count":4,"consequence_count_from":"log","counterexample":0.5,)"
+      R"("jaccard":0.6666666666666666,"odds_ratio":"inf"})",
+      R"("consequence_count":4,"consequence_count_from":"log","counterexample":"-inf",)"
+      R"("jaccard":0,"odds_ratio":0})",
+      R"("consequence_count":null,"consequence_count_from":null,"counterexample":0.5,)"
+      R"("jaccard":null,"odds_ratio":null})",
+  };
+  for (const std::string& row : rows) EXPECT_NE(json.out.find(row), std::string::npos) << row;
+  EXPECT_NE(json.out.find(R"("conv":"inf")"), std::string::npos);  // n10 = 0, none printed
+
+  args[3] = "csv";
+  const CliRun csv = Run(args);
+  EXPECT_NE(csv.out.find("consequence_support,consequence_count,consequence_count_from,"
+                         "counterexample,jaccard,odds_ratio\r\n"),
+            std::string::npos);
+  EXPECT_NE(csv.out.find(",4,log,-inf,0,0\r\n"), std::string::npos);
+  EXPECT_NE(csv.out.find(",,,0.5,,\r\n"), std::string::npos);
+}
+
+TEST_F(CliRulesTest, MeasureKeysSortAndFilterWithoutAddingFields) {
+  const std::string log = quorvel::test_support::FixturePath("credit_g_disc3_lift_slice300.rules");
+  const CliRun plain = Run({"rules", log, "--format", "csv", "--top", "1"});
+  const CliRun sorted =
+      Run({"rules", log, "--format", "csv", "--sort", "jaccard", "--significant", "1e-12"});
+  ASSERT_EQ(sorted.exit_code, 0) << sorted.err;
+  // The same fields; conf and lift now from the counts, with all their digits.
+  EXPECT_EQ(sorted.out.substr(0, sorted.out.find('\n')), plain.out.substr(0, plain.out.find('\n')));
+  EXPECT_NE(sorted.out.find(",0.712707182320442,1.1958174200007416,"), std::string::npos);
+  const auto lines = std::count(sorted.out.begin(), sorted.out.end(), '\n');
+  EXPECT_GT(lines, 2);
+  EXPECT_LT(lines, 301);
+
+  const CliRun info = Run({"rules", log, "--info"});
+  EXPECT_EQ(info.out, "rules: 300\ndataset_size: 1000 (implied by 300 rules)\nlines not read: 0\n");
+  const CliRun given = Run({"rules", Weather(), "--info", "--dataset-size", "14"});
+  EXPECT_EQ(given.out, "rules: 10\ndataset_size: 14 (given)\nlines not read: 0\n");
+}
+
+TEST_F(CliRulesTest, TwoCountsOfOneItemSetAreReportedWithTheirLines) {
+  const std::string log =
+      Log(" 1. a=1 10 ==> b=1 8    conf:(0.8)\n"
+          " 2. b=1 20 ==> c=1 8    conf:(0.4)\n"
+          " 3. b=1 21 ==> d=1 8    conf:(0.38)\n");
+  const CliRun run = Run({"rules", log, "--measures", "consequence_count", "--format", "csv"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err,
+            "quorvel-cli: the log is inconsistent: lines 2 and 3 state 20 and 21 rows for "
+            "{b=1}\n");
+  EXPECT_NE(run.out.find(",8,0.8,,,,,,,,,\r\n"), std::string::npos);  // no count for b=1
 }
 
 /// Without LOG, a terminal on standard input would wait for a log typed by hand.

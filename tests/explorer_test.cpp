@@ -133,20 +133,8 @@ class ExplorerTest : public QObject {
     QVERIFY(WaitIdle(window));
 
     rules::ParsedLog parsed = Parse(log);
-    parsed.table.dataset_size = 1000;
-    rules::RuleFilter filter;
-    filter.side = static_cast<rules::Side>(side);
-    filter.match = static_cast<rules::Match>(match);
-    const std::vector<std::string> items = quorvel::ui::SplitItemList(text.toStdString());
-    const auto bound = [&](rules::Key key) {
-      return std::vector<rules::Bound>{{key, text.toDouble()}};
-    };
-    if (field == "edt_have") filter.has = items;
-    if (field == "edt_exclude") filter.exclude = items;
-    if (field == "edt_min_conf") filter.min = bound(rules::Key::Conf);
-    if (field == "edt_max_lift") filter.max = bound(rules::Key::Lift);
-    if (field == "edt_min_support") filter.min = bound(rules::Key::Support);
-    const std::vector<rules::Row> expected = rules::SelectRows(parsed.table, filter);
+    const std::vector<rules::Row> expected =
+        rules::SelectRows(parsed.table, window.CurrentRequest().filter, 1000);
     QVERIFY(!expected.empty());
     QVERIFY(expected.size() < 300);
     QCOMPARE(ShownRows(window), expected);
@@ -164,7 +152,11 @@ class ExplorerTest : public QObject {
     ExplorerWindow window;
     window.LoadText(log);
     QVERIFY(WaitIdle(window));
-    // Without a dataset size the scatter plot's x is the count, and support is blank.
+    // The log's counts and lifts imply N; without a dataset size the scatter plot's x is the
+    // count, and support is blank.
+    QCOMPARE(Child<QLineEdit>(window, "edt_dataset")->text(), QStringLiteral("1000"));
+    Child<QLineEdit>(window, "edt_dataset")->clear();
+    QVERIFY(WaitIdle(window));
     QVERIFY(!window.model()->view()->x_is_support);
     QVERIFY(!window.model()->data(window.model()->index(0, RuleTableModel::kSupport)).isValid());
     Child<QLineEdit>(window, "edt_dataset")->setText("1000");

@@ -17,8 +17,10 @@
 #include <QToolTip>
 #include <array>
 
+#include "consequence_counts.h"
 #include "item_bar_chart.h"
 #include "log_file.h"
+#include "measure_bar.h"
 #include "messages.h"
 #include "rule_table_model.h"
 #include "rule_writers.h"
@@ -96,6 +98,8 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
       model_(new RuleTableModel(this)),
       debounce_(new QTimer(this)),
       lbl_count_(new QLabel(this)),
+      lbl_size_(new QLabel(this)),
+      measure_bar_(new MeasureBar(this)),
       progress_(new QProgressBar(this)),
       export_dialog_(std::make_unique<FileExportDialog>()) {
   ui_->setupUi(this);
@@ -107,6 +111,9 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
   progress_->hide();
   statusBar()->addPermanentWidget(progress_);
   statusBar()->addPermanentWidget(lbl_count_);
+  lbl_size_->setObjectName(QStringLiteral("lbl_size"));
+  statusBar()->addPermanentWidget(lbl_size_);
+  ui_->layout_filters->addWidget(measure_bar_);
   ui_->splitter_main->setSizes({660, 620});
   ui_->splitter_plots->setSizes({300, 330});
   debounce_->setSingleShot(true);
@@ -116,6 +123,11 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
   ConnectFilterBar();
   connect(ui_->plot_scatter, &ScatterPlot::pointHovered, this, &ExplorerWindow::ShowPointTip);
   connect(ui_->plot_scatter, &ScatterPlot::pointClicked, this, &ExplorerWindow::SelectPoint);
+  connect(ui_->plot_scatter, &ScatterPlot::regionSelected, this,
+          [this](double x_min, double x_max, double y_min, double y_max) {
+            if (view_)
+              measure_bar_->SetRegion({view_->x_key, view_->y_key, x_min, x_max, y_min, y_max});
+          });
   connect(ui_->plot_items, &ItemBarChart::itemClicked, this, &ExplorerWindow::AddHaveItem);
   connect(ui_->btn_export, &QPushButton::clicked, this, &ExplorerWindow::Export);
   connect(ui_->btn_open, &QPushButton::clicked, this, &ExplorerWindow::AskOpen);
@@ -187,21 +199,23 @@ void ExplorerWindow::ConnectFilterBar() {
   connect(ui_->cmb_match, &QComboBox::currentIndexChanged, this, &ExplorerWindow::ScheduleView);
   connect(ui_->spin_top, &QSpinBox::valueChanged, this, &ExplorerWindow::ScheduleView);
   connect(ui_->chk_redundant, &QCheckBox::toggled, this, &ExplorerWindow::ScheduleView);
+  connect(measure_bar_, &MeasureBar::changed, this, &ExplorerWindow::ScheduleView);
 }
 
-ViewRequest ExplorerWindow::CurrentRequest() const {
-  ViewRequest request;
-  request.has = ItemList(ui_->edt_have);
-  request.exclude = ItemList(ui_->edt_exclude);
-  request.side = std::array{rules::Side::Both, rules::Side::Premise,
-                            rules::Side::Consequence}[std::max(ui_->cmb_side->currentIndex(), 0)];
-  request.match = std::array{rules::Match::Any, rules::Match::All, rules::Match::Only,
-                             rules::Match::Partial}[std::max(ui_->cmb_match->currentIndex(), 0)];
+rules::RuleQuery ExplorerWindow::CurrentRequest() const {
+  rules::RuleQuery request;
+  rules::RuleFilter& filter = request.filter;
+  filter.has = ItemList(ui_->edt_have);
+  filter.exclude = ItemList(ui_->edt_exclude);
+  filter.side = std::array{rules::Side::Both, rules::Side::Premise,
+                           rules::Side::Consequence}[std::max(ui_->cmb_side->currentIndex(), 0)];
+  filter.match = std::array{rules::Match::Any, rules::Match::All, rules::Match::Only,
+                            rules::Match::Partial}[std::max(ui_->cmb_match->currentIndex(), 0)];
   for (const BoundFields& bound : Bounds(*ui_)) {
-    if (const auto value = FieldNumber(bound.min)) request.min.emplace_back(bound.key, *value);
-    if (const auto value = FieldNumber(bound.max)) request.max.emplace_back(bound.key, *value);
+    if (const auto value = FieldNumber(bound.min)) filter.min.push_back({bound.key, *value});
+    if (const auto value = FieldNumber(bound.max)) filter.max.push_back({bound.key, *value});
   }
-  request.prune_redundant = ui_->chk_redundant->isChecked();
+  filter.prune_redundant = ui_->chk_redundant->isChecked();
   const QString dataset = ui_->edt_dataset->text().trimmed();
   bool ok = false;
   const qlonglong size = dataset.toLongLong(&ok);
@@ -209,11 +223,12 @@ ViewRequest ExplorerWindow::CurrentRequest() const {
                                       ? QString()
                                       : QStringLiteral("QLineEdit { background: #ffd8d8; }"));
   if (ok && size > 0) request.dataset_size = size;
+  measure_bar_->Apply(request);
   if (sort_column_) {
-    request.sort_key = RuleTableModel::KeyOf(*sort_column_);
+    request.sort = model_->SortKey(*sort_column_);
     request.ascending = sort_order_ == Qt::AscendingOrder;
   }
-  request.top = static_cast<std::size_t>(ui_->spin_top->value());
+  if (ui_->spin_top->value() > 0) request.top = static_cast<std::size_t>(ui_->spin_top->value());
   return request;
 }
 
@@ -240,6 +255,17 @@ void ExplorerWindow::LoadBytes(SharedBytes log) {
         state->table = std::make_shared<rules::RuleTable>(std::move(result.table));
         state->builder = std::make_unique<ViewBuilder>(*state->table);
         parsed->instances = state->table->dataset_size;
+        parsed->size_from = state->table->dataset_size_from;
+        if (!parsed->instances) {
+          // Without an "Instances:" line the log's counts and printed measures may imply N.
+          const rules::ImpliedSize implied = rules::ImpliedDatasetSize(
+              *state->table, rules::StatedConsequenceCounts(*state->table));
+          if (implied.size) {
+            parsed->instances = implied.size;
+            parsed->size_from = rules::SizeFrom::Implied;
+            parsed->implied_by = implied.rules;
+          }
+        }
         parsed->bad_lines = result.bad_lines.size();
       },
       [this, parsed](const JobOutcome& outcome) {
@@ -299,6 +325,7 @@ void ExplorerWindow::dropEvent(QDropEvent* event) {
 
 void ExplorerWindow::ShowParsed(const ParseResult& parsed) {
   bad_lines_ = parsed.bad_lines;
+  parsed_size_ = parsed;
   if (parsed.instances) {
     const QSignalBlocker block(ui_->edt_dataset);
     ui_->edt_dataset->setText(QString::number(*parsed.instances));
@@ -335,18 +362,18 @@ void ExplorerWindow::RequestView() {
   PostView(CurrentRequest());
 }
 
-void ExplorerWindow::PostView(const ViewRequest& request) {
+void ExplorerWindow::PostView(const rules::RuleQuery& request) {
   worker_.Drop(kPrepareSlot);
   const std::uint64_t serial = ++requested_;
   auto view = std::make_shared<std::shared_ptr<const RuleView>>();
   auto table = std::make_shared<std::shared_ptr<rules::RuleTable>>();
   worker_.PostLatest(
       kViewSlot, this,
-      [state = state_, request, view, table](std::stop_token stop) {
+      [state = state_, request, shape = measure_bar_->Shape(), view, table](std::stop_token stop) {
         if (!state->builder) return;
         *table = state->table;
         std::optional<RuleView> built =
-            state->builder->Build(request, [&stop] { return stop.stop_requested(); });
+            state->builder->Build(request, shape, [&stop] { return stop.stop_requested(); });
         if (built) *view = std::make_shared<const RuleView>(std::move(*built));
       },
       [this, serial, view, table](const JobOutcome& outcome) {
@@ -386,8 +413,33 @@ void ExplorerWindow::ShowView(std::uint64_t request, const JobOutcome& outcome,
     count += tr(" (%1 not read as rules)").arg(Counted(bad_lines_, tr("line"), tr("lines")));
   }
   lbl_count_->setText(count);
+  ShowDatasetSize();
   statusBar()->clearMessage();
   emit viewShown();
+}
+
+void ExplorerWindow::ShowDatasetSize() {
+  const std::optional<std::int64_t> size = view_->dataset_size;
+  if (!size) {
+    lbl_size_->setText(tr("N unknown"));
+    return;
+  }
+  QString text = tr("N = %1").arg(Grouped(static_cast<std::size_t>(*size)));
+  const rules::SizeFrom from =
+      size == parsed_size_.instances ? parsed_size_.size_from : rules::SizeFrom::Given;
+  switch (from) {
+    case rules::SizeFrom::Implied:
+      text += tr(", implied by %1").arg(Rules(static_cast<std::size_t>(parsed_size_.implied_by)));
+      break;
+    case rules::SizeFrom::Instances:
+      text += tr(", from the log's Instances line");
+      break;
+    case rules::SizeFrom::Given:
+    case rules::SizeFrom::None:
+      text += tr(", given");
+      break;
+  }
+  lbl_size_->setText(text);
 }
 
 void ExplorerWindow::ShowStatus(const QString& text) {

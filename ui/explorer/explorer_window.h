@@ -35,6 +35,7 @@ class QTimer;
 namespace quorvel::ui {
 
 class ItemBarChart;
+class MeasureBar;
 class RuleTableModel;
 class ScatterPlot;
 
@@ -57,12 +58,13 @@ class ExplorerWindow : public QMainWindow {
   /// True until the view of the newest request, or a running export, has reported back.
   bool IsBusy() const;
   /// The filter bar's and the header's settings as a request.
-  ViewRequest CurrentRequest() const;
+  rules::RuleQuery CurrentRequest() const;
 
   RuleTableModel* model() const { return model_; }
   QTableView* table() const;
   ScatterPlot* scatter() const;
   ItemBarChart* items() const;
+  MeasureBar* measure_bar() const { return measure_bar_; }
   const rules::RuleTable* rule_table() const { return table_.get(); }
 
  signals:
@@ -86,6 +88,8 @@ class ExplorerWindow : public QMainWindow {
   /// What a parse found besides the table.
   struct ParseResult {
     std::optional<std::int64_t> instances;
+    rules::SizeFrom size_from = rules::SizeFrom::None;
+    std::int64_t implied_by = 0;  ///< rules that bound an implied size
     std::size_t bad_lines = 0;
   };
 
@@ -94,13 +98,15 @@ class ExplorerWindow : public QMainWindow {
   void ScheduleView();
   void RequestView();
   /// Posts a view of request to the worker; only the newest request's view is shown.
-  void PostView(const ViewRequest& request);
+  void PostView(const rules::RuleQuery& request);
   /// Queues a job that sorts the table by each column ahead of a header click.
   void PrepareOrders();
   void ShowParsed(const ParseResult& parsed);
   void ShowView(std::uint64_t request, const JobOutcome& outcome,
                 std::shared_ptr<rules::RuleTable> table, std::shared_ptr<const RuleView> view);
   void ShowStatus(const QString& text);
+  /// "N = 1,000, implied by 4,213 rules": the shown view's dataset size and where it came from.
+  void ShowDatasetSize();
   void UpdateProgress();
   void UpdateHighlights();
   void ShowPointTip(qint64 position, QPoint global_pos);
@@ -115,6 +121,8 @@ class ExplorerWindow : public QMainWindow {
   RuleTableModel* model_;
   QTimer* debounce_;
   QLabel* lbl_count_;
+  QLabel* lbl_size_;
+  MeasureBar* measure_bar_;
   QProgressBar* progress_;
   std::unique_ptr<ExportDialog> export_dialog_;
   std::function<QString(QWidget*)> ask_open_;  ///< the file to open; empty when cancelled
@@ -127,6 +135,7 @@ class ExplorerWindow : public QMainWindow {
   std::optional<int> sort_column_;
   Qt::SortOrder sort_order_ = Qt::DescendingOrder;
   std::size_t bad_lines_ = 0;
+  ParseResult parsed_size_;      ///< the log's own dataset size, for the status bar
   bool loaded_ = false;          ///< a log was given
   std::uint64_t requested_ = 0;  ///< serial of the newest view request
   std::uint64_t answered_ = 0;   ///< serial of the request whose view was shown last

@@ -29,7 +29,7 @@ PointRaster RasterizePoints(const RasterRequest& request, const ColourTable& col
     const double px = request.x_offset + request.x_scale * view.x[i];
     const double py = request.y_offset + request.y_scale * view.y[i];
     if (!(px >= -radius && py >= -radius && px < w + radius && py < h + radius)) continue;
-    const float value = std::isnan(view.lift[i]) ? kNoLift : view.lift[i];
+    const float value = std::isnan(view.colour[i]) ? kNoLift : view.colour[i];
     const int cx = static_cast<int>(px), cy = static_cast<int>(py);
     for (int y = std::max(cy - radius, 0); y <= std::min(cy + radius, h - 1); ++y) {
       for (int x = std::max(cx - radius, 0); x <= std::min(cx + radius, w - 1); ++x) {
@@ -53,7 +53,7 @@ PointRaster RasterizePoints(const RasterRequest& request, const ColourTable& col
     for (int x = 0; x < w; ++x) {
       const std::size_t cell = static_cast<std::size_t>(y) * w + x;
       if (raster.owners[cell] < 0) continue;
-      if (!view.has_lift || best[cell] == kNoLift) {
+      if (!view.has_colour || best[cell] == kNoLift) {
         line[x] = no_lift;
       } else {
         const long slot = std::lround((scaled(best[cell]) - lower) / span * 255.0);

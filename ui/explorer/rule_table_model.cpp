@@ -1,6 +1,7 @@
 #include "rule_table_model.h"
 
 #include <array>
+#include <cmath>
 
 #include "rule_writers.h"
 
@@ -36,6 +37,10 @@ QVariant Number(std::optional<double> value) {
   return QString::fromStdString(rules::FormatNumber(*value));
 }
 
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QVariant Ratio(std::optional<double> value) {
   if (!value) return {};
   return QString::number(*value, 'g', 4);
@@ -55,25 +60,33 @@ Key RuleTableModel::KeyOf(int column) {
   return kColumnKeys.at(static_cast<std::size_t>(column));
 }
 
+std::optional<Key> RuleTableModel::SortKey(int column) const {
+  if (column >= 0 && column < kColumnCount) return KeyOf(column);
+  const std::size_t extra = static_cast<std::size_t>(column - kColumnCount);
+  if (column < kColumnCount || !view_ || extra >= view_->column_keys.size()) return std::nullopt;
+  return view_->column_keys[extra];
+}
+
 int RuleTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || !view_) return 0;
   return static_cast<int>(view_->rows.size());
 }
 
 int RuleTableModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kColumnCount;
+  if (parent.isValid()) return 0;
+  return kColumnCount + (view_ ? static_cast<int>(view_->column_keys.size()) : 0);
 }
 
 QVariant RuleTableModel::data(const QModelIndex& index, int role) const {
-  if (!view_ || !index.isValid() || index.row() >= rowCount() || index.column() >= kColumnCount)
+  if (!view_ || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
     return {};
   const Row row = view_->rows[static_cast<std::size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole:
-      return Display(row, index.column());
+      return Display(row, index.row(), index.column());
     case Qt::ToolTipRole:
       if (index.column() == kPremise || index.column() == kConsequence)
-        return Display(row, index.column());
+        return Display(row, index.row(), index.column());
       return {};
     case Qt::TextAlignmentRole:
       if (index.column() == kPremise || index.column() == kConsequence)
@@ -84,7 +97,7 @@ QVariant RuleTableModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant RuleTableModel::Display(Row row, int column) const {
+QVariant RuleTableModel::Display(Row row, int position, int column) const {
   const rules::RuleTable& t = *table_;
   // Support and coverage follow the view's dataset size; the table's own may already belong to
   // a newer request on the worker.
@@ -92,6 +105,11 @@ QVariant RuleTableModel::Display(Row row, int column) const {
     if (!view_->dataset_size || *view_->dataset_size <= 0) return std::nullopt;
     return static_cast<double>(count) / static_cast<double>(*view_->dataset_size);
   };
+  if (column >= kColumnCount) {
+    const double value = view_->column_values[static_cast<std::size_t>(column - kColumnCount)]
+                                             [static_cast<std::size_t>(position)];
+    return Number(std::isnan(value) ? std::nullopt : std::optional<double>(value));
+  }
   switch (column) {
     case kRule:
       return QVariant::fromValue(static_cast<qlonglong>(t.rule_number[row]));
@@ -131,8 +149,17 @@ QString RuleTableModel::Items(std::span<const rules::ItemId> items) const {
 }
 
 QVariant RuleTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
     return QAbstractTableModel::headerData(section, orientation, role);
+  }
+  if (section >= kColumnCount) {
+    const rules::Key key = *SortKey(section);
+    if (role == Qt::DisplayRole) return Text(rules::KeyName(key));
+    if (role == Qt::ToolTipRole) {
+      if (const auto measure = rules::MeasureOfKey(key))
+        return Text(rules::InfoOf(*measure).formula);
+    }
+    return {};
   }
   if (role == Qt::DisplayRole) return tr(kHeaders[section]);
   if (role == Qt::ToolTipRole && (section == kPremise || section == kConsequence)) {
@@ -142,7 +169,7 @@ QVariant RuleTableModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 void RuleTableModel::sort(int column, Qt::SortOrder order) {
-  if (column < 0 || column >= kColumnCount) return;
+  if (column < 0 || column >= columnCount()) return;
   emit sortRequested(column, order);
 }
 

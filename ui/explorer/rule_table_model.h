@@ -40,8 +40,10 @@ class RuleTableModel : public QAbstractTableModel {
   const RuleView* view() const { return view_.get(); }
   const rules::RuleTable* table() const { return table_.get(); }
 
-  /// The sort key of a column.
+  /// The sort key of one of the fixed columns.
   static rules::Key KeyOf(int column);
+  /// The sort key of any column, the view's measure columns included; absent past the last.
+  std::optional<rules::Key> SortKey(int column) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -54,7 +56,7 @@ class RuleTableModel : public QAbstractTableModel {
   void sortRequested(int column, Qt::SortOrder order);
 
  private:
-  QVariant Display(rules::Row row, int column) const;
+  QVariant Display(rules::Row row, int position, int column) const;
   QString Items(std::span<const rules::ItemId> items) const;
 
   std::shared_ptr<const rules::RuleTable> table_;

@@ -2,53 +2,53 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quorvel::ui {
 
 using rules::Key;
 using rules::Row;
 
-rules::RuleFilter ViewRequest::Filter() const {
-  rules::RuleFilter filter;
-  filter.has = has;
-  filter.exclude = exclude;
-  filter.side = side;
-  filter.match = match;
-  for (const auto& [key, value] : min) filter.min.push_back({key, value});
-  for (const auto& [key, value] : max) filter.max.push_back({key, value});
-  filter.prune_redundant = prune_redundant;
-  return filter;
-}
-
-bool ViewRequest::SameSelection(const ViewRequest& other) const {
-  ViewRequest a = *this;
-  a.sort_key = other.sort_key;
-  a.ascending = other.ascending;
-  a.top = other.top;
-  return a == other;
-}
-
 namespace {
 
-void FillPoints(const rules::RuleTable& table, RuleView& view) {
-  view.x_range = view.y_range = view.lift_range = {};
+/// The value of key for row, NaN when absent. With measures, conf, lift, lev and conv are
+/// theirs, as the query's bounds and sort read them.
+double ValueOf(const rules::RuleTable& table, Row row, Key key, const rules::RuleQuery& query,
+               const rules::RuleMeasures* measures) {
+  const std::optional<double> value =
+      rules::KeyValue(table, row, key, query.dataset_size, measures);
+  return value ? *value : std::numeric_limits<double>::quiet_NaN();
+}
+
+void FillPoints(const rules::RuleTable& table, const rules::RuleQuery& query,
+                const rules::RuleMeasures* measures, RuleView& view) {
+  view.x_range = view.y_range = view.colour_range = {};
   const std::size_t n = view.rows.size();
   view.x.resize(n);
   view.y.resize(n);
-  view.lift.resize(n);
-  const auto& conf = table.measures[static_cast<int>(rules::Measure::Conf)];
-  const auto& lift = table.measures[static_cast<int>(rules::Measure::Lift)];
-  const double scale = view.x_is_support ? 1.0 / static_cast<double>(*view.dataset_size) : 1.0;
+  view.colour.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Row row = view.rows[i];
-    view.x[i] = static_cast<float>(static_cast<double>(table.count[row]) * scale);
-    view.y[i] = static_cast<float>(conf[row]);
-    view.lift[i] = static_cast<float>(lift[row]);
+    view.x[i] = static_cast<float>(ValueOf(table, row, view.x_key, query, measures));
+    view.y[i] = static_cast<float>(ValueOf(table, row, view.y_key, query, measures));
+    view.colour[i] = static_cast<float>(ValueOf(table, row, view.colour_key, query, measures));
     view.x_range.Add(view.x[i]);
     view.y_range.Add(view.y[i]);
-    view.lift_range.Add(view.lift[i]);
+    view.colour_range.Add(view.colour[i]);
   }
-  view.has_lift = view.lift_range.found;
+  view.has_colour = view.colour_range.found;
+}
+
+void FillColumns(const rules::RuleTable& table, const rules::RuleQuery& query,
+                 const rules::RuleMeasures* measures, RuleView& view) {
+  view.column_values.assign(view.column_keys.size(), {});
+  for (std::size_t c = 0; c < view.column_keys.size(); ++c) {
+    std::vector<double>& values = view.column_values[c];
+    values.resize(view.rows.size());
+    for (std::size_t i = 0; i < view.rows.size(); ++i) {
+      values[i] = ValueOf(table, view.rows[i], view.column_keys[c], query, measures);
+    }
+  }
 }
 
 std::vector<rules::ItemCount> TopItems(const rules::RuleTable& table,
@@ -69,74 +69,56 @@ void RuleView::Range::Add(double value) {
   found = true;
 }
 
-std::optional<RuleView> ViewBuilder::Build(const ViewRequest& request,
+std::optional<RuleView> ViewBuilder::Build(const rules::RuleQuery& query,
                                            const std::function<bool()>& stop) {
-  table_.dataset_size = request.dataset_size;
-  if (!last_ || !last_->SameSelection(request)) {
-    last_.reset();
-    selected_counts_.reset();
-    selected_ = rules::SelectRows(table_, request.Filter());
-    last_ = request;
-  }
-  if (stop()) return std::nullopt;
+  return Build(query, ViewShape{}, stop);
+}
+
+std::optional<RuleView> ViewBuilder::Build(const rules::RuleQuery& query, const ViewShape& shape,
+                                           const std::function<bool()>& stop) {
+  std::optional<std::vector<Row>> rows = rules::RunQuery(table_, query, cache_, stop);
+  if (!rows || stop()) return std::nullopt;
 
   RuleView view;
+  view.rows = std::move(*rows);
   view.total = table_.size();
-  view.dataset_size = request.dataset_size;
-  view.x_is_support = request.dataset_size && *request.dataset_size > 0;
-  const std::size_t keep = request.top > 0 ? request.top : SIZE_MAX;
-  if (request.sort_key) {
-    view.rows = SortedSelection(*request.sort_key, request.ascending, keep);
-  } else {
-    const std::size_t n = std::min(keep, selected_.size());
-    view.rows.assign(selected_.begin(), selected_.begin() + static_cast<std::ptrdiff_t>(n));
+  view.dataset_size = query.dataset_size;
+  view.x_is_support = query.dataset_size && *query.dataset_size > 0;
+  view.x_key = shape.x == Key::Support && !view.x_is_support ? Key::Count : shape.x;
+  view.y_key = shape.y;
+  view.colour_key = shape.colour;
+  view.column_keys = shape.columns;
+  std::vector<Key> keys = shape.columns;
+  keys.insert(keys.end(), {view.x_key, view.y_key, view.colour_key});
+  const rules::RuleMeasures* measures = nullptr;
+  if (query.NeedsMeasures() || std::any_of(keys.begin(), keys.end(), rules::IsCountMeasure)) {
+    const bool adjusted =
+        query.NeedsAdjusted() || std::any_of(keys.begin(), keys.end(), [](Key key) {
+          return key == Key::FisherP || key == Key::FisherPAdjusted;
+        });
+    measures = &cache_.Measures(table_, query, adjusted);
   }
   if (stop()) return std::nullopt;
-
-  FillPoints(table_, view);
-  if (view.rows.size() < selected_.size()) {
+  FillPoints(table_, query, measures, view);
+  FillColumns(table_, query, measures, view);
+  view.x_is_support = view.x_key == Key::Support;
+  const std::vector<Row>& selected = cache_.Selected();
+  if (view.rows.size() < selected.size()) {
     view.top_items = TopItems(table_, view.rows);
   } else {
     // Every selected rule is shown, in some order: the counts do not change with the order.
-    if (!selected_counts_) selected_counts_ = TopItems(table_, selected_);
+    if (!counted_ || !counted_->SameSelection(query)) {
+      selected_counts_ = TopItems(table_, selected);
+      counted_ = query;
+    }
     view.top_items = *selected_counts_;
   }
   return view;
 }
 
-const std::vector<Row>& ViewBuilder::FullOrder(Key key, bool ascending) {
-  ascending = ascending || key == Key::Rule;  // as SortRows orders the rule number
-  std::vector<Row>& order = orders_[{key, ascending, table_.dataset_size}];
-  if (order.size() != table_.size()) {
-    order = rules::AllRows(table_);
-    rules::SortRows(table_, order, key, ascending);
-  }
-  return order;
-}
-
 void ViewBuilder::PrepareOrder(Key key, bool ascending) {
-  FullOrder(key, ascending);
-}
-
-// A stable sort of the whole table keeps rows of equal value in table order, and so does a
-// stable sort of the selection, which is in table order: picking the selected rows out of the
-// whole order gives the same rows in the same order as sorting the selection.
-std::vector<Row> ViewBuilder::SortedSelection(Key key, bool ascending, std::size_t keep) {
-  const std::vector<Row>& order = FullOrder(key, ascending);
-  std::vector<Row> rows;
-  if (selected_.size() == table_.size()) {
-    rows.assign(order.begin(),
-                order.begin() + static_cast<std::ptrdiff_t>(std::min(keep, order.size())));
-    return rows;
-  }
-  std::vector<bool> selected(table_.size());
-  for (const Row row : selected_) selected[row] = true;
-  rows.reserve(std::min(keep, selected_.size()));
-  for (const Row row : order) {
-    if (rows.size() == keep) break;
-    if (selected[row]) rows.push_back(row);
-  }
-  return rows;
+  const auto& last = cache_.LastSelection();
+  cache_.PrepareOrder(table_, key, ascending, last ? last->dataset_size : std::nullopt);
 }
 
 std::vector<std::string> SplitItemList(std::string_view text) {

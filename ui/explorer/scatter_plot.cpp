@@ -54,8 +54,8 @@ class RulePoints : public QCPAbstractPlottable {
   void SetView(std::shared_ptr<const RuleView> view) {
     view_ = std::move(view);
     highlighted_.clear();
-    lift_range_ = view_->lift_range.found
-                      ? QCPRange(view_->lift_range.lower, view_->lift_range.upper)
+    lift_range_ = view_->colour_range.found
+                      ? QCPRange(view_->colour_range.lower, view_->colour_range.upper)
                       : QCPRange(0, 1);
     if (lift_range_.size() <= 0)
       lift_range_ = QCPRange(lift_range_.lower - 0.5, lift_range_.upper + 0.5);
@@ -219,10 +219,18 @@ ScatterPlot::ScatterPlot(QWidget* parent) : QCustomPlot(parent) {
 }
 
 void ScatterPlot::SetView(std::shared_ptr<const RuleView> view) {
-  const bool support = view->x_is_support;
+  const auto name = [](rules::Key key) {
+    const std::string_view text = rules::KeyName(key);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  };
+  const bool count_for_support = view->x_key == rules::Key::Count && !view->dataset_size;
+  xAxis->setLabel(view->x_key == rules::Key::Support ? tr("support")
+                  : count_for_support                ? tr("count (support × dataset size)")
+                                                     : name(view->x_key));
+  yAxis->setLabel(view->y_key == rules::Key::Conf ? tr("confidence") : name(view->y_key));
+  scale_->setLabel(name(view->colour_key));
   points_->SetView(std::move(view));
-  xAxis->setLabel(support ? tr("support") : tr("count (support × dataset size)"));
-  scale_->setVisible(points_->view()->has_lift);
+  scale_->setVisible(points_->view()->has_colour);
   scale_->setDataScaleType(points_->LogScale() ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
   scale_->setDataRange(points_->LiftRange());
   ResetRange();
@@ -288,10 +296,21 @@ QPointF ScatterPlot::PixelOf(std::size_t position) const {
 void ScatterPlot::mousePressEvent(QMouseEvent* event) {
   press_pos_ = event->pos();
   pressed_ = true;
+  if (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ShiftModifier)) {
+    // A region, not a pan: the plot's own drag is left out.
+    if (!band_) band_ = new QRubberBand(QRubberBand::Rectangle, this);
+    band_->setGeometry(QRect(press_pos_, QSize()));
+    band_->show();
+    return;
+  }
   QCustomPlot::mousePressEvent(event);
 }
 
 void ScatterPlot::mouseMoveEvent(QMouseEvent* event) {
+  if (band_ && band_->isVisible()) {
+    band_->setGeometry(QRect(press_pos_, event->pos()).normalized());
+    return;
+  }
   QCustomPlot::mouseMoveEvent(event);
   if (event->buttons() != Qt::NoButton) return;
   if (const auto point = PointAt(event->pos())) {
@@ -302,6 +321,16 @@ void ScatterPlot::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ScatterPlot::mouseReleaseEvent(QMouseEvent* event) {
+  if (band_ && band_->isVisible()) {
+    band_->hide();
+    pressed_ = false;
+    const QRect rect = QRect(press_pos_, event->pos()).normalized();
+    if (rect.width() < 3 || rect.height() < 3) return;
+    const double x0 = xAxis->pixelToCoord(rect.left()), x1 = xAxis->pixelToCoord(rect.right());
+    const double y0 = yAxis->pixelToCoord(rect.bottom()), y1 = yAxis->pixelToCoord(rect.top());
+    emit regionSelected(std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1));
+    return;
+  }
   QCustomPlot::mouseReleaseEvent(event);
   const bool click = pressed_ && (event->pos() - press_pos_).manhattanLength() < 4;
   pressed_ = false;

@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <QFutureWatcher>
+#include <QRubberBand>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -18,9 +19,9 @@ class RulePoints;
 /// Support against confidence, one point per rule of a RuleView, coloured by lift with a colour
 /// scale beside the axes. The points are drawn into one raster (a point is a small square, the
 /// higher lift on top); a raster of a large view is made on a pool thread, so a million points
-/// never hold the window up. Wheel and drag
-/// zoom and pan, a double click shows every point again; hovering and clicking report the point
-/// under the mouse by its position in the view.
+/// never hold the window up. The axes and the colour may show any measure of the view. Wheel and
+/// drag zoom and pan, a double click shows every point again; hovering and clicking report the
+/// point under the mouse by its position in the view; a drag with Shift held selects a rectangle.
 class ScatterPlot : public QCustomPlot {
   Q_OBJECT
 
@@ -43,6 +44,8 @@ class ScatterPlot : public QCustomPlot {
  signals:
   void pointHovered(qint64 position, QPoint global_pos);
   void pointClicked(qint64 position);
+  /// A rectangle was dragged with Shift held: the values of x and y it spans.
+  void regionSelected(double x_min, double x_max, double y_min, double y_max);
   /// A raster made on a pool thread for the axes as they are is on its way to the screen.
   void rasterShown();
 
@@ -62,6 +65,7 @@ class ScatterPlot : public QCustomPlot {
   QCPColorScale* scale_;
   QPoint press_pos_;
   bool pressed_ = false;
+  QRubberBand* band_ = nullptr;  ///< shown while a region is dragged with Shift
 };
 
 }  // namespace quorvel::ui
