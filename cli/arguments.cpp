@@ -230,44 +230,44 @@ class RecordOptionReader {
   RecordOptionReader(const RawArguments& raw, const CLI::App& app, Command command)
       : raw_(raw), app_(app), command_(command) {}
 
-  std::optional<ArgumentError> Read(RecordOptions& out) {
+  std::optional<ArgumentError> Read(Options& out) {
     if (Given("--dataset-size")) {
       const auto size = ParseNumber<std::int64_t>(raw_.dataset_size);
       if (!size || *size <= 0)
         return Invalid(raw_.dataset_size, "--dataset-size", {"a positive integer"});
-      out.dataset_size = size;
+      out.query.dataset_size = size;
     }
     if (Given("--sort")) {
-      out.sort = rules::KeyFromName(raw_.sort);
-      if (!out.sort) return Invalid(raw_.sort, "--sort", rules::KeyNames());
+      out.query.sort = rules::KeyFromName(raw_.sort);
+      if (!out.query.sort) return Invalid(raw_.sort, "--sort", rules::KeyNames());
     }
     if (Given("--top")) {
-      out.top = ParseNumber<std::size_t>(raw_.top);
-      if (!out.top) return Invalid(raw_.top, "--top", {"a count of rows"});
+      out.query.top = ParseNumber<std::size_t>(raw_.top);
+      if (!out.query.top) return Invalid(raw_.top, "--top", {"a count of rows"});
     }
     if (Given("--side")) {
       const std::vector<std::string_view> sides{"prem", "cons", "both"};
       const auto found = std::find(sides.begin(), sides.end(), raw_.side);
       if (found == sides.end()) return Invalid(raw_.side, "--side", sides);
-      out.filter.side = static_cast<rules::Side>(found - sides.begin());
+      out.query.filter.side = static_cast<rules::Side>(found - sides.begin());
     }
     if (Given("--match")) {
       const std::vector<std::string_view> matches{"any", "all", "only", "partial"};
       const auto found = std::find(matches.begin(), matches.end(), raw_.match);
       if (found == matches.end()) return Invalid(raw_.match, "--match", matches);
-      out.filter.match = static_cast<rules::Match>(found - matches.begin());
+      out.query.filter.match = static_cast<rules::Match>(found - matches.begin());
     }
     if (Given("--format")) {
       const auto format = rules::FormatFromName(raw_.format);
       if (!format) return Invalid(raw_.format, "--format", {"text", "csv", "tsv", "json"});
       out.format = *format;
     }
-    out.ascending = raw_.ascending;
-    out.filter.prune_redundant = raw_.prune_redundant;
-    out.filter.has = raw_.has;
-    out.filter.exclude = raw_.exclude;
-    if (auto error = ReadBounds(raw_.min, "--min", out.filter.min)) return error;
-    return ReadBounds(raw_.max, "--max", out.filter.max);
+    out.query.ascending = raw_.ascending;
+    out.query.filter.prune_redundant = raw_.prune_redundant;
+    out.query.filter.has = raw_.has;
+    out.query.filter.exclude = raw_.exclude;
+    if (auto error = ReadBounds(raw_.min, "--min", out.query.filter.min)) return error;
+    return ReadBounds(raw_.max, "--max", out.query.filter.max);
   }
 
  private:
@@ -328,7 +328,7 @@ std::optional<ArgumentError> Convert(const RawArguments& raw, const CLI::App& ap
       return CheckInteger(options.min_count);
     case Command::Rules:
     case Command::Items:
-      return RecordOptionReader(raw, app, options.command).Read(options.records);
+      return RecordOptionReader(raw, app, options.command).Read(options);
     default:
       return std::nullopt;
   }

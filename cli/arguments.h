@@ -15,16 +15,6 @@ namespace quorvel::cli {
 
 enum class Command { Help, Version, Metadata, Filter, Ratio, CharFreq, Rules, Items };
 
-/// What the rules and items commands do with the rule records.
-struct RecordOptions {
-  std::optional<std::int64_t> dataset_size;  ///< overrides an "Instances: N" line
-  std::optional<rules::Key> sort;            ///< log order when absent
-  bool ascending = false;
-  std::optional<std::size_t> top;
-  rules::RuleFilter filter;  ///< items uses only filter.side
-  rules::Format format = rules::Format::Text;
-};
-
 /// A command line that parsed: what to run and on which log.
 struct Options {
   Command command = Command::Help;
@@ -35,7 +25,10 @@ struct Options {
   bool consequence = true;
   std::string dataset_size = "999";  ///< ratio: checked to convert
   std::string min_count = "299";     ///< charfreq: checked to convert
-  RecordOptions records;             ///< rules and items
+  /// rules and items: which records, in which order (items uses only the side and top N);
+  /// the dataset size, when given, overrides an "Instances: N" line.
+  rules::RuleQuery query;
+  rules::Format format = rules::Format::Text;  ///< rules and items
 };
 
 /// A command line that cannot run. The message goes to standard error, then the usage line

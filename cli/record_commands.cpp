@@ -17,20 +17,20 @@ void ReportBadLines(const std::vector<rules::BadLine>& bad_lines, LineWriter& er
   }
 }
 
-void PrintRules(const rules::RuleTable& table, const RecordOptions& options, LineWriter& out) {
-  std::vector<rules::Row> rows = rules::SelectRows(table, options.filter);
-  if (options.sort) {
-    rules::SortRows(table, rows, *options.sort, options.ascending, options.top.value_or(SIZE_MAX));
-  } else if (options.top && *options.top < rows.size()) {
-    rows.resize(*options.top);
-  }
-  rules::WriteRules(table, rows, options.format,
-                    [&out](std::string_view text) { out.WriteText(text); });
+void PrintRules(const rules::RuleTable& table, const Options& options, LineWriter& out) {
+  // The query divides by the dataset size the log was read with: the given one, else the log's.
+  rules::RuleQuery query = options.query;
+  query.dataset_size = table.dataset_size;
+  const std::vector<rules::Row> rows = rules::RunQuery(table, query);
+  rules::WriteRules(
+      table, rows, options.format, [&out](std::string_view text) { out.WriteText(text); },
+      query.dataset_size);
 }
 
-void PrintItems(const rules::RuleTable& table, const RecordOptions& options, LineWriter& out) {
-  auto counts = rules::CountItems(table, rules::AllRows(table), options.filter.side);
-  if (options.top && *options.top < counts.size()) counts.resize(*options.top);
+void PrintItems(const rules::RuleTable& table, const Options& options, LineWriter& out) {
+  const rules::RuleQuery& query = options.query;
+  auto counts = rules::CountItems(table, rules::AllRows(table), query.filter.side);
+  if (query.top && *query.top < counts.size()) counts.resize(*query.top);
   rules::WriteItems(table, counts, options.format,
                     [&out](std::string_view text) { out.WriteText(text); });
 }
@@ -39,15 +39,14 @@ void PrintItems(const rules::RuleTable& table, const RecordOptions& options, Lin
 
 Outcome RunRecordCommand(const Options& options, std::string log, LineWriter& out,
                          LineWriter& errors) {
-  rules::ParsedLog parsed =
-      rules::ParseRuleLog(log, {.dataset_size = options.records.dataset_size});
+  rules::ParsedLog parsed = rules::ParseRuleLog(log, {.dataset_size = options.query.dataset_size});
   std::string().swap(log);  // the records hold copies of what they need
   ReportBadLines(parsed.bad_lines, errors);
   errors.Flush();
   if (options.command == Command::Rules) {
-    PrintRules(parsed.table, options.records, out);
+    PrintRules(parsed.table, options, out);
   } else {
-    PrintItems(parsed.table, options.records, out);
+    PrintItems(parsed.table, options, out);
   }
   return {};
 }

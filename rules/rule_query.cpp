@@ -122,13 +122,14 @@ class ItemTest {
   std::uint32_t stamp_ = 0;
 };
 
-bool WithinBounds(const RuleTable& table, Row row, const RuleFilter& filter) {
+bool WithinBounds(const RuleTable& table, Row row, const RuleFilter& filter,
+                  std::optional<std::int64_t> dataset_size) {
   for (const Bound& bound : filter.min) {
-    const auto value = KeyValue(table, row, bound.key);
+    const auto value = KeyValue(table, row, bound.key, dataset_size);
     if (!value || !(*value >= bound.value)) return false;
   }
   for (const Bound& bound : filter.max) {
-    const auto value = KeyValue(table, row, bound.key);
+    const auto value = KeyValue(table, row, bound.key, dataset_size);
     if (!value || !(*value <= bound.value)) return false;
   }
   return true;
@@ -152,6 +153,11 @@ const std::vector<std::string_view>& KeyNames() {
 }
 
 std::optional<double> KeyValue(const RuleTable& table, Row row, Key key) {
+  return KeyValue(table, row, key, table.dataset_size);
+}
+
+std::optional<double> KeyValue(const RuleTable& table, Row row, Key key,
+                               std::optional<std::int64_t> dataset_size) {
   switch (key) {
     case Key::Rule:
       return static_cast<double>(table.rule_number[row]);
@@ -168,9 +174,9 @@ std::optional<double> KeyValue(const RuleTable& table, Row row, Key key) {
     case Key::PremiseCount:
       return static_cast<double>(table.premise_count[row]);
     case Key::Support:
-      return table.Support(row);
+      return table.Support(row, dataset_size);
     case Key::Coverage:
-      return table.Coverage(row);
+      return table.Coverage(row, dataset_size);
     case Key::PremiseSize:
       return static_cast<double>(table.Premise(row).size());
     case Key::ConsequenceSize:
@@ -186,6 +192,11 @@ std::vector<Row> AllRows(const RuleTable& table) {
 }
 
 std::vector<Row> SelectRows(const RuleTable& table, const RuleFilter& filter) {
+  return SelectRows(table, filter, table.dataset_size);
+}
+
+std::vector<Row> SelectRows(const RuleTable& table, const RuleFilter& filter,
+                            std::optional<std::int64_t> dataset_size) {
   std::vector<bool> redundant;
   if (filter.prune_redundant) redundant = RedundantRows(table);
   ItemTest items(table, filter);
@@ -195,7 +206,7 @@ std::vector<Row> SelectRows(const RuleTable& table, const RuleFilter& filter) {
     if (filter.prune_redundant && redundant[row]) continue;
     if (test_items && !items.HasWanted(row)) continue;
     if (items.ExcludesAny() && items.HasExcluded(row)) continue;
-    if (!WithinBounds(table, row, filter)) continue;
+    if (!WithinBounds(table, row, filter, dataset_size)) continue;
     rows.push_back(row);
   }
   return rows;
@@ -203,6 +214,11 @@ std::vector<Row> SelectRows(const RuleTable& table, const RuleFilter& filter) {
 
 void SortRows(const RuleTable& table, std::vector<Row>& rows, Key key, bool ascending,
               std::size_t keep) {
+  SortRows(table, rows, key, ascending, keep, table.dataset_size);
+}
+
+void SortRows(const RuleTable& table, std::vector<Row>& rows, Key key, bool ascending,
+              std::size_t keep, std::optional<std::int64_t> dataset_size) {
   ascending = ascending || key == Key::Rule;
   // Sort (value, position) pairs: the position makes equal values keep their order, so a
   // partial sort for the first few rows gives the same rows as a full stable sort.
@@ -212,7 +228,7 @@ void SortRows(const RuleTable& table, std::vector<Row>& rows, Key key, bool asce
   };
   std::vector<Entry> entries(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    entries[i] = {KeyValue(table, rows[i], key).value_or(std::nan("")),
+    entries[i] = {KeyValue(table, rows[i], key, dataset_size).value_or(std::nan("")),
                   static_cast<std::uint32_t>(i)};
   }
   const auto before = [ascending](const Entry& a, const Entry& b) {
@@ -232,6 +248,85 @@ void SortRows(const RuleTable& table, std::vector<Row>& rows, Key key, bool asce
   std::vector<Row> sorted(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) sorted[i] = rows[entries[i].position];
   rows = std::move(sorted);
+}
+
+bool RuleQuery::SameSelection(const RuleQuery& other) const {
+  return filter == other.filter && dataset_size == other.dataset_size;
+}
+
+std::vector<Row> RunQuery(const RuleTable& table, const RuleQuery& query) {
+  std::vector<Row> rows = SelectRows(table, query.filter, query.dataset_size);
+  const std::size_t keep = query.top.value_or(SIZE_MAX);
+  if (query.sort) {
+    SortRows(table, rows, *query.sort, query.ascending, keep, query.dataset_size);
+  } else if (keep < rows.size()) {
+    rows.resize(keep);
+  }
+  return rows;
+}
+
+void QueryCache::Bind(const RuleTable& table) {
+  if (table_ == &table) return;
+  *this = QueryCache();
+  table_ = &table;
+}
+
+const std::vector<Row>& QueryCache::FullOrder(const RuleTable& table, Key key, bool ascending,
+                                              std::optional<std::int64_t> dataset_size) {
+  Bind(table);
+  ascending = ascending || key == Key::Rule;  // as SortRows orders the rule number
+  // Only support and coverage change with the dataset size.
+  if (key != Key::Support && key != Key::Coverage) dataset_size.reset();
+  std::vector<Row>& order = orders_[{key, ascending, dataset_size}];
+  if (order.size() != table.size()) {
+    order = AllRows(table);
+    SortRows(table, order, key, ascending, SIZE_MAX, dataset_size);
+  }
+  return order;
+}
+
+void QueryCache::PrepareOrder(const RuleTable& table, Key key, bool ascending,
+                              std::optional<std::int64_t> dataset_size) {
+  FullOrder(table, key, ascending, dataset_size);
+}
+
+// A stable sort of the whole table keeps rows of equal value in table order, and so does a
+// stable sort of the selection, which is in table order: picking the selected rows out of the
+// whole order gives the same rows in the same order as sorting the selection.
+std::vector<Row> QueryCache::SortedSelection(const RuleTable& table, const RuleQuery& query,
+                                             std::size_t keep) {
+  const std::vector<Row>& order =
+      FullOrder(table, *query.sort, query.ascending, query.dataset_size);
+  std::vector<Row> rows;
+  if (selected_.size() == table.size()) {
+    rows.assign(order.begin(),
+                order.begin() + static_cast<std::ptrdiff_t>(std::min(keep, order.size())));
+    return rows;
+  }
+  std::vector<bool> selected(table.size());
+  for (const Row row : selected_) selected[row] = true;
+  rows.reserve(std::min(keep, selected_.size()));
+  for (const Row row : order) {
+    if (rows.size() == keep) break;
+    if (selected[row]) rows.push_back(row);
+  }
+  return rows;
+}
+
+std::optional<std::vector<Row>> RunQuery(const RuleTable& table, const RuleQuery& query,
+                                         QueryCache& cache, const std::function<bool()>& stop) {
+  cache.Bind(table);
+  if (!cache.last_ || !cache.last_->SameSelection(query)) {
+    cache.last_.reset();
+    cache.selected_ = SelectRows(table, query.filter, query.dataset_size);
+    cache.last_ = query;
+  }
+  if (stop && stop()) return std::nullopt;
+  const std::size_t keep = query.top.value_or(SIZE_MAX);
+  if (query.sort) return cache.SortedSelection(table, query, keep);
+  const std::size_t n = std::min(keep, cache.selected_.size());
+  return std::vector<Row>(cache.selected_.begin(),
+                          cache.selected_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 std::vector<ItemCount> CountItems(const RuleTable& table, const std::vector<Row>& rows, Side side) {

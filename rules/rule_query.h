@@ -3,12 +3,19 @@
 // Choosing and ordering rules of a RuleTable: filters and redundancy pruning give a vector of
 // rows, a stable sort orders it by one key, and the item counts tell which items the rules
 // hold on each side. Every operation works on row indices; the table itself never changes.
+//
+// A RuleQuery says it all at once (filters, sort key, order, top N, dataset size); RunQuery runs
+// it, once for the command line, or with a QueryCache that keeps the selection and whole-table
+// orders for the next query of a window.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "rule_table.h"
@@ -34,7 +41,11 @@ std::optional<Key> KeyFromName(std::string_view name);
 /// The key names in the order above, for help texts and menus.
 const std::vector<std::string_view>& KeyNames();
 
-/// The value of key for row, or nullopt when the rule lacks it.
+/// The value of key for row under a dataset size (support and coverage divide by it), or
+/// nullopt when the rule lacks it.
+std::optional<double> KeyValue(const RuleTable& table, Row row, Key key,
+                               std::optional<std::int64_t> dataset_size);
+/// The same under the dataset size the table was read with.
 std::optional<double> KeyValue(const RuleTable& table, Row row, Key key);
 
 enum class Side : std::uint8_t { Premise, Consequence, Both };
@@ -48,6 +59,7 @@ enum class Match : std::uint8_t {
 struct Bound {
   Key key = Key::Conf;
   double value = 0;
+  bool operator==(const Bound&) const = default;
 };
 
 /// Which rules to keep. Every part that is set must hold (AND).
@@ -61,9 +73,15 @@ struct RuleFilter {
   /// Drop a rule when another rule of the table has the same consequence, a proper subset of
   /// its premise and a confidence at least as high.
   bool prune_redundant = false;
+
+  bool operator==(const RuleFilter&) const = default;
 };
 
-/// The rows that pass filter, in table order.
+/// The rows that pass filter, in table order; bounds on support and coverage divide by
+/// dataset_size.
+std::vector<Row> SelectRows(const RuleTable& table, const RuleFilter& filter,
+                            std::optional<std::int64_t> dataset_size);
+/// The same under the dataset size the table was read with.
 std::vector<Row> SelectRows(const RuleTable& table, const RuleFilter& filter);
 
 /// One flag per row: true when a more general rule of the table explains it (see
@@ -72,8 +90,64 @@ std::vector<bool> RedundantRows(const RuleTable& table);
 
 /// Orders rows by key, descending (ascending for Key::Rule, or when ascending is set); equal
 /// values keep their order in rows and absent values go last. Keeps only the first `keep`.
+void SortRows(const RuleTable& table, std::vector<Row>& rows, Key key, bool ascending,
+              std::size_t keep, std::optional<std::int64_t> dataset_size);
+/// The same under the dataset size the table was read with.
 void SortRows(const RuleTable& table, std::vector<Row>& rows, Key key, bool ascending = false,
               std::size_t keep = SIZE_MAX);
+
+/// Everything that picks and orders the rules to show: filters, then the sort, then the top N.
+struct RuleQuery {
+  RuleFilter filter;
+  std::optional<Key> sort;         ///< absent: the order of the log
+  bool ascending = false;          ///< ignored for Key::Rule, which always sorts ascending
+  std::optional<std::size_t> top;  ///< absent: every rule that passes
+  /// What support and coverage divide by; absent: they are absent.
+  std::optional<std::int64_t> dataset_size;
+
+  bool operator==(const RuleQuery&) const = default;
+  /// True when other picks the same rules, in another order or number.
+  bool SameSelection(const RuleQuery& other) const;
+};
+
+/// Runs query once: the rows it picks, in its order. A top N sorts only the first N.
+std::vector<Row> RunQuery(const RuleTable& table, const RuleQuery& query);
+
+/// What RunQuery keeps between the queries of one table: the rows of the last selection and
+/// the whole table sorted by each key asked for, so that a new order or top N neither filters
+/// nor sorts again. Bound to the table of its first query.
+class QueryCache {
+ public:
+  /// The selected rows of the last query, in table order.
+  const std::vector<Row>& Selected() const { return selected_; }
+  /// The last query whose selection Selected() holds.
+  const std::optional<RuleQuery>& LastSelection() const { return last_; }
+
+  /// Sorts every rule of table by key, ahead of a query that asks for it.
+  void PrepareOrder(const RuleTable& table, Key key, bool ascending,
+                    std::optional<std::int64_t> dataset_size);
+
+ private:
+  friend std::optional<std::vector<Row>> RunQuery(const RuleTable&, const RuleQuery&, QueryCache&,
+                                                  const std::function<bool()>&);
+
+  const std::vector<Row>& FullOrder(const RuleTable& table, Key key, bool ascending,
+                                    std::optional<std::int64_t> dataset_size);
+  std::vector<Row> SortedSelection(const RuleTable& table, const RuleQuery& query,
+                                   std::size_t keep);
+  void Bind(const RuleTable& table);
+
+  const RuleTable* table_ = nullptr;
+  std::optional<RuleQuery> last_;
+  std::vector<Row> selected_;
+  /// Whole-table orders by key, direction and the dataset size they were made under.
+  std::map<std::tuple<Key, bool, std::optional<std::int64_t>>, std::vector<Row>> orders_;
+};
+
+/// Runs query with what cache keeps; the same rows as RunQuery(table, query). stop is polled
+/// between the steps: the result is absent once it returned true.
+std::optional<std::vector<Row>> RunQuery(const RuleTable& table, const RuleQuery& query,
+                                         QueryCache& cache, const std::function<bool()>& stop);
 
 /// How many rules hold one item; an item repeated on one side of a rule counts once.
 struct ItemCount {

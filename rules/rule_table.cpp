@@ -42,14 +42,17 @@ std::optional<Measure> RuleTable::RankedBy(Row row) const {
   return static_cast<Measure>(ranked_by[row]);
 }
 
-std::optional<double> RuleTable::Support(Row row) const {
-  if (!dataset_size) return std::nullopt;
-  return static_cast<double>(count[row]) / static_cast<double>(*dataset_size);
+std::optional<double> Share(std::int64_t count, std::optional<std::int64_t> dataset_size) {
+  if (!dataset_size || *dataset_size <= 0) return std::nullopt;
+  return static_cast<double>(count) / static_cast<double>(*dataset_size);
 }
 
-std::optional<double> RuleTable::Coverage(Row row) const {
-  if (!dataset_size) return std::nullopt;
-  return static_cast<double>(premise_count[row]) / static_cast<double>(*dataset_size);
+std::optional<double> RuleTable::Support(Row row, std::optional<std::int64_t> dataset_size) const {
+  return Share(count[row], dataset_size);
+}
+
+std::optional<double> RuleTable::Coverage(Row row, std::optional<std::int64_t> dataset_size) const {
+  return Share(premise_count[row], dataset_size);
 }
 
 std::optional<double> RuleTable::ConsequenceSupport(Row row) const {

@@ -53,9 +53,9 @@ class RuleTable {
   std::optional<double> MeasureOf(Row row, Measure measure) const;
   std::optional<std::int64_t> LevCount(Row row) const;
   std::optional<Measure> RankedBy(Row row) const;
-  /// count / N, premise count / N and conf / lift; absent without a dataset size (or lift).
-  std::optional<double> Support(Row row) const;
-  std::optional<double> Coverage(Row row) const;
+  /// count / N and premise count / N (see Share); conf / lift, absent without lift.
+  std::optional<double> Support(Row row, std::optional<std::int64_t> dataset_size) const;
+  std::optional<double> Coverage(Row row, std::optional<std::int64_t> dataset_size) const;
   std::optional<double> ConsequenceSupport(Row row) const;
 
   // --- items --------------------------------------------------------------------------
@@ -64,7 +64,8 @@ class RuleTable {
   /// The id of the item with exactly this name, if any rule holds it.
   std::optional<ItemId> FindItem(std::string_view name) const;
 
-  /// The dataset size: given by the caller, else from an "Instances: N" line, else absent.
+  /// The dataset size the log was read with: given by the caller, else from an "Instances: N"
+  /// line, else absent. A query may divide by another (RuleQuery::dataset_size).
   std::optional<std::int64_t> dataset_size;
 
   // --- columns (read-only for users of the table) ------------------------------------
@@ -95,6 +96,10 @@ class RuleTable {
   std::deque<std::string> item_names_;  ///< by ItemId; a deque keeps the map's views valid
   std::unordered_map<std::string_view, ItemId> item_ids_;
 };
+
+/// count / N: the one place where a count becomes a share of the dataset. Absent without a
+/// positive dataset size.
+std::optional<double> Share(std::int64_t count, std::optional<std::int64_t> dataset_size);
 
 struct ParseOptions {
   /// Overrides an "Instances: N" line of the log.

@@ -72,7 +72,8 @@ Value Items(std::span<const ItemId> v) {
 constexpr std::size_t kRuleFields = 15;
 
 /// The fields of one rule, in output order.
-std::array<Value, kRuleFields> RuleValues(const RuleTable& table, Row row) {
+std::array<Value, kRuleFields> RuleValues(const RuleTable& table, Row row,
+                                          std::optional<std::int64_t> dataset_size) {
   const auto lev_count = table.LevCount(row);
   const auto ranked = table.RankedBy(row);
   return {Integer(table.rule_number[row]),
@@ -87,8 +88,8 @@ std::array<Value, kRuleFields> RuleValues(const RuleTable& table, Row row) {
           lev_count ? Integer(*lev_count) : Value{},
           Number(table.MeasureOf(row, Measure::Conv)),
           ranked ? Text(MeasureName(*ranked)) : Value{},
-          Number(table.Support(row)),
-          Number(table.Coverage(row)),
+          Number(table.Support(row, dataset_size)),
+          Number(table.Coverage(row, dataset_size)),
           Number(table.ConsequenceSupport(row))};
 }
 
@@ -449,8 +450,13 @@ Sink StreamSink(std::ostream& out) {
 
 void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
                 const Sink& sink) {
+  WriteRules(table, rows, format, sink, table.dataset_size);
+}
+
+void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
+                const Sink& sink, std::optional<std::int64_t> dataset_size) {
   const auto& names = RuleFieldNames();
-  const auto values_of = [&](Row row) { return RuleValues(table, row); };
+  const auto values_of = [&](Row row) { return RuleValues(table, row, dataset_size); };
   WriteRecords(sink, table, names, rows, values_of, format, [&](Output& out) {
     // rule, premise_count and count always; line is left out of the terminal view.
     std::array<bool, kRuleFields> always{};

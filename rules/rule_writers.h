@@ -31,6 +31,10 @@ using Sink = std::function<void(std::string_view)>;
 const std::vector<std::string_view>& RuleFieldNames();
 const std::vector<std::string_view>& ItemFieldNames();
 
+/// Support and coverage divide by dataset_size.
+void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
+                const Sink& sink, std::optional<std::int64_t> dataset_size);
+/// The same under the dataset size the table was read with.
 void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
                 const Sink& sink);
 void WriteItems(const RuleTable& table, const std::vector<ItemCount>& counts, Format format,

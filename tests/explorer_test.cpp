@@ -133,7 +133,6 @@ class ExplorerTest : public QObject {
     QVERIFY(WaitIdle(window));
 
     rules::ParsedLog parsed = Parse(log);
-    parsed.table.dataset_size = 1000;
     rules::RuleFilter filter;
     filter.side = static_cast<rules::Side>(side);
     filter.match = static_cast<rules::Match>(match);
@@ -146,7 +145,7 @@ class ExplorerTest : public QObject {
     if (field == "edt_min_conf") filter.min = bound(rules::Key::Conf);
     if (field == "edt_max_lift") filter.max = bound(rules::Key::Lift);
     if (field == "edt_min_support") filter.min = bound(rules::Key::Support);
-    const std::vector<rules::Row> expected = rules::SelectRows(parsed.table, filter);
+    const std::vector<rules::Row> expected = rules::SelectRows(parsed.table, filter, 1000);
     QVERIFY(!expected.empty());
     QVERIFY(expected.size() < 300);
     QCOMPARE(ShownRows(window), expected);

@@ -303,13 +303,14 @@ TEST(RuleParser, WholeMinerOutputWithEveryLineEnd) {
   EXPECT_EQ(t.Consequence(2)[0], t.Consequence(0)[0]);  // one id per name
   EXPECT_EQ(t.ItemCount(), 5u);
   ASSERT_EQ(t.dataset_size, 14);
-  EXPECT_DOUBLE_EQ(*t.Support(0), 4.0 / 14);
-  EXPECT_DOUBLE_EQ(*t.Coverage(2), 4.0 / 14);
+  EXPECT_DOUBLE_EQ(*t.Support(0, t.dataset_size), 4.0 / 14);
+  EXPECT_DOUBLE_EQ(*t.Coverage(2, t.dataset_size), 4.0 / 14);
   EXPECT_FALSE(t.ConsequenceSupport(0));  // no lift
 
   const ParsedLog given = ParseRuleLog(log, {.dataset_size = 100});
   EXPECT_EQ(given.table.dataset_size, 100);
-  EXPECT_FALSE(ParseRuleLog("1. a=1 3 ==> b=1 2\n").table.Support(0));
+  const ParsedLog none = ParseRuleLog("1. a=1 3 ==> b=1 2\n");
+  EXPECT_FALSE(none.table.Support(0, none.table.dataset_size));
 }
 
 TEST(RuleParser, ConsequenceSupportIsConfOverLift) {

@@ -153,6 +153,56 @@ TEST_F(RuleQueryTest, ItemCountsCountARuleOncePerSide) {
   EXPECT_EQ(consequence[0].consequence, 4);
 }
 
+TEST_F(RuleQueryTest, TheQuerysDatasetSizeIsWhatSupportDividesBy) {
+  RuleQuery query;
+  query.filter.min = {{Key::Support, 0.4}};
+  query.dataset_size = 20;  // count >= 8
+  EXPECT_EQ(RunQuery(table_, query), (Rows{0, 1, 4}));
+  query.dataset_size = 10;  // count >= 4
+  EXPECT_EQ(RunQuery(table_, query), (Rows{0, 1, 2, 3, 4}));
+  query.dataset_size.reset();  // the table's 20 does not count: no support at all
+  EXPECT_EQ(RunQuery(table_, query), Rows{});
+  EXPECT_EQ(table_.dataset_size, 20);
+}
+
+// A window's cache answers a run of queries with the rows a single run of each gives, whatever
+// the queries before it left behind.
+TEST_F(RuleQueryTest, ACachedRunGivesTheRowsOfASingleRun) {
+  RuleQuery by_lift;
+  by_lift.sort = Key::Lift;
+  RuleQuery top_support = by_lift;
+  top_support.sort = Key::Support;
+  top_support.dataset_size = 20;
+  top_support.top = 3;
+  RuleQuery filtered = top_support;
+  filtered.filter.has = {"c=1"};
+  filtered.ascending = true;
+  RuleQuery other_size = filtered;
+  other_size.dataset_size = 7;
+  other_size.filter.min = {{Key::Coverage, 1}};  // premise count >= 7
+  RuleQuery log_order = other_size;
+  log_order.sort.reset();
+  log_order.top = 2;
+  RuleQuery none = by_lift;
+  none.top = 0;
+  RuleQuery by_rule = filtered;
+  by_rule.sort = Key::Rule;
+  by_rule.top.reset();
+  const std::vector<RuleQuery> queries{by_lift, top_support, filtered, other_size, log_order,
+                                       none,    by_rule,     by_lift,  other_size};
+  QueryCache cache;
+  cache.PrepareOrder(table_, Key::Support, true, 7);
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    const auto cached = RunQuery(table_, queries[i], cache, {});
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(*cached, RunQuery(table_, queries[i])) << "query " << i;
+    EXPECT_EQ(cache.Selected(), SelectRows(table_, queries[i].filter, queries[i].dataset_size))
+        << "query " << i;
+  }
+  EXPECT_EQ(RunQuery(table_, other_size), (Rows{0, 4, 1}));  // support 8, 8, 9
+  EXPECT_FALSE(RunQuery(table_, by_lift, cache, [] { return true; }));
+}
+
 TEST(RuleKeys, NamesRoundTrip) {
   for (const auto name : KeyNames()) EXPECT_EQ(KeyName(*KeyFromName(name)), name);
   EXPECT_FALSE(KeyFromName("confidence"));

@@ -16,7 +16,6 @@
 using quorvel::ui::RuleTableModel;
 using quorvel::ui::RuleView;
 using quorvel::ui::ViewBuilder;
-using quorvel::ui::ViewRequest;
 namespace rules = quorvel::rules;
 
 namespace {
@@ -48,32 +47,32 @@ class RuleTableModelTest : public QObject {
   // Each request gives the rules it selects, in its order, with the plot's points and the item
   // chart's counts of exactly those rules.
   void viewBuilderSelectsSortsAndCuts_data() {
-    QTest::addColumn<ViewRequest>("request");
+    QTest::addColumn<rules::RuleQuery>("request");
     QTest::addColumn<std::vector<std::int64_t>>("rules");
-    ViewRequest all;
+    rules::RuleQuery all;
     QTest::newRow("everything, log order") << all << std::vector<std::int64_t>{1, 2, 3, 4, 5};
-    ViewRequest by_lift;
-    by_lift.sort_key = rules::Key::Lift;
+    rules::RuleQuery by_lift;
+    by_lift.sort = rules::Key::Lift;
     QTest::newRow("by lift, absent last") << by_lift << std::vector<std::int64_t>{2, 1, 5, 3, 4};
-    ViewRequest premise_a = by_lift;
-    premise_a.has = {"a=1"};
-    premise_a.side = rules::Side::Premise;
+    rules::RuleQuery premise_a = by_lift;
+    premise_a.filter.has = {"a=1"};
+    premise_a.filter.side = rules::Side::Premise;
     QTest::newRow("a=1 in the premise") << premise_a << std::vector<std::int64_t>{1, 3};
-    ViewRequest consequence_a = premise_a;
-    consequence_a.side = rules::Side::Consequence;
+    rules::RuleQuery consequence_a = premise_a;
+    consequence_a.filter.side = rules::Side::Consequence;
     QTest::newRow("a=1 in the consequence") << consequence_a << std::vector<std::int64_t>{5, 4};
-    ViewRequest top = by_lift;
+    rules::RuleQuery top = by_lift;
     top.ascending = true;
     top.top = 2;
     QTest::newRow("lowest lift, top 2") << top << std::vector<std::int64_t>{3, 5};
-    ViewRequest support;
+    rules::RuleQuery support;
     support.dataset_size = 10;
-    support.min = {{rules::Key::Support, 0.3}};
-    support.sort_key = rules::Key::Count;
+    support.filter.min = {{rules::Key::Support, 0.3}};
+    support.sort = rules::Key::Count;
     QTest::newRow("support at least 0.3") << support << std::vector<std::int64_t>{2, 4, 1};
   }
   void viewBuilderSelectsSortsAndCuts() {
-    QFETCH(ViewRequest, request);
+    QFETCH(rules::RuleQuery, request);
     QFETCH(std::vector<std::int64_t>, rules);
     const auto table = Table();
     ViewBuilder builder(*table);
@@ -102,8 +101,8 @@ class RuleTableModelTest : public QObject {
   void modelShowsTheViewsRows() {
     const auto table = Table();
     ViewBuilder builder(*table);
-    ViewRequest request;
-    request.sort_key = rules::Key::Lift;
+    rules::RuleQuery request;
+    request.sort = rules::Key::Lift;
     request.dataset_size = 10;
     auto view = std::make_shared<const RuleView>(*builder.Build(request, [] { return false; }));
     RuleTableModel model;

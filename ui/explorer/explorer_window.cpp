@@ -189,19 +189,20 @@ void ExplorerWindow::ConnectFilterBar() {
   connect(ui_->chk_redundant, &QCheckBox::toggled, this, &ExplorerWindow::ScheduleView);
 }
 
-ViewRequest ExplorerWindow::CurrentRequest() const {
-  ViewRequest request;
-  request.has = ItemList(ui_->edt_have);
-  request.exclude = ItemList(ui_->edt_exclude);
-  request.side = std::array{rules::Side::Both, rules::Side::Premise,
-                            rules::Side::Consequence}[std::max(ui_->cmb_side->currentIndex(), 0)];
-  request.match = std::array{rules::Match::Any, rules::Match::All, rules::Match::Only,
-                             rules::Match::Partial}[std::max(ui_->cmb_match->currentIndex(), 0)];
+rules::RuleQuery ExplorerWindow::CurrentRequest() const {
+  rules::RuleQuery request;
+  rules::RuleFilter& filter = request.filter;
+  filter.has = ItemList(ui_->edt_have);
+  filter.exclude = ItemList(ui_->edt_exclude);
+  filter.side = std::array{rules::Side::Both, rules::Side::Premise,
+                           rules::Side::Consequence}[std::max(ui_->cmb_side->currentIndex(), 0)];
+  filter.match = std::array{rules::Match::Any, rules::Match::All, rules::Match::Only,
+                            rules::Match::Partial}[std::max(ui_->cmb_match->currentIndex(), 0)];
   for (const BoundFields& bound : Bounds(*ui_)) {
-    if (const auto value = FieldNumber(bound.min)) request.min.emplace_back(bound.key, *value);
-    if (const auto value = FieldNumber(bound.max)) request.max.emplace_back(bound.key, *value);
+    if (const auto value = FieldNumber(bound.min)) filter.min.push_back({bound.key, *value});
+    if (const auto value = FieldNumber(bound.max)) filter.max.push_back({bound.key, *value});
   }
-  request.prune_redundant = ui_->chk_redundant->isChecked();
+  filter.prune_redundant = ui_->chk_redundant->isChecked();
   const QString dataset = ui_->edt_dataset->text().trimmed();
   bool ok = false;
   const qlonglong size = dataset.toLongLong(&ok);
@@ -210,10 +211,10 @@ ViewRequest ExplorerWindow::CurrentRequest() const {
                                       : QStringLiteral("QLineEdit { background: #ffd8d8; }"));
   if (ok && size > 0) request.dataset_size = size;
   if (sort_column_) {
-    request.sort_key = RuleTableModel::KeyOf(*sort_column_);
+    request.sort = RuleTableModel::KeyOf(*sort_column_);
     request.ascending = sort_order_ == Qt::AscendingOrder;
   }
-  request.top = static_cast<std::size_t>(ui_->spin_top->value());
+  if (ui_->spin_top->value() > 0) request.top = static_cast<std::size_t>(ui_->spin_top->value());
   return request;
 }
 
@@ -335,7 +336,7 @@ void ExplorerWindow::RequestView() {
   PostView(CurrentRequest());
 }
 
-void ExplorerWindow::PostView(const ViewRequest& request) {
+void ExplorerWindow::PostView(const rules::RuleQuery& request) {
   worker_.Drop(kPrepareSlot);
   const std::uint64_t serial = ++requested_;
   auto view = std::make_shared<std::shared_ptr<const RuleView>>();
@@ -448,11 +449,8 @@ QString ExplorerWindow::DescribeRule(Row row) const {
                       FromBytes(rules::FormatNumber(*value));
     }
   }
-  if (view_->dataset_size && *view_->dataset_size > 0) {
-    measures << tr("support %1")
-                    .arg(static_cast<double>(t.count[row]) /
-                             static_cast<double>(*view_->dataset_size),
-                         0, 'g', 4);
+  if (const auto support = rules::Share(t.count[row], view_->dataset_size)) {
+    measures << tr("support %1").arg(*support, 0, 'g', 4);
   }
   measures << tr("count %1").arg(t.count[row]);
   return text + QLatin1Char('\n') + measures.join(QStringLiteral(", "));
@@ -479,16 +477,17 @@ void ExplorerWindow::Export() {
   worker_.Post(
       this,
       [target = *target, table = table_, view = view_, error](std::stop_token) {
-        // The table's dataset size belongs to the worker: set it to the exported view's.
-        table->dataset_size = view->dataset_size;
         QSaveFile file(target.path);
         if (!file.open(QIODevice::WriteOnly)) {
           *error = file.errorString();
           return;
         }
-        rules::WriteRules(*table, view->rows, target.format, [&](std::string_view piece) {
-          file.write(piece.data(), static_cast<qint64>(piece.size()));
-        });
+        rules::WriteRules(
+            *table, view->rows, target.format,
+            [&](std::string_view piece) {
+              file.write(piece.data(), static_cast<qint64>(piece.size()));
+            },
+            view->dataset_size);
         if (!file.commit()) *error = file.errorString();
       },
       [this, target = *target, error, count = view_->rows.size()](const JobOutcome& outcome) {

@@ -57,7 +57,7 @@ class ExplorerWindow : public QMainWindow {
   /// True until the view of the newest request, or a running export, has reported back.
   bool IsBusy() const;
   /// The filter bar's and the header's settings as a request.
-  ViewRequest CurrentRequest() const;
+  rules::RuleQuery CurrentRequest() const;
 
   RuleTableModel* model() const { return model_; }
   QTableView* table() const;
@@ -94,7 +94,7 @@ class ExplorerWindow : public QMainWindow {
   void ScheduleView();
   void RequestView();
   /// Posts a view of request to the worker; only the newest request's view is shown.
-  void PostView(const ViewRequest& request);
+  void PostView(const rules::RuleQuery& request);
   /// Queues a job that sorts the table by each column ahead of a header click.
   void PrepareOrders();
   void ShowParsed(const ParseResult& parsed);

@@ -86,11 +86,9 @@ QVariant RuleTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant RuleTableModel::Display(Row row, int column) const {
   const rules::RuleTable& t = *table_;
-  // Support and coverage follow the view's dataset size; the table's own may already belong to
-  // a newer request on the worker.
-  const auto per_instance = [this](std::int64_t count) -> std::optional<double> {
-    if (!view_->dataset_size || *view_->dataset_size <= 0) return std::nullopt;
-    return static_cast<double>(count) / static_cast<double>(*view_->dataset_size);
+  // Support and coverage follow the view's dataset size, not the one the log was read with.
+  const auto per_instance = [this](std::int64_t count) {
+    return rules::Share(count, view_->dataset_size);
   };
   switch (column) {
     case kRule:

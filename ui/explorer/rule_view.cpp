@@ -8,26 +8,6 @@ namespace quorvel::ui {
 using rules::Key;
 using rules::Row;
 
-rules::RuleFilter ViewRequest::Filter() const {
-  rules::RuleFilter filter;
-  filter.has = has;
-  filter.exclude = exclude;
-  filter.side = side;
-  filter.match = match;
-  for (const auto& [key, value] : min) filter.min.push_back({key, value});
-  for (const auto& [key, value] : max) filter.max.push_back({key, value});
-  filter.prune_redundant = prune_redundant;
-  return filter;
-}
-
-bool ViewRequest::SameSelection(const ViewRequest& other) const {
-  ViewRequest a = *this;
-  a.sort_key = other.sort_key;
-  a.ascending = other.ascending;
-  a.top = other.top;
-  return a == other;
-}
-
 namespace {
 
 void FillPoints(const rules::RuleTable& table, RuleView& view) {
@@ -38,10 +18,11 @@ void FillPoints(const rules::RuleTable& table, RuleView& view) {
   view.lift.resize(n);
   const auto& conf = table.measures[static_cast<int>(rules::Measure::Conf)];
   const auto& lift = table.measures[static_cast<int>(rules::Measure::Lift)];
-  const double scale = view.x_is_support ? 1.0 / static_cast<double>(*view.dataset_size) : 1.0;
   for (std::size_t i = 0; i < n; ++i) {
     const Row row = view.rows[i];
-    view.x[i] = static_cast<float>(static_cast<double>(table.count[row]) * scale);
+    const auto count = table.count[row];
+    view.x[i] = static_cast<float>(view.x_is_support ? *rules::Share(count, view.dataset_size)
+                                                     : static_cast<double>(count));
     view.y[i] = static_cast<float>(conf[row]);
     view.lift[i] = static_cast<float>(lift[row]);
     view.x_range.Add(view.x[i]);
@@ -69,74 +50,34 @@ void RuleView::Range::Add(double value) {
   found = true;
 }
 
-std::optional<RuleView> ViewBuilder::Build(const ViewRequest& request,
+std::optional<RuleView> ViewBuilder::Build(const rules::RuleQuery& query,
                                            const std::function<bool()>& stop) {
-  table_.dataset_size = request.dataset_size;
-  if (!last_ || !last_->SameSelection(request)) {
-    last_.reset();
-    selected_counts_.reset();
-    selected_ = rules::SelectRows(table_, request.Filter());
-    last_ = request;
-  }
-  if (stop()) return std::nullopt;
+  std::optional<std::vector<Row>> rows = rules::RunQuery(table_, query, cache_, stop);
+  if (!rows || stop()) return std::nullopt;
 
   RuleView view;
+  view.rows = std::move(*rows);
   view.total = table_.size();
-  view.dataset_size = request.dataset_size;
-  view.x_is_support = request.dataset_size && *request.dataset_size > 0;
-  const std::size_t keep = request.top > 0 ? request.top : SIZE_MAX;
-  if (request.sort_key) {
-    view.rows = SortedSelection(*request.sort_key, request.ascending, keep);
-  } else {
-    const std::size_t n = std::min(keep, selected_.size());
-    view.rows.assign(selected_.begin(), selected_.begin() + static_cast<std::ptrdiff_t>(n));
-  }
-  if (stop()) return std::nullopt;
-
+  view.dataset_size = query.dataset_size;
+  view.x_is_support = query.dataset_size && *query.dataset_size > 0;
   FillPoints(table_, view);
-  if (view.rows.size() < selected_.size()) {
+  const std::vector<Row>& selected = cache_.Selected();
+  if (view.rows.size() < selected.size()) {
     view.top_items = TopItems(table_, view.rows);
   } else {
     // Every selected rule is shown, in some order: the counts do not change with the order.
-    if (!selected_counts_) selected_counts_ = TopItems(table_, selected_);
+    if (!counted_ || !counted_->SameSelection(query)) {
+      selected_counts_ = TopItems(table_, selected);
+      counted_ = query;
+    }
     view.top_items = *selected_counts_;
   }
   return view;
 }
 
-const std::vector<Row>& ViewBuilder::FullOrder(Key key, bool ascending) {
-  ascending = ascending || key == Key::Rule;  // as SortRows orders the rule number
-  std::vector<Row>& order = orders_[{key, ascending, table_.dataset_size}];
-  if (order.size() != table_.size()) {
-    order = rules::AllRows(table_);
-    rules::SortRows(table_, order, key, ascending);
-  }
-  return order;
-}
-
 void ViewBuilder::PrepareOrder(Key key, bool ascending) {
-  FullOrder(key, ascending);
-}
-
-// A stable sort of the whole table keeps rows of equal value in table order, and so does a
-// stable sort of the selection, which is in table order: picking the selected rows out of the
-// whole order gives the same rows in the same order as sorting the selection.
-std::vector<Row> ViewBuilder::SortedSelection(Key key, bool ascending, std::size_t keep) {
-  const std::vector<Row>& order = FullOrder(key, ascending);
-  std::vector<Row> rows;
-  if (selected_.size() == table_.size()) {
-    rows.assign(order.begin(),
-                order.begin() + static_cast<std::ptrdiff_t>(std::min(keep, order.size())));
-    return rows;
-  }
-  std::vector<bool> selected(table_.size());
-  for (const Row row : selected_) selected[row] = true;
-  rows.reserve(std::min(keep, selected_.size()));
-  for (const Row row : order) {
-    if (rows.size() == keep) break;
-    if (selected[row]) rows.push_back(row);
-  }
-  return rows;
+  const auto& last = cache_.LastSelection();
+  cache_.PrepareOrder(table_, key, ascending, last ? last->dataset_size : std::nullopt);
 }
 
 std::vector<std::string> SplitItemList(std::string_view text) {

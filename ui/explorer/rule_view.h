@@ -2,44 +2,22 @@
 
 // What the rule explorer shows of a RuleTable: the rows that pass the filter bar, in the order
 // of the chosen column, with the points of the scatter plot and the counts of the item chart.
-// A ViewBuilder makes them on the worker thread; it keeps the filtered rows of the last request,
-// so a new sort order or top N does not filter again.
+// A ViewBuilder makes them on the worker thread from a RuleQuery; its QueryCache keeps the
+// filtered rows of the last query and the sorted orders, so a new sort order or top N neither
+// filters nor sorts again.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "rule_query.h"
 #include "rule_table.h"
 
 namespace quorvel::ui {
-
-/// The settings of the explorer's filter bar and table header.
-struct ViewRequest {
-  std::vector<std::string> has;
-  std::vector<std::string> exclude;
-  rules::Side side = rules::Side::Both;
-  rules::Match match = rules::Match::Any;
-  std::vector<std::pair<rules::Key, double>> min;
-  std::vector<std::pair<rules::Key, double>> max;
-  bool prune_redundant = false;
-  std::optional<std::int64_t> dataset_size;
-  std::optional<rules::Key> sort_key;  ///< absent: the order of the log
-  bool ascending = false;
-  std::size_t top = 0;  ///< 0: every rule that passes
-
-  bool operator==(const ViewRequest&) const = default;
-  rules::RuleFilter Filter() const;
-  /// True when other differs from this only in sort order and top N.
-  bool SameSelection(const ViewRequest& other) const;
-};
 
 /// The rows to show and what the plots draw of them. Point i of the scatter plot is rows[i].
 struct RuleView {
@@ -65,35 +43,25 @@ struct RuleView {
   static constexpr std::size_t kTopItems = 30;
 };
 
-/// Builds views of one table. The table's dataset size is set from each request, so only the
-/// thread that runs the builder may touch the table's dataset_size.
+/// Builds views of one table; the table is only read.
 class ViewBuilder {
  public:
-  explicit ViewBuilder(rules::RuleTable& table) : table_(table) {}
+  explicit ViewBuilder(const rules::RuleTable& table) : table_(table) {}
 
   /// stop is polled between the steps; the result is empty when it returned true.
-  std::optional<RuleView> Build(const ViewRequest& request, const std::function<bool()>& stop);
+  std::optional<RuleView> Build(const rules::RuleQuery& query, const std::function<bool()>& stop);
 
-  /// Sorts every rule of the table by key (SortRows, so stable) and keeps the order: a later
-  /// sort by key only picks the selected rows out of it, in linear time. Lets the worker sort
-  /// ahead while it has nothing else to do.
+  /// Sorts every rule of the table by key (under the dataset size of the last query) and keeps
+  /// the order: a later sort by key only picks the selected rows out of it, in linear time.
+  /// Lets the worker sort ahead while it has nothing else to do.
   void PrepareOrder(rules::Key key, bool ascending);
 
  private:
-  /// The table's rows in the stable order of key under the table's dataset size.
-  const std::vector<rules::Row>& FullOrder(rules::Key key, bool ascending);
-  /// selected_ in the stable order of key, the first keep of them.
-  std::vector<rules::Row> SortedSelection(rules::Key key, bool ascending, std::size_t keep);
-
-  rules::RuleTable& table_;
-  std::optional<ViewRequest> last_;
-  std::vector<rules::Row> selected_;  ///< filtered rows of last_, in table order
-  /// The item counts of all of selected_, kept while only the order changes.
+  const rules::RuleTable& table_;
+  rules::QueryCache cache_;
+  /// The item counts of every selected rule, and the query whose selection they count.
   std::optional<std::vector<rules::ItemCount>> selected_counts_;
-  /// Full orders by key, direction and the dataset size they were made under (support and
-  /// coverage depend on it).
-  std::map<std::tuple<rules::Key, bool, std::optional<std::int64_t>>, std::vector<rules::Row>>
-      orders_;
+  std::optional<rules::RuleQuery> counted_;
 };
 
 /// Splits a list typed into a filter field: items separated by commas, blanks around them
