@@ -12,21 +12,19 @@ using rules::Row;
 namespace {
 
 constexpr std::array<Key, RuleTableModel::kColumnCount> kColumnKeys{
-    Key::Rule,         Key::PremiseSize, Key::ConsequenceSize,
-    Key::PremiseCount, Key::Count,       Key::Support,
-    Key::Coverage,     Key::Conf,        Key::Lift,
-    Key::Lev,          Key::Conv};
+    Key::Rule,  Key::PremiseSize, Key::ConsequenceSize, Key::Conf, Key::Lift, Key::PremiseCount,
+    Key::Count, Key::Support,     Key::Coverage,        Key::Lev,  Key::Conv};
 
 const char* const kHeaders[RuleTableModel::kColumnCount] = {
     QT_TRANSLATE_NOOP("RuleTableModel", "rule"),
     QT_TRANSLATE_NOOP("RuleTableModel", "premise"),
     QT_TRANSLATE_NOOP("RuleTableModel", "consequence"),
+    QT_TRANSLATE_NOOP("RuleTableModel", "conf"),
+    QT_TRANSLATE_NOOP("RuleTableModel", "lift"),
     QT_TRANSLATE_NOOP("RuleTableModel", "premise count"),
     QT_TRANSLATE_NOOP("RuleTableModel", "count"),
     QT_TRANSLATE_NOOP("RuleTableModel", "support"),
     QT_TRANSLATE_NOOP("RuleTableModel", "coverage"),
-    QT_TRANSLATE_NOOP("RuleTableModel", "conf"),
-    QT_TRANSLATE_NOOP("RuleTableModel", "lift"),
     QT_TRANSLATE_NOOP("RuleTableModel", "lev"),
     QT_TRANSLATE_NOOP("RuleTableModel", "conv"),
 };
