@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,8 +134,19 @@ class ExplorerTest : public QObject {
     QVERIFY(WaitIdle(window));
 
     rules::ParsedLog parsed = Parse(log);
-    const std::vector<rules::Row> expected =
-        rules::SelectRows(parsed.table, window.CurrentRequest().filter, 1000);
+    rules::RuleFilter filter;
+    filter.side = static_cast<rules::Side>(side);
+    filter.match = static_cast<rules::Match>(match);
+    const std::vector<std::string> items = quorvel::ui::SplitItemList(text.toStdString());
+    const auto bound = [&](rules::Key key) {
+      return std::vector<rules::Bound>{{key, text.toDouble()}};
+    };
+    if (field == "edt_have") filter.has = items;
+    if (field == "edt_exclude") filter.exclude = items;
+    if (field == "edt_min_conf") filter.min = bound(rules::Key::Conf);
+    if (field == "edt_max_lift") filter.max = bound(rules::Key::Lift);
+    if (field == "edt_min_support") filter.min = bound(rules::Key::Support);
+    const std::vector<rules::Row> expected = rules::SelectRows(parsed.table, filter, 1000);
     QVERIFY(!expected.empty());
     QVERIFY(expected.size() < 300);
     QCOMPARE(ShownRows(window), expected);
@@ -185,6 +197,56 @@ class ExplorerTest : public QObject {
     QCOMPARE(window.model()->rowCount(), 2);
     QCOMPARE(window.model()->data(window.model()->index(0, RuleTableModel::kSupport)).toString(),
              QString::number(4.0 / 14, 'g', 4));
+  }
+
+  // The dataset size belongs to the log: a log without an "Instances:" line, whose counts imply
+  // no size either, leaves the field empty, whatever the last log had.
+  void datasetSizeBelongsToTheLog() {
+    ExplorerWindow window;
+    window.LoadText("Instances:    14\n 1. outlook=overcast 4 ==> play=yes 4    conf:(1)\n");
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(Child<QLineEdit>(window, "edt_dataset")->text(), QStringLiteral("14"));
+    window.LoadText(quorvel::test_support::ReadFixture("supermarket_conf_slice300.rules"));
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(Child<QLineEdit>(window, "edt_dataset")->text(), QString());
+    QVERIFY(!window.model()->view()->x_is_support);
+  }
+
+  // A dataset size below a rule's count is an error the user sees, naming the rule; no support
+  // above 1 is shown.
+  void datasetSizeBelowACountIsAnError() {
+    ExplorerWindow window;
+    window.LoadText(quorvel::test_support::ReadFixture("weather_nominal_conf_10.rules"));
+    QVERIFY(WaitIdle(window));
+    Child<QLineEdit>(window, "edt_dataset")->setText("3");
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(window.statusBar()->currentMessage(),
+             QStringLiteral("The dataset size 3 is smaller than the count 4 of rule 1"));
+    QVERIFY(!window.model()->data(window.model()->index(0, RuleTableModel::kSupport)).isValid());
+    Child<QLineEdit>(window, "edt_dataset")->setText("14");
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(window.model()->data(window.model()->index(0, RuleTableModel::kSupport)).toString(),
+             QString::number(4.0 / 14, 'g', 4));
+  }
+
+  // Filters that hide rules are named in the status bar, with a link that clears them.
+  void statusBarSaysWhenFiltersHideRules() {
+    ExplorerWindow window;
+    window.show();
+    window.LoadText(quorvel::test_support::ReadFixture(kLiftLog));
+    QVERIFY(WaitIdle(window));
+    auto* filters = Child<QLabel>(window, "lbl_filters");
+    QVERIFY(!filters->isVisible());
+    Child<QLineEdit>(window, "edt_min_conf")->setText("0.8");
+    QVERIFY(WaitIdle(window));
+    QVERIFY(window.model()->rowCount() < 300);
+    QVERIFY(filters->isVisible());
+    QVERIFY(filters->text().contains(QStringLiteral("filters on")));
+    emit filters->linkActivated(QStringLiteral("clear"));
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(Child<QLineEdit>(window, "edt_min_conf")->text(), QString());
+    QCOMPARE(window.model()->rowCount(), 300);
+    QVERIFY(!filters->isVisible());
   }
 
   // The count under the table names the lines that hold "==>" but are no rule, in the number

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 #include <array>
 
 #include "consequence_counts.h"
@@ -100,6 +101,7 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
       lbl_count_(new QLabel(this)),
       lbl_size_(new QLabel(this)),
       measure_bar_(new MeasureBar(this)),
+      lbl_filters_(new QLabel(this)),
       progress_(new QProgressBar(this)),
       export_dialog_(std::make_unique<FileExportDialog>()) {
   ui_->setupUi(this);
@@ -114,6 +116,12 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
   lbl_size_->setObjectName(QStringLiteral("lbl_size"));
   statusBar()->addPermanentWidget(lbl_size_);
   ui_->layout_filters->addWidget(measure_bar_);
+  lbl_filters_->setObjectName(QStringLiteral("lbl_filters"));
+  lbl_filters_->setText(tr("· filters on · <a href=\"clear\">Clear</a>"));
+  lbl_filters_->setTextFormat(Qt::RichText);
+  lbl_filters_->hide();
+  connect(lbl_filters_, &QLabel::linkActivated, this, &ExplorerWindow::ClearFilters);
+  statusBar()->addPermanentWidget(lbl_filters_);
   ui_->splitter_main->setSizes({660, 620});
   ui_->splitter_plots->setSizes({300, 330});
   debounce_->setSingleShot(true);
@@ -154,6 +162,8 @@ ItemBarChart* ExplorerWindow::items() const {
 void ExplorerWindow::SetUpTable() {
   QTableView* view = ui_->table_rules;
   view->setModel(model_);
+  view->setTextElideMode(Qt::ElideRight);
+  view->setWordWrap(false);
   // A million rows: fixed row heights and widths, so the view never measures the rows.
   QHeaderView* rows = view->verticalHeader();
   rows->hide();
@@ -169,7 +179,9 @@ void ExplorerWindow::SetUpTable() {
     const bool items = column == RuleTableModel::kPremise || column == RuleTableModel::kConsequence;
     const QString title = model_->headerData(column, Qt::Horizontal).toString();
     const int title_width = header->fontMetrics().horizontalAdvance(title) + 3 * digit;
-    header->resizeSection(column, items ? digit * 22 : std::max(digit * 8, title_width));
+    // Rule, premise, consequence, conf and lift fit a window 1280 wide; a long item list is
+    // elided, its whole text in the cell's tooltip.
+    header->resizeSection(column, items ? digit * 17 : std::max(digit * 7, title_width));
   }
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
     // A new column sorts its largest values first (the rule number its smallest); a second
@@ -326,9 +338,11 @@ void ExplorerWindow::dropEvent(QDropEvent* event) {
 void ExplorerWindow::ShowParsed(const ParseResult& parsed) {
   bad_lines_ = parsed.bad_lines;
   parsed_size_ = parsed;
-  if (parsed.instances) {
+  {
+    // The dataset size belongs to the log: its "Instances:" line, else the size its counts and
+    // printed measures imply, else nothing.
     const QSignalBlocker block(ui_->edt_dataset);
-    ui_->edt_dataset->setText(QString::number(*parsed.instances));
+    ui_->edt_dataset->setText(parsed.instances ? QString::number(*parsed.instances) : QString());
   }
   ShowStatus(tr("Filtering…"));
   PostView(CurrentRequest());
@@ -367,17 +381,40 @@ void ExplorerWindow::PostView(const rules::RuleQuery& request) {
   const std::uint64_t serial = ++requested_;
   auto view = std::make_shared<std::shared_ptr<const RuleView>>();
   auto table = std::make_shared<std::shared_ptr<rules::RuleTable>>();
+  auto too_small = std::make_shared<QString>();
   worker_.PostLatest(
       kViewSlot, this,
-      [state = state_, request, shape = measure_bar_->Shape(), view, table](std::stop_token stop) {
+      [state = state_, query = request, shape = measure_bar_->Shape(), view, table,
+       too_small](std::stop_token stop) mutable {
         if (!state->builder) return;
         *table = state->table;
+        // A dataset smaller than a rule's count would give a support above 1: the view goes
+        // without it, and the user hears which rule.
+        if (query.dataset_size) {
+          const std::vector<std::int64_t>& counts = state->table->count;
+          const auto largest = std::max_element(counts.begin(), counts.end());
+          if (largest != counts.end() && *largest > *query.dataset_size) {
+            const auto row = static_cast<std::size_t>(largest - counts.begin());
+            *too_small = tr("The dataset size %1 is smaller than the count %2 of rule %3")
+                             .arg(*query.dataset_size)
+                             .arg(*largest)
+                             .arg(state->table->rule_number[row]);
+            query.dataset_size.reset();
+          }
+        }
         std::optional<RuleView> built =
-            state->builder->Build(request, shape, [&stop] { return stop.stop_requested(); });
+            state->builder->Build(query, shape, [&stop] { return stop.stop_requested(); });
         if (built) *view = std::make_shared<const RuleView>(std::move(*built));
       },
-      [this, serial, view, table](const JobOutcome& outcome) {
+      [this, serial, view, table, too_small](const JobOutcome& outcome) {
         ShowView(serial, outcome, *table, *view);
+        if (!too_small->isEmpty()) {
+          ui_->edt_dataset->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd8d8; }"));
+          ui_->edt_dataset->setToolTip(*too_small);
+          ShowStatus(*too_small);
+        } else {
+          ui_->edt_dataset->setToolTip(QString());
+        }
       });
   UpdateProgress();
 }
@@ -414,6 +451,8 @@ void ExplorerWindow::ShowView(std::uint64_t request, const JobOutcome& outcome,
   }
   lbl_count_->setText(count);
   ShowDatasetSize();
+  // The filters stay the user's, but it is told when they hide rules.
+  lbl_filters_->setVisible(view_->rows.size() < view_->total && FiltersOn());
   statusBar()->clearMessage();
   emit viewShown();
 }
@@ -440,6 +479,25 @@ void ExplorerWindow::ShowDatasetSize() {
       break;
   }
   lbl_size_->setText(text);
+}
+
+bool ExplorerWindow::FiltersOn() const {
+  const rules::RuleQuery query = CurrentRequest();
+  return query.filter != rules::RuleFilter{} || query.top.has_value();
+}
+
+void ExplorerWindow::ClearFilters() {
+  for (QLineEdit* edit : {ui_->edt_have, ui_->edt_exclude}) edit->clear();
+  for (const BoundFields& bound : Bounds(*ui_)) {
+    bound.min->clear();
+    bound.max->clear();
+  }
+  ui_->cmb_match->setCurrentIndex(0);
+  ui_->cmb_side->setCurrentIndex(0);
+  ui_->spin_top->setValue(0);
+  ui_->chk_redundant->setChecked(false);
+  measure_bar_->ClearFilters();
+  RequestView();
 }
 
 void ExplorerWindow::ShowStatus(const QString& text) {
@@ -500,11 +558,8 @@ QString ExplorerWindow::DescribeRule(Row row) const {
                       FromBytes(rules::FormatNumber(*value));
     }
   }
-  if (view_->dataset_size && *view_->dataset_size > 0) {
-    measures << tr("support %1")
-                    .arg(static_cast<double>(t.count[row]) /
-                             static_cast<double>(*view_->dataset_size),
-                         0, 'g', 4);
+  if (const auto support = rules::Share(t.count[row], view_->dataset_size)) {
+    measures << tr("support %1").arg(*support, 0, 'g', 4);
   }
   measures << tr("count %1").arg(t.count[row]);
   return text + QLatin1Char('\n') + measures.join(QStringLiteral(", "));
@@ -531,16 +586,17 @@ void ExplorerWindow::Export() {
   worker_.Post(
       this,
       [target = *target, table = table_, view = view_, error](std::stop_token) {
-        // The table's dataset size belongs to the worker: set it to the exported view's.
-        table->dataset_size = view->dataset_size;
         QSaveFile file(target.path);
         if (!file.open(QIODevice::WriteOnly)) {
           *error = file.errorString();
           return;
         }
-        rules::WriteRules(*table, view->rows, target.format, [&](std::string_view piece) {
-          file.write(piece.data(), static_cast<qint64>(piece.size()));
-        });
+        rules::WriteRules(
+            *table, view->rows, target.format,
+            [&](std::string_view piece) {
+              file.write(piece.data(), static_cast<qint64>(piece.size()));
+            },
+            rules::RuleColumns{.dataset_size = view->dataset_size});
         if (!file.commit()) *error = file.errorString();
       },
       [this, target = *target, error, count = view_->rows.size()](const JobOutcome& outcome) {

@@ -115,6 +115,10 @@ class ExplorerWindow : public QMainWindow {
   void SortBy(int column, Qt::SortOrder order);
   void Export();
   void AskOpen();
+  /// Whether a filter of the bar is set (the dataset size is no filter).
+  bool FiltersOn() const;
+  /// Empties the filter bar; the dataset size stays.
+  void ClearFilters();
   QString DescribeRule(rules::Row row) const;
 
   std::unique_ptr<::Ui::ExplorerWindow> ui_;
@@ -123,6 +127,7 @@ class ExplorerWindow : public QMainWindow {
   QLabel* lbl_count_;
   QLabel* lbl_size_;
   MeasureBar* measure_bar_;
+  QLabel* lbl_filters_;  ///< "filters on · Clear", while the filters hide rules
   QProgressBar* progress_;
   std::unique_ptr<ExportDialog> export_dialog_;
   std::function<QString(QWidget*)> ask_open_;  ///< the file to open; empty when cancelled

@@ -114,6 +114,13 @@ ViewShape MeasureBar::Shape() const {
   return shape;
 }
 
+void MeasureBar::ClearFilters() {
+  ui_->edt_bound_min->clear();
+  ui_->edt_bound_max->clear();
+  ui_->chk_significant->setChecked(false);
+  ClearRegion();
+}
+
 void MeasureBar::SetRegion(const PlotRegion& region) {
   region_ = region;
   ui_->btn_region->setText(tr("%1 %2–%3, %4 %5–%6 ✕")

@@ -37,6 +37,9 @@ class MeasureBar : public QWidget {
   void Apply(rules::RuleQuery& query) const;
   ViewShape Shape() const;
 
+  /// Clears the bound, "Significant only" and the region.
+  void ClearFilters();
+
   /// Keeps only the rules inside region; the chip shows it until it is removed.
   void SetRegion(const PlotRegion& region);
   void ClearRegion();

@@ -13,21 +13,19 @@ using rules::Row;
 namespace {
 
 constexpr std::array<Key, RuleTableModel::kColumnCount> kColumnKeys{
-    Key::Rule,         Key::PremiseSize, Key::ConsequenceSize,
-    Key::PremiseCount, Key::Count,       Key::Support,
-    Key::Coverage,     Key::Conf,        Key::Lift,
-    Key::Lev,          Key::Conv};
+    Key::Rule,  Key::PremiseSize, Key::ConsequenceSize, Key::Conf, Key::Lift, Key::PremiseCount,
+    Key::Count, Key::Support,     Key::Coverage,        Key::Lev,  Key::Conv};
 
 const char* const kHeaders[RuleTableModel::kColumnCount] = {
     QT_TRANSLATE_NOOP("RuleTableModel", "rule"),
     QT_TRANSLATE_NOOP("RuleTableModel", "premise"),
     QT_TRANSLATE_NOOP("RuleTableModel", "consequence"),
+    QT_TRANSLATE_NOOP("RuleTableModel", "conf"),
+    QT_TRANSLATE_NOOP("RuleTableModel", "lift"),
     QT_TRANSLATE_NOOP("RuleTableModel", "premise count"),
     QT_TRANSLATE_NOOP("RuleTableModel", "count"),
     QT_TRANSLATE_NOOP("RuleTableModel", "support"),
     QT_TRANSLATE_NOOP("RuleTableModel", "coverage"),
-    QT_TRANSLATE_NOOP("RuleTableModel", "conf"),
-    QT_TRANSLATE_NOOP("RuleTableModel", "lift"),
     QT_TRANSLATE_NOOP("RuleTableModel", "lev"),
     QT_TRANSLATE_NOOP("RuleTableModel", "conv"),
 };
@@ -99,11 +97,9 @@ QVariant RuleTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant RuleTableModel::Display(Row row, int position, int column) const {
   const rules::RuleTable& t = *table_;
-  // Support and coverage follow the view's dataset size; the table's own may already belong to
-  // a newer request on the worker.
-  const auto per_instance = [this](std::int64_t count) -> std::optional<double> {
-    if (!view_->dataset_size || *view_->dataset_size <= 0) return std::nullopt;
-    return static_cast<double>(count) / static_cast<double>(*view_->dataset_size);
+  // Support and coverage follow the view's dataset size, not the one the log was read with.
+  const auto per_instance = [this](std::int64_t count) {
+    return rules::Share(count, view_->dataset_size);
   };
   if (column >= kColumnCount) {
     const double value = view_->column_values[static_cast<std::size_t>(column - kColumnCount)]

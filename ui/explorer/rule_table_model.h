@@ -18,16 +18,17 @@ class RuleTableModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
+  /// The columns, the ones a narrow window must show first.
   enum Column {
     kRule,
     kPremise,
     kConsequence,
+    kConf,
+    kLift,
     kPremiseCount,
     kCount,
     kSupport,
     kCoverage,
-    kConf,
-    kLift,
     kLev,
     kConv,
     kColumnCount
