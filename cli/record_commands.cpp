@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 
 #include "consequence_counts.h"
+#include "log_reader.h"
+#include "rule_formats.h"
 #include "rule_measures.h"
 #include "rule_query.h"
 #include "rule_table.h"
@@ -23,7 +26,7 @@ void ReportBadLines(const std::vector<rules::BadLine>& bad_lines, LineWriter& er
 /// True when the command reads measures of the counts: then conf, lift and lev are computed
 /// from the counts and the dataset size may be one that the log implies.
 bool NeedsMeasures(const Options& options) {
-  return !options.measures.empty() || options.query.NeedsMeasures() || options.info;
+  return !options.measures.empty() || options.query.NeedsMeasures();
 }
 
 void ReportConflicts(const rules::RuleMeasures& measures, LineWriter& errors) {
@@ -42,17 +45,21 @@ std::string SizeText(const rules::RuleMeasures& measures) {
       return text + " (the log's Instances line)";
     case rules::SizeFrom::Implied:
       return text + " (implied by " + std::to_string(measures.implied_by()) + " rules)";
+    case rules::SizeFrom::File:
+      return text + " (the file's dataset_size)";
+    case rules::SizeFrom::Supports:
+      return text + " (count / support)";
     case rules::SizeFrom::None:
       break;
   }
   return text;
 }
 
-void PrintInfo(const rules::ParsedLog& parsed, const rules::RuleMeasures& measures,
-               LineWriter& out) {
-  out.WriteLine("rules: " + std::to_string(parsed.table.size()));
+void PrintInfo(const rules::RuleFile& file, const rules::RuleMeasures& measures, LineWriter& out) {
+  out.WriteLine("format: " + std::string(rules::InputFormatName(file.format)));
+  out.WriteLine("rules: " + std::to_string(file.table.size()));
   out.WriteLine("dataset_size: " + SizeText(measures));
-  out.WriteLine("lines not read: " + std::to_string(parsed.bad_lines.size()));
+  out.WriteLine("lines not read: " + std::to_string(file.bad_lines.size()));
 }
 
 void PrintRules(const rules::RuleTable& table, const Options& options, LineWriter& out,
@@ -69,6 +76,11 @@ void PrintRules(const rules::RuleTable& table, const Options& options, LineWrite
   }
   rules::RuleMeasures measures(table, query.adjust);
   ReportConflicts(measures, errors);
+  if (!measures.dataset_size()) {
+    errors.WriteLine(
+        "quorvel-cli: the dataset size is unknown (no --dataset-size, no \"Instances:\" line, "
+        "and the log implies none): the measures that need it have no value");
+  }
   errors.Flush();
   const auto listed = [&](rules::CountMeasure measure) {
     return std::find(options.measures.begin(), options.measures.end(), measure) !=
@@ -94,16 +106,26 @@ void PrintItems(const rules::RuleTable& table, const Options& options, LineWrite
 
 Outcome RunRecordCommand(const Options& options, std::string log, LineWriter& out,
                          LineWriter& errors) {
-  rules::ParsedLog parsed = rules::ParseRuleLog(log, {.dataset_size = options.query.dataset_size});
+  std::string item_names;
+  if (!options.item_names.empty()) item_names = ReadLog(options.item_names);
+  rules::ReadOptions read_options;
+  read_options.dataset_size = options.query.dataset_size;
+  read_options.format = options.input_format;
+  read_options.item_names = item_names;
+  auto read = rules::ReadRuleFile(log, read_options);
   std::string().swap(log);  // the records hold copies of what they need
-  ReportBadLines(parsed.bad_lines, errors);
+  if (const auto* unknown = std::get_if<rules::UnknownFormat>(&read)) {
+    return {1, unknown->Message()};
+  }
+  const rules::RuleFile& file = std::get<rules::RuleFile>(read);
+  ReportBadLines(file.bad_lines, errors);
   errors.Flush();
   if (options.command == Command::Rules && options.info) {
-    PrintInfo(parsed, rules::RuleMeasures(parsed.table, options.query.adjust), out);
+    PrintInfo(file, rules::RuleMeasures(file.table, options.query.adjust), out);
   } else if (options.command == Command::Rules) {
-    PrintRules(parsed.table, options, out, errors);
+    PrintRules(file.table, options, out, errors);
   } else {
-    PrintItems(parsed.table, options, out);
+    PrintItems(file.table, options, out);
   }
   return {};
 }

@@ -158,8 +158,14 @@ ConsequenceCounts StatedConsequenceCounts(const RuleTable& table) {
     if (sets[at].items == items) set_of_row[row] = at;
   }
 
+  // A million rules often have a few thousand consequence sets: an index of just those stays in
+  // the cache for the two million lookups below.
+  set_of_hash = SetIndex(sets.size());
+  for (std::uint32_t i = 0; i < sets.size(); ++i) set_of_hash.FindOrAdd(HashOf(sets[i].items), i);
+
   // Every premise and every premise u consequence states a count.
   const auto state = [&](const std::vector<ItemId>& set, std::int64_t count, std::int64_t line) {
+    if (count == RuleTable::kAbsentCount) return;  // a rule file without this count
     const std::uint32_t found = set_of_hash.Find(HashOf(set));
     if (found == kNone) return;
     StatedSet& stated = sets[found];

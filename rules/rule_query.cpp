@@ -212,9 +212,11 @@ std::optional<double> KeyValue(const RuleTable& table, Row row, Key key,
     case Key::Conv:
       return table.MeasureOf(row, Measure::Conv);
     case Key::Count:
-      return static_cast<double>(table.count[row]);
+      if (const auto count = table.Count(row)) return static_cast<double>(*count);
+      return std::nullopt;
     case Key::PremiseCount:
-      return static_cast<double>(table.premise_count[row]);
+      if (const auto count = table.PremiseCount(row)) return static_cast<double>(*count);
+      return std::nullopt;
     case Key::Support:
       return table.Support(row, dataset_size);
     case Key::Coverage:

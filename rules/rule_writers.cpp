@@ -24,6 +24,7 @@ class Output {
     if (!text_.empty()) sink_(text_);
   }
 
+  std::string& Text() { return text_; }
   void Add(std::string_view text) { text_.append(text); }
   void Add(char c) { text_.push_back(c); }
   void Pad(std::size_t count) { text_.append(count, ' '); }
@@ -90,7 +91,11 @@ Value Items(std::span<const ItemId> v) {
   return {Value::Kind::Items, 0, 0, {}, v};
 }
 
-constexpr std::size_t kRuleFields = 15;
+constexpr std::size_t kRuleFields = 17;
+
+Value Count(std::optional<std::int64_t> v) {
+  return v ? Integer(*v) : Value{};
+}
 
 /// The fields of one rule, in output order.
 void RuleValues(const RuleTable& table, Row row, const RuleColumns& columns, Fields& fields) {
@@ -104,12 +109,14 @@ void RuleValues(const RuleTable& table, Row row, const RuleColumns& columns, Fie
   fields.count = 0;
   for (const Value& value :
        {Integer(table.rule_number[row]), Integer(table.line[row]), Items(table.Premise(row)),
-        Items(table.Consequence(row)), Integer(table.premise_count[row]), Integer(table.count[row]),
+        Items(table.Consequence(row)), Count(table.PremiseCount(row)), Count(table.Count(row)),
         measure(Measure::Conf), measure(Measure::Lift), measure(Measure::Lev),
         lev_count ? Integer(*lev_count) : Value{}, measure(Measure::Conv),
         ranked ? Text(MeasureName(*ranked)) : Value{},
         Number(table.Support(row, columns.dataset_size)),
-        Number(table.Coverage(row, columns.dataset_size)), Number(table.ConsequenceSupport(row))}) {
+        Number(table.Coverage(row, columns.dataset_size)), Number(table.ConsequenceSupport(row)),
+        // Where the rule came from and N, so that an export tells all a spreadsheet needs.
+        Text(InputFormatName(table.SourceOf(row))), Count(columns.dataset_size)}) {
     fields.Add(value);
   }
   if (!measures) return;
@@ -180,40 +187,12 @@ void AppendPlain(std::string& out, const RuleTable& table, const Value& value) {
 
 // --- CSV and TSV ------------------------------------------------------------------------------
 
-/// RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
 void AddCsvField(Output& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out.Add(field);
-    return;
-  }
-  out.Add('"');
-  for (const char c : field) {
-    if (c == '"') out.Add('"');
-    out.Add(c);
-  }
-  out.Add('"');
+  AppendCsvField(out.Text(), field);
 }
 
-/// Tabs, line breaks and backslashes inside a TSV field are written \t, \n, \r and \\.
 void AddTsvField(Output& out, std::string_view field) {
-  for (const char c : field) {
-    switch (c) {
-      case '\t':
-        out.Add("\\t");
-        break;
-      case '\n':
-        out.Add("\\n");
-        break;
-      case '\r':
-        out.Add("\\r");
-        break;
-      case '\\':
-        out.Add("\\\\");
-        break;
-      default:
-        out.Add(c);
-    }
-  }
+  AppendTsvField(out.Text(), field);
 }
 
 void WriteDelimited(Output& out, const RuleTable& table, const Fields& values, Format format,
@@ -270,31 +249,8 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
   return length;
 }
 
-/// A JSON string. JSON carries Unicode text only, so a byte that is not part of valid UTF-8
-/// is written as U+FFFD.
 void AddJsonString(Output& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.Add('"');
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      const std::size_t length = Utf8Length(text, i);
-      out.Add(length ? text.substr(i, length) : std::string_view("\\ufffd"));
-      i += length ? length : 1;
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      out.Add('\\');
-      out.Add(static_cast<char>(c));
-    } else if (c < 0x20) {
-      const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-      out.Add(std::string_view(escaped, sizeof escaped));
-    } else {
-      out.Add(static_cast<char>(c));
-    }
-    ++i;
-  }
-  out.Add('"');
+  AppendJsonString(out.Text(), text);
 }
 
 void AddJsonValue(Output& out, const RuleTable& table, const Value& value, std::string& scratch) {
@@ -404,7 +360,7 @@ void WriteTextTable(Output& out, const RuleTable& table, const std::vector<std::
       separate();
       scratch.clear();
       if (values[i].kind == Value::Kind::Absent) {
-        scratch = "-";
+        scratch.push_back('-');  // not `= "-"`, which GCC 12 at -O3 warns of (-Wrestrict)
       } else {
         AppendPlain(scratch, table, values[i]);
       }
@@ -438,15 +394,75 @@ std::optional<Format> FormatFromName(std::string_view name) {
 
 const std::vector<std::string_view>& RuleFieldNames() {
   static const std::vector<std::string_view> names{
-      "rule",  "line",      "premise", "consequence", "premise_count",
-      "count", "conf",      "lift",    "lev",         "lev_count",
-      "conv",  "ranked_by", "support", "coverage",    "consequence_support"};
+      "rule",   "line",        "premise", "consequence", "premise_count",
+      "count",  "conf",        "lift",    "lev",         "lev_count",
+      "conv",   "ranked_by",   "support", "coverage",    "consequence_support",
+      "source", "dataset_size"};
   return names;
 }
 
 const std::vector<std::string_view>& ItemFieldNames() {
   static const std::vector<std::string_view> names{"item", "premise", "consequence", "rules"};
   return names;
+}
+
+void AppendCsvField(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(field);
+    return;
+  }
+  out.push_back('"');
+  for (const char c : field) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+void AppendTsvField(std::string& out, std::string_view field) {
+  for (const char c : field) {
+    switch (c) {
+      case '\t':
+        out.append("\\t");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const std::size_t length = Utf8Length(text, i);
+      out.append(length ? text.substr(i, length) : std::string_view("\xEF\xBF\xBD"));
+      i += length ? length : 1;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x20) {
+      const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+      out.append(escaped, sizeof escaped);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+    ++i;
+  }
+  out.push_back('"');
 }
 
 std::string FormatNumber(double value) {
@@ -514,12 +530,13 @@ void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format for
   }
   const auto values_of = [&](Row row, Fields& values) { RuleValues(table, row, columns, values); };
   WriteRecords(sink, table, names, rows, values_of, format, [&](Output& out) {
-    // rule, premise_count and count always; line is left out of the terminal view.
+    // rule, premise_count and count always; line, source and dataset_size are left out of
+    // the terminal view.
     std::vector<bool> always(names.size());
     always[0] = always[4] = always[5] = true;
     const auto without_line = [&](Row row, Fields& values) {
       values_of(row, values);
-      values[1] = Value{};
+      values[1] = values[15] = values[16] = Value{};
     };
     WriteTextTable(out, table, names, rows, without_line, always, 2, 3);
   });

@@ -4,7 +4,8 @@
 // fields and their order are the same in every format:
 //
 //   rule, line, premise, consequence, premise_count, count, conf, lift, lev, lev_count, conv,
-//   ranked_by, support, coverage, consequence_support [, the measures asked for]
+//   ranked_by, support, coverage, consequence_support, source, dataset_size
+//   [, the measures asked for]
 //   item, premise, consequence, rules
 //
 // Numbers print as the shortest text that reads back to the same value, with "." as the
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +57,14 @@ void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format for
                 std::ostream& out);
 void WriteItems(const RuleTable& table, const std::vector<ItemCount>& counts, Format format,
                 std::ostream& out);
+
+// The fields of the formats, for every record writer: a CSV field (RFC 4180: quoted when it
+// holds a comma, a quote or a line break), a TSV field (tabs, line breaks and backslashes
+// written \t, \n, \r and \\) and a JSON string (a byte that is not part of valid UTF-8
+// becomes U+FFFD, since JSON carries Unicode text only).
+void AppendCsvField(std::string& out, std::string_view field);
+void AppendTsvField(std::string& out, std::string_view field);
+void AppendJsonString(std::string& out, std::string_view text);
 
 /// The shortest text that reads back to value ("0.66", "1", "1e-07"); used by every format
 /// and by the window's table.

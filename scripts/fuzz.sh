@@ -20,7 +20,8 @@ fi
 seconds="${1:-90}"
 shift || true
 
-all_targets=(metadata_fuzzer query_fuzzer rules_fuzzer measures_fuzzer metadata_fuzzer_product_slots)
+all_targets=(metadata_fuzzer query_fuzzer rules_fuzzer measures_fuzzer formats_fuzzer
+             metadata_fuzzer_product_slots)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
@@ -31,6 +32,7 @@ corpus_of() {
     query_fuzzer) echo query ;;
     rules_fuzzer) echo rules ;;
     measures_fuzzer) echo measures ;;
+    formats_fuzzer) echo formats ;;
     *) echo metadata ;;
   esac
 }

@@ -58,7 +58,7 @@ TEST_F(CliRulesTest, LinesThatAreNotRulesAreReportedAndTheRestGoesOn) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "quorvel-cli: line 4 is not a rule: no premise count before \"==>\"\n");
   EXPECT_EQ(run.out.substr(run.out.find('\n') + 1),
-            "1\t3\t{a=1}\t{b=1}\t4\t4\t1\t\t\t\t\t\t\t\t\n");
+            "1\t3\t{a=1}\t{b=1}\t4\t4\t1\t\t\t\t\t\t\t\t\tminer\t\n");
 
   const CliRun none = Run({"rules", log, "--has", "z=9", "--format", "json"});
   EXPECT_EQ(none.exit_code, 0);  // no rule matched is not an error
@@ -104,6 +104,11 @@ TEST_F(CliRulesTest, WrongCommandLinesExitTwoAndMissingLogsOne) {
       {{"items", log, "--prune-redundant"},
        2,
        "quorvel-cli: unknown option '--prune-redundant' for items"},
+      {{"rules", log, "--input-format", "weka"},
+       2,
+       "quorvel-cli: invalid value 'weka' for --input-format (expected miner, spmf, arules, "
+       "mlxtend, spark, efficient-apriori or json)"},
+      {{"items", log, "--info"}, 2, "quorvel-cli: unknown option '--info' for items"},
       {{"rules", (dir_ / "missing.rules").string()},
        1,
        "quorvel-cli: cannot read '" + (dir_ / "missing.rules").string() +
@@ -147,7 +152,8 @@ TEST_F(CliRulesTest, MeasuresFollowTheFieldsInEveryFormat) {
 
   args[3] = "csv";
   const CliRun csv = Run(args);
-  EXPECT_NE(csv.out.find("consequence_support,consequence_count,consequence_count_from,"
+  EXPECT_NE(csv.out.find("consequence_support,source,dataset_size,consequence_count,"
+                         "consequence_count_from,"
                          "counterexample,jaccard,odds_ratio\r\n"),
             std::string::npos);
   EXPECT_NE(csv.out.find(",4,log,-inf,0,0\r\n"), std::string::npos);
@@ -168,9 +174,16 @@ TEST_F(CliRulesTest, MeasureKeysSortAndFilterWithoutAddingFields) {
   EXPECT_LT(lines, 301);
 
   const CliRun info = Run({"rules", log, "--info"});
-  EXPECT_EQ(info.out, "rules: 300\ndataset_size: 1000 (implied by 300 rules)\nlines not read: 0\n");
+  EXPECT_EQ(info.out,
+            "format: miner\nrules: 300\ndataset_size: 1000 (implied by 300 rules)\n"
+            "lines not read: 0\n");
   const CliRun given = Run({"rules", Weather(), "--info", "--dataset-size", "14"});
-  EXPECT_EQ(given.out, "rules: 10\ndataset_size: 14 (given)\nlines not read: 0\n");
+  EXPECT_EQ(given.out, "format: miner\nrules: 10\ndataset_size: 14 (given)\nlines not read: 0\n");
+
+  const CliRun unknown = Run({"rules", Weather(), "--significant", "0.05"});
+  EXPECT_EQ(unknown.exit_code, 0);
+  EXPECT_EQ(unknown.out, "rule  premise_count  count  premise ==> consequence\n");
+  EXPECT_NE(unknown.err.find("the dataset size is unknown"), std::string::npos);
 }
 
 TEST_F(CliRulesTest, TwoCountsOfOneItemSetAreReportedWithTheirLines) {
@@ -180,10 +193,52 @@ TEST_F(CliRulesTest, TwoCountsOfOneItemSetAreReportedWithTheirLines) {
           " 3. b=1 21 ==> d=1 8    conf:(0.38)\n");
   const CliRun run = Run({"rules", log, "--measures", "consequence_count", "--format", "csv"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
             "quorvel-cli: the log is inconsistent: lines 2 and 3 state 20 and 21 rows for "
             "{b=1}\n");
-  EXPECT_NE(run.out.find(",8,0.8,,,,,,,,,\r\n"), std::string::npos);  // no count for b=1
+  EXPECT_NE(run.out.find(",8,0.8,,,,,,,,,miner,,\r\n"), std::string::npos);  // no count for b=1
+}
+
+// Rule files of other tools: what --info tells, names from an SPMF data file, a file in no
+// format, and the JSON export read back.
+TEST_F(CliRulesTest, ReadsRuleFilesOfOtherToolsAndItsOwnJsonBack) {
+  const std::string arules = quorvel::test_support::FixturePath("formats/arules_mushroom.csv");
+  const CliRun info = Run({"rules", arules, "--info"});
+  EXPECT_EQ(info.exit_code, 0);
+  EXPECT_EQ(info.out,
+            "format: arules\nrules: 273\ndataset_size: 8124 (count / support)\n"
+            "lines not read: 0\n");
+
+  const std::string spmf = Log("3 ==> 1 #SUP: 2 #CONF: 0.5\n1 #SUP: 1\n");
+  WriteFile(dir_ / "names.txt",
+            "@CONVERTED_FROM_TEXT\n@ITEM=1=bread and cake=t\n@ITEM=3=Aussicht=雨\n");
+  const CliRun named = Run({"rules", spmf, "--item-names", (dir_ / "names.txt").string(),
+                            "--dataset-size", "8", "--format", "csv"});
+  EXPECT_EQ(named.exit_code, 0);
+  EXPECT_EQ(named.err, "quorvel-cli: line 2 is not a rule: no \"==>\"\n");
+  EXPECT_NE(
+      named.out.find("\r\n1,1,{Aussicht=雨},{bread and cake=t},4,2,0.5,,,,,,0.25,0.5,,spmf,8\r\n"),
+      std::string::npos)
+      << named.out;
+  const CliRun named_info = Run({"rules", spmf, "--info", "--dataset-size", "8"});
+  EXPECT_EQ(named_info.out, "format: spmf\nrules: 1\ndataset_size: 8 (given)\nlines not read: 1\n");
+  EXPECT_EQ(named_info.err, "quorvel-cli: line 2 is not a rule: no \"==>\"\n");
+
+  const CliRun none = Run({"rules", Log("item,count\nbread,3\n")});
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err.substr(0, none.err.find('\n')),
+            "quorvel-cli: the log is in none of the rule formats:");
+  EXPECT_NE(none.err.find("\n  mlxtend: line 1 \"item,count\": "), std::string::npos) << none.err;
+
+  const std::string mlxtend = quorvel::test_support::FixturePath("formats/mlxtend_income.json");
+  const CliRun json = Run({"rules", mlxtend, "--dataset-size", "6876", "--format", "json"});
+  EXPECT_EQ(json.exit_code, 0);
+  const CliRun again = Run({"rules", Log(json.out), "--input-format", "json", "--format", "json"});
+  EXPECT_EQ(again.exit_code, 0);
+  EXPECT_EQ(again.out, json.out);
+  const CliRun items = Run({"items", mlxtend, "--side", "cons", "--top", "1", "--format", "csv"});
+  EXPECT_EQ(items.out, "item,premise,consequence,rules\r\nlanguage in home=english,40,55,95\r\n");
 }
 
 /// Without LOG, a terminal on standard input would wait for a log typed by hand.
