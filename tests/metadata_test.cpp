@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <utility>
 
@@ -231,16 +231,17 @@ TEST(GenerateMetadata, AnInjectedFailureStopsTheRunWhereItIs) {
   EXPECT_EQ(LinesOf(ws.memo_result)[1], "colour=red: 3");
 }
 
-// A set stop flag ends a command at its next loop point; it is no error, and the workspace
-// serves the next command once the flag is down.
+// A stop asked for ends a command at its next loop point; it is no error, and the workspace
+// serves the next command under a token of its own.
 TEST(GenerateMetadata, StopsWhenAskedTo) {
-  std::atomic<bool> stop{true};
+  std::stop_source stop;
+  stop.request_stop();
   Workspace ws;
-  ws.SetStopFlag(&stop);
+  ws.SetStopToken(stop.get_token());
   ws.Memo_input.SetText(kFourRules);
   EXPECT_THROW(GenerateMetadata(ws), CommandStopped);
   EXPECT_EQ(ws.Memo_DELETEME.Count(), 0u);
-  stop = false;
+  ws.SetStopToken(std::stop_source().get_token());
   GenerateMetadata(ws);
   EXPECT_EQ(ws.Memo_DELETEME.Count(), 5u);
 }
