@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,6 +88,7 @@ class ExplorerWindow : public QMainWindow {
   struct ParseResult {
     std::optional<std::int64_t> instances;
     std::size_t bad_lines = 0;
+    QStringList bad_line_list;  ///< "line N: text (why)" of the first of them
   };
 
   void SetUpTable();
@@ -119,7 +121,9 @@ class ExplorerWindow : public QMainWindow {
   RuleTableModel* model_;
   QTimer* debounce_;
   QLabel* lbl_count_;
-  QLabel* lbl_filters_;  ///< "filters on · Clear", while the filters hide rules
+  QLabel* lbl_filters_;
+  QLabel* lbl_bad_lines_;      ///< a link that lists the lines not read as rules
+  QStringList bad_line_list_;  ///< "filters on · Clear", while the filters hide rules
   QProgressBar* progress_;
   std::unique_ptr<ExportDialog> export_dialog_;
   std::function<QString(QWidget*)> ask_open_;  ///< the file to open; empty when cancelled
