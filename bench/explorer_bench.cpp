@@ -1,5 +1,6 @@
 // explorer_bench: the rule explorer, offscreen, on a pasted rule log. It pastes the log into the
-// main window's input pane, presses "Explore rules…" and waits for the filled table and plot,
+// main window's input pane through the clipboard, waits until the pane holds it, presses
+// "Explore rules…" and waits for the filled table and plot,
 // then sorts by a column (a header click), changes a filter, repaints the scatter plot, and
 // prints one "key: value" line per figure.
 //
@@ -11,6 +12,7 @@
 // its views, and the peak while it did, less the resident size before the press.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
@@ -112,9 +114,16 @@ int main(int argc, char** argv) {
   auto* input = window.findChild<QPlainTextEdit*>(QStringLiteral("Memo_input"));
   auto* explore = window.findChild<QPushButton*>(QStringLiteral("btn_explore"));
   Print("log_bytes", static_cast<std::int64_t>(log.size()));
-  input->setPlainText(QString::fromUtf8(log.data(), static_cast<qsizetype>(log.size())));
+  // Pasted through the clipboard, as a user does: the pane hands the pasted bytes on, and the
+  // explorer takes them.
+  QApplication::clipboard()->setText(
+      QString::fromUtf8(log.data(), static_cast<qsizetype>(log.size())));
   const std::int64_t log_bytes = static_cast<std::int64_t>(log.size());
   log = std::string();
+  input->setFocus();
+  input->paste();
+  while (window.IsLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  QApplication::clipboard()->clear();
   QCoreApplication::processEvents();
 
   // The reference: the rule library alone on the same text, as `quorvel-cli rules --top 10`

@@ -1,6 +1,7 @@
 // window_bench: the real main window, offscreen, on a pasted rule log. It pastes the log into
-// Memo_input through the clipboard, clicks "Metadata" and waits for the
-// command to end, then "Save" and "Clean", and prints one "key: value" line per figure.
+// Memo_input through the clipboard and waits until the pane holds it (the longest gap between
+// events meanwhile included), clicks "Metadata" and waits for the command to end, then "Save"
+// and "Clean", and prints one "key: value" line per figure.
 //
 //   window_bench [--rules N] [--seed S] [--log FILE] [--close-after MS]
 //
@@ -123,7 +124,7 @@ class EventGapProbe : public QObject {
 
  private:
   void Tick() {
-    if (!window_.IsRunning()) return;
+    if (!window_.IsRunning() && !window_.IsLoading()) return;
     ++points_;
     Mark(clock_.elapsed());
   }
@@ -273,7 +274,21 @@ int main(int argc, char** argv) {
       QString::fromUtf8(log->data(), static_cast<qsizetype>(log->size())));
   log.reset();
   input->setFocus();
-  Print("paste_ms", TimeMs([&] { input->paste(); }));
+  // The paste goes in a slice at a time: its time runs until the pane holds it, and the probe
+  // marks the window's passes of event processing meanwhile.
+  {
+    EventGapProbe paste_probe(window);
+    paste_probe.Start();
+    Print("paste_ms", TimeMs([&] {
+            QEventLoop loop;
+            QObject::connect(&window, &MainWindow::LoadEnded, &loop, &QEventLoop::quit);
+            input->paste();
+            if (window.IsLoading()) loop.exec();
+          }));
+    paste_probe.Stop();
+    Print("paste_longest_gap_ms", paste_probe.longest_gap_ms());
+    Print("paste_longest_gaps", paste_probe.LongestGaps(5));
+  }
   QApplication::clipboard()->clear();
   Print("paste_settle_ms", SettleMs());
   constexpr std::int64_t kMiB = std::int64_t{1024} * 1024;

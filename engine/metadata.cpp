@@ -89,7 +89,7 @@ void CopyList(const TextColumn& list, TextColumn& column) {
 
 }  // namespace
 
-void RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
+KnownNames RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
   WorkTables& t = ws.tables;
   if (side_list_stays) {
     MarkRules(ws, log, ws.memo_temp);
@@ -100,8 +100,10 @@ void RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
     // consequence pass replaces them: the tokens go straight to the table.
     TokenizeInto(ws, log, t.prem_tokens);
   }
+  // The names come from the log alone, not from what memo_result held before it.
+  KnownNames names = FindKnownNames(ws, t.prem_tokens);
   const KnownLines tokens = ListPassingThrough(ws, t.prem_tokens, ws.memo_result);
-  SelectSide(ws, ws.memo_result, Side::Premise, tokens);
+  SelectSide(ws, ws.memo_result, Side::Premise, tokens, &names);
   ws.memo_temp.ClearKeepingStorage();
   const KnownLines side_list = side_list_stays ? ListInto(ws, t.prem_list, ws.memo_temp)
                                                : ListPassingThrough(ws, t.prem_list, ws.memo_temp);
@@ -109,6 +111,7 @@ void RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
   CountTokens(ws, ws.memo_temp, t.prem_freq, side_list);
   CopyToRanked(t.prem_freq, t.prem_ranked);
   SortByCount(ws, t.prem_ranked);
+  return names;
 }
 
 void PrintPremises(Workspace& ws, int threshold) {
@@ -160,7 +163,13 @@ void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceOpt
   else
     TokenizeInto(ws, log, t.cons_tokens);
   if (options.token_lines) RelistTokens(ws, *tokens);
-  SelectSide(ws, ws.memo_buffer, Side::Consequence, {0, tokens, tokens->ListLength()});
+  KnownNames own_names;
+  const KnownNames* names = options.names;
+  if (!names) {
+    own_names = FindKnownNames(ws, *tokens);
+    names = &own_names;
+  }
+  SelectSide(ws, ws.memo_buffer, Side::Consequence, {0, tokens, tokens->ListLength()}, names);
   ws.memo_temp.Clear();
   const KnownLines side_list = options.side_list_lines
                                    ? ListInto(ws, t.cons_list, ws.memo_temp)
@@ -200,8 +209,9 @@ void GenerateMetadata(Workspace& ws, const RunOutputs& outputs) {
   // Every line of the log gets a rule marker of its own, and a rule line begins with its number.
   ws.tables.pool.Reserve(2 * ws.Memo_input.Count());
 
+  KnownNames names;
   if (ranking) {
-    RankPremises(ws, LoadLog(ws), false);
+    names = RankPremises(ws, LoadLog(ws), false);
     PrintPremises(ws, 2);
   }
 
@@ -215,7 +225,8 @@ void GenerateMetadata(Workspace& ws, const RunOutputs& outputs) {
                     .token_table = outputs.token_tables,
                     .token_lines = outputs.token_lines,
                     .side_list_lines = outputs.consequence_list,
-                    .ranking = ranking});
+                    .ranking = ranking,
+                    .names = ranking ? &names : nullptr});
   if (ranking) PrintConsequences(ws, 2);
 
   ws.host().SetStatusText(kBusyText);

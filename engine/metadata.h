@@ -64,8 +64,8 @@ KnownLines ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target)
 /// Marks, splits at " ", selects, counts and ranks the premise side (memo_result takes
 /// the token list on the way and is emptied before the counting). memo_temp takes the side
 /// list; say whether it stays there or the consequence pass follows and replaces it. log is the
-/// buffer LoadLog returned.
-void RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays);
+/// buffer LoadLog returned. Returns the known names of the log, which tell its items apart.
+KnownNames RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays);
 /// "=Most Frequently Premisses=" with every name counted more than threshold, and an empty line.
 void PrintPremises(Workspace& ws, int threshold);
 
@@ -78,6 +78,8 @@ struct ConsequenceOptions {
   bool token_lines = true;      ///< memo_buffer keeps the token lines
   bool side_list_lines = true;  ///< memo_temp keeps the side list
   bool ranking = true;          ///< the side list is counted and ranked
+  /// The known names of the log, when the premise pass has found them.
+  const KnownNames* names = nullptr;
 };
 /// Marks, splits at " ", selects, counts and ranks the consequence side.
 void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceOptions& options = {});

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "huge_pages.h"
+#include "token_classes.h"
 
 namespace quorvel {
 
@@ -23,6 +24,7 @@ TextPool::TextPool() {
 void TextPool::Clear() {
   blocks_.clear();
   views_.clear();
+  bits_.clear();
   slots_.assign(kInitialSlots, Slot{});
   Intern("");
 }
@@ -61,6 +63,8 @@ TextId TextPool::Intern(std::string_view text) {
   const TextId id = static_cast<TextId>(views_.size());
   if (views_.size() == views_.capacity()) ReserveLarge(views_, views_.size() * 2 + 32);
   views_.emplace_back(block.data() + offset, text.size());
+  if (bits_.size() == bits_.capacity()) ReserveLarge(bits_, bits_.size() * 2 + 32);
+  bits_.push_back(TokenBitsOf(text));
   slots_[slot] = Slot{id, tag};
   if (views_.size() * 2 > slots_.size()) Rehash(slots_.size() * 2);
   return id;
@@ -69,6 +73,7 @@ TextId TextPool::Intern(std::string_view text) {
 void TextPool::Reserve(std::size_t texts) {
   const std::size_t total = views_.size() + texts;
   ReserveLarge(views_, total);
+  ReserveLarge(bits_, total);
   std::size_t slots = slots_.size();
   while (total * 2 > slots) slots *= 2;
   if (slots > slots_.size()) Rehash(slots);

@@ -23,6 +23,8 @@ class TextPool {
   TextId Find(std::string_view text) const;
   /// The text of an id; a free slot reads as "null", the text that marks free slots on screen.
   std::string_view View(TextId id) const { return id == kFreeSlot ? "null" : views_[id]; }
+  /// The token classes of an id's text (TokenBitsOf), taken when it was interned.
+  std::uint8_t Bits(TextId id) const { return bits_[id]; }
   std::size_t Size() const { return views_.size(); }
   /// Makes room for texts more texts, so that interning them does not grow the table step by
   /// step.
@@ -39,6 +41,7 @@ class TextPool {
 
   std::deque<std::string> blocks_;       ///< storage; a block never reallocates once filled
   std::vector<std::string_view> views_;  ///< id -> text
+  std::vector<std::uint8_t> bits_;       ///< id -> token classes of the text
   /// Open addressing; a slot keeps the low half of the hash, which places it and lets most
   /// probes skip the text comparison.
   struct Slot {

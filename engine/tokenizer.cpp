@@ -86,17 +86,109 @@ std::int32_t RuleNumberOf(std::string_view marker) {
   return StrToInt(marker.substr(1));
 }
 
-void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownLines& known) {
+namespace {
+
+// The known names of n token lines, line i having the id id_at(i). Names are taken from the
+// segments (a rule marker and the tokens up to the next one) that hold a rule arrow.
+template <typename IdAt>
+KnownNames FindNames(Workspace& ws, std::size_t n, IdAt&& id_at) {
+  TextPool& pool = ws.tables.pool;
+  const auto token = [&](std::size_t p) { return pool.View(id_at(p)); };
+  KnownNames names;
+  // By id: the name of this anchor is known already, which spares hashing it at every
+  // occurrence.
+  std::vector<bool> named(pool.Size());
+  const auto is_named = [&](TextId id) { return id < named.size() && named[id]; };
+  struct Candidate {
+    std::size_t first, anchor;
+  };
+  std::vector<Candidate> segment;  // names of the current segment, known once it holds an arrow
+  bool arrow = false;
+  std::string joined;
+  const auto end_segment = [&] {
+    if (arrow) {
+      for (const Candidate& c : segment) {
+        const TextId anchor = id_at(c.anchor);
+        if (c.first != c.anchor) {
+          JoinedName(c.first, c.anchor, token, joined);
+          names.Add(joined);
+        } else if (!is_named(anchor)) {
+          names.Add(AnchorName(pool.View(anchor)));
+          if (anchor >= named.size()) named.resize(pool.Size());
+          named[anchor] = true;
+        }
+      }
+    }
+    segment.clear();
+    arrow = false;
+  };
+  KnownNameFinder finder;
+  for (std::size_t i = 0; i < n; ++i) {
+    ws.CheckStop();
+    const TextId id = id_at(i);
+    const std::uint8_t bits = pool.Bits(id);
+    if (bits & token_bits::kRuleMarker) end_segment();
+    if (bits & token_bits::kRuleArrow) arrow = true;
+    finder.Add(i, PieceKindOfBits(bits, id == TextPool::kEmptyText, true),
+               [&](std::size_t first, std::size_t anchor) {
+                 if (first != anchor || !is_named(id)) segment.push_back({first, anchor});
+               });
+  }
+  end_segment();
+  return names;
+}
+
+}  // namespace
+
+KnownNames FindKnownNames(Workspace& ws, const LineBuffer& source, const KnownLines& known) {
+  return FindNames(ws, LineCount(source, known),
+                   [&](std::size_t i) { return LineId(ws, source, i, known); });
+}
+
+KnownNames FindKnownNames(Workspace& ws, const TextColumn& tokens) {
+  return FindNames(ws, tokens.ListLength(), [&](std::size_t i) { return tokens[i]; });
+}
+
+void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownLines& known,
+                const KnownNames* names) {
+  KnownNames own_names;
+  if (!names) {
+    own_names = FindKnownNames(ws, source, known);
+    names = &own_names;
+  }
   const bool premise = side == Side::Premise;
   TextColumn& list = premise ? ws.tables.prem_list : ws.tables.cons_list;
   TextPool& pool = ws.tables.pool;
   std::size_t k = 0;
+  // The entries of a rule stay here until its segment (the marker and the tokens up to the next
+  // one) ends: a segment without a rule arrow keeps only its marker. Tokens before the first
+  // marker belong to no rule and go to the list at once.
+  std::vector<TextId> segment;
+  bool in_rule = false;
+  bool arrow = false;
+  const auto put = [&](TextId id) {
+    if (in_rule)
+      segment.push_back(id);
+    else
+      list.Set(k++, id);
+  };
+  const auto end_segment = [&] {
+    if (arrow)
+      for (const TextId id : segment) list.Set(k++, id);
+    segment.clear();
+    arrow = false;
+  };
+  const auto token = [&](std::size_t p) { return pool.View(LineId(ws, source, p, known)); };
   // Items are stored as the grouper completes them; a name of several tokens is interned whole.
   ItemGrouper grouper;
   const auto store_item = [&](std::size_t first, std::size_t last) {
-    const auto token = [&](std::size_t p) { return pool.View(LineId(ws, source, p, known)); };
-    list.Set(k++, first == last ? LineId(ws, source, first, known)
-                                : pool.Intern(ItemName(first, last, token)));
+    put(first == last ? LineId(ws, source, first, known)
+                      : pool.Intern(ItemName(first, last, token)));
+  };
+  std::string joined;
+  const auto is_known = [&](std::size_t first, std::size_t anchor) {
+    JoinedName(first, anchor, token, joined);
+    return names->Contains(joined);
   };
   // Premise side: on from a rule marker to the arrow. Consequence side: on from the arrow to the
   // next rule marker or the first metric token.
@@ -105,23 +197,32 @@ void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownL
   for (std::size_t i = 0; i < n; ++i) {
     ws.CheckStop();
     const TextId id = LineId(ws, source, i, known);
-    const std::string_view t = pool.View(id);
-    const bool marker = IsRuleMarker(t);
-    if (IsArrowToken(t))
+    const std::uint8_t bits = pool.Bits(id);
+    const bool marker = bits & token_bits::kRuleMarker;
+    if (bits & token_bits::kArrow)
       on = !premise;
     else if (marker)
       on = premise;
-    bool item = on && IsItemToken(t);
-    if (!premise && on && IsMetricToken(t)) {
-      // A measure ends the consequence items; it is kept as a side-list entry only when it
-      // begins like the items of the plain format (conf:(0.9) does, <conf:(0.9)> does not).
-      item = IsItemChar(t[0]);
-      on = false;
+    const PieceKind kind = PieceKindOfBits(bits, id == TextPool::kEmptyText, on);
+    // A measure joins no item. It is kept as a side-list entry of its own when the side takes it:
+    // the consequence side when it begins like the items of the plain format (conf:(0.9) does,
+    // <conf:(0.9)> does not), ending the consequence items; the premise side as any item token.
+    bool measure_kept = false;
+    if (on && (bits & token_bits::kMetric)) {
+      measure_kept = bits & (premise ? token_bits::kItem : token_bits::kItemCharFirst);
+      if (!premise) on = false;
     }
-    grouper.Add(i, PieceKindOf(t, item), store_item);
-    if (marker) list.Set(k++, id);
+    grouper.Add(i, kind, store_item, is_known);
+    if (measure_kept) put(id);
+    if (marker) {
+      end_segment();
+      list.Set(k++, id);
+      in_rule = true;
+    }
+    if (bits & token_bits::kRuleArrow) arrow = true;
   }
   grouper.Finish(store_item);
+  end_segment();
 }
 
 }  // namespace quorvel

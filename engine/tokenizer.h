@@ -8,6 +8,7 @@
 #include "byte_scan.h"
 #include "int_conversion.h"
 #include "line_buffer.h"
+#include "token_classes.h"
 #include "workspace.h"
 
 namespace quorvel {
@@ -50,9 +51,16 @@ void MarkRules(const Workspace& ws, const LineBuffer& source, LineBuffer& target
 /// The number after the leading "&" of a rule marker; raises ConversionError otherwise.
 std::int32_t RuleNumberOf(std::string_view marker);
 
+/// The known names (see KnownNameFinder) of the rule lines among the token lines of source.
+KnownNames FindKnownNames(Workspace& ws, const LineBuffer& source, const KnownLines& known = {});
+/// The same over the tokens of a list, from slot 0 to its first free slot.
+KnownNames FindKnownNames(Workspace& ws, const TextColumn& tokens);
+
 /// Writes the side list of one side (prem_list or cons_list) from slot 0: the rule markers and
-/// the item tokens of that side, in line order.
-void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownLines& known = {});
+/// the items of that side, in line order; a rule whose tokens hold no rule arrow keeps only its
+/// marker. The items are told apart by names, the known names of source when not given.
+void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownLines& known = {},
+                const KnownNames* names = nullptr);
 
 /// The number of tokens ForEachMarkedToken gives.
 std::size_t MarkedTokenCount(const LineBuffer& log, char separator);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <atomic>
+#include <stop_token>
+#include <utility>
 
 #include "host.h"
 #include "line_buffer.h"
@@ -33,12 +34,12 @@ class Workspace {
   Workspace& operator=(const Workspace&) = delete;
 
   Host& host() { return *host_; }
-  /// The flag that asks a running command to stop; CheckStop reads it.
-  void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop ? stop : &never_; }
+  /// The token by which a command's runner asks it to stop; CheckStop reads it.
+  void SetStopToken(std::stop_token stop) { stop_ = std::move(stop); }
   /// Ends the command (throws CommandStopped) when its runner has asked it to stop. Cheap enough
   /// for every pass of a loop.
   void CheckStop() const {
-    if (stop_->load(std::memory_order_relaxed)) throw CommandStopped{};
+    if (stop_.stop_requested()) throw CommandStopped{};
   }
 
   LineBuffer Memo_input;      ///< the rule log
@@ -68,8 +69,7 @@ class Workspace {
  private:
   Host no_window_;
   Host* host_;
-  std::atomic<bool> never_{false};
-  const std::atomic<bool>* stop_ = &never_;
+  std::stop_token stop_;
 };
 
 }  // namespace quorvel

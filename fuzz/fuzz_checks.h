@@ -19,8 +19,8 @@ inline void Require(bool holds, const char* what) {
   if (!holds) Violation(what);
 }
 
-/// A fuzz input cut into its parts: HeaderSize header bytes (0 where the input is shorter), then
-/// texts taken one after the other, then the rest.
+/// A fuzz input cut into its parts, the one splitter of every target: HeaderSize header bytes (0
+/// where the input is shorter), then texts taken one after the other, then the rest.
 template <std::size_t HeaderSize>
 class InputParts {
  public:

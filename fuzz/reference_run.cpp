@@ -5,6 +5,7 @@
 #include <memory_resource>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace quorvel::fuzz {
@@ -77,24 +78,131 @@ bool IsMeasure(std::string_view t) {
   return true;
 }
 
-enum class Role { Empty, Marker, Item, Skipped };
+enum class Role { Empty, Marker, Word, Anchor, Entry, Skipped };
 
 struct Token {
   std::string_view text;
   Role role;
 };
 
+/// A token that begins with "=" and ends with ">": a line holds items only with one.
+bool IsRuleArrow(std::string_view t) {
+  return t.size() >= 2 && t.front() == '=' && t.back() == '>';
+}
+
+/// A piece of an item: an item token that is no measure; an anchor when it holds "=".
+Role PieceRole(std::string_view t) {
+  if (IsMeasure(t) || !IsItem(t)) return Role::Skipped;
+  return HasEquals(t) ? Role::Anchor : Role::Word;
+}
+
+bool IsPiece(Role role) {
+  return role == Role::Word || role == Role::Anchor;
+}
+
+/// The text of tokens [from, to] joined by single blanks, as on the line.
+std::string Joined(const std::vector<Token>& tokens, std::size_t from, std::size_t to) {
+  std::string text(tokens[from].text);
+  for (std::size_t k = from + 1; k <= to; ++k) text.append(" ").append(tokens[k].text);
+  return text;
+}
+
+/// The name that tokens [from, anchor] give: joined as on the line, up to the anchor's "=".
+std::string NameUpTo(const std::vector<Token>& tokens, std::size_t from, std::size_t anchor) {
+  const std::string text = Joined(tokens, from, anchor);
+  const std::size_t cut = text.size() - tokens[anchor].text.size() + tokens[anchor].text.find('=');
+  return text.substr(0, cut);
+}
+
+/// Where each rule's tokens end: a rule marker's segment is the marker and the tokens up to the
+/// next marker. Marks, for every token after the first marker, whether its segment holds a rule
+/// arrow; tokens before the first marker belong to no segment (true).
+std::vector<bool> InRuleWithArrow(const Views& lines) {
+  std::vector<bool> with_arrow(lines.size(), true);
+  std::size_t i = 0;
+  while (i < lines.size() && !IsMarker(lines[i])) ++i;
+  while (i < lines.size()) {
+    std::size_t end = i + 1;
+    bool arrow = false;
+    for (; end < lines.size() && !IsMarker(lines[end]); ++end)
+      arrow = arrow || IsRuleArrow(lines[end]);
+    for (std::size_t k = i; k < end; ++k) with_arrow[k] = arrow;
+    i = end;
+  }
+  return with_arrow;
+}
+
+/// The maximal runs of tokens whose roles are pieces, across empty tokens: [first, last] of
+/// every run, first and last being pieces.
+std::vector<std::pair<std::size_t, std::size_t>> Runs(const std::vector<Token>& tokens) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  std::size_t i = 0;
+  while (i < tokens.size()) {
+    if (!IsPiece(tokens[i].role)) {
+      ++i;
+      continue;
+    }
+    std::size_t last = i;
+    std::size_t j = i + 1;
+    for (; j < tokens.size() && (tokens[j].role == Role::Empty || IsPiece(tokens[j].role)); ++j)
+      if (IsPiece(tokens[j].role)) last = j;
+    runs.emplace_back(i, last);
+    i = j;
+  }
+  return runs;
+}
+
+/// The known names: in the rule lines that hold an arrow, the name of every anchor that begins
+/// a run or follows another anchor, and for a run that begins with words, those words with the
+/// first anchor's name.
+std::unordered_set<std::string> KnownNames(const Views& lines) {
+  const std::vector<bool> with_arrow = InRuleWithArrow(lines);
+  // Tokens before the first marker have no rule: their names count when they hold an arrow.
+  bool leading_arrow = false;
+  for (std::size_t i = 0; i < lines.size() && !IsMarker(lines[i]); ++i)
+    leading_arrow = leading_arrow || IsRuleArrow(lines[i]);
+  std::vector<Token> tokens;
+  bool before_markers = true;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view t = lines[i];
+    before_markers = before_markers && !IsMarker(t);
+    const bool counts = before_markers ? leading_arrow : with_arrow[i];
+    tokens.push_back({t, t.empty() ? Role::Empty : counts ? PieceRole(t) : Role::Skipped});
+  }
+  std::unordered_set<std::string> names;
+  for (const auto& [first, last] : Runs(tokens)) {
+    Role previous = Role::Empty;  // the role of the piece before, Empty at the run's start
+    bool anchored = false;        // an anchor came before in the run
+    for (std::size_t k = first; k <= last; ++k) {
+      const Role role = tokens[k].role;
+      if (role == Role::Empty) continue;
+      if (role == Role::Anchor) {
+        if (previous != Role::Word)
+          names.insert(NameUpTo(tokens, k, k));
+        else if (!anchored)
+          names.insert(NameUpTo(tokens, first, k));
+        anchored = true;
+      }
+      previous = role;
+    }
+  }
+  return names;
+}
+
 /// What the selection makes of every token line of a side: rule markers are always kept; item
 /// tokens while the side is open (premise side: from a marker to the first arrow; consequence
-/// side: from an arrow to the next marker). On the consequence side a measure closes it until
-/// the next token that begins with "=", and is kept itself when it begins with a character from
-/// "A" to "z".
+/// side: from an arrow to the next marker). A measure is no piece of an item: on the consequence
+/// side it closes the side until the next token that begins with "=", and is kept itself when
+/// it begins with a character from "A" to "z"; on the premise side it is kept as any item token.
+/// A rule whose segment holds no rule arrow keeps its marker only.
 std::vector<Token> Roles(const Views& lines, bool premise) {
+  const std::vector<bool> with_arrow = InRuleWithArrow(lines);
   std::vector<Token> tokens;
   tokens.reserve(lines.size());
   bool open = premise;
   bool measured = false;
-  for (const std::string_view t : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view t = lines[i];
     if (t.empty()) {
       tokens.push_back({t, Role::Empty});
       continue;
@@ -109,51 +217,80 @@ std::vector<Token> Roles(const Views& lines, bool premise) {
     Role role = Role::Skipped;
     if (marker) {
       role = Role::Marker;
-    } else if (!premise && IsMeasure(t)) {
-      if (open && !measured && IsItemCharacter(t[0])) role = Role::Item;
-      if (open) measured = true;
-    } else if (open && !(!premise && measured) && IsItem(t)) {
-      role = Role::Item;
+    } else if (IsMeasure(t)) {
+      if (!premise) {
+        if (open && !measured && IsItemCharacter(t[0])) role = Role::Entry;
+        if (open) measured = true;
+      } else if (open && IsItem(t)) {
+        role = Role::Entry;
+      }
+    } else if (open && !(!premise && measured)) {
+      role = PieceRole(t);
     }
+    if (!with_arrow[i] && role != Role::Marker) role = Role::Skipped;
     tokens.push_back({t, role});
   }
   return tokens;
 }
 
-/// The side list: markers, and items. An item token without "=" that is followed, across empty
-/// tokens only, by item tokens up to one holding "=" forms one item with them, the tokens joined
-/// by single blanks; any other item token is an item of its own.
-Strings SelectSide(const Views& lines, bool premise) {
+/// The items of the run [first, last] as [first, last] pairs: words before the first anchor
+/// join it; words between two anchors go to the later one as far as they give a known name with
+/// it, longest first, the rest ending the earlier value (all to the later one when none does);
+/// words after the last anchor end its value; without an anchor each word is an item.
+std::vector<std::pair<std::size_t, std::size_t>> ItemsOfRun(
+    const std::vector<Token>& tokens, std::size_t first, std::size_t last,
+    const std::unordered_set<std::string>& names) {
+  std::vector<std::pair<std::size_t, std::size_t>> items;
+  std::vector<std::size_t> words;     // since the run's start or its last anchor
+  std::optional<std::size_t> anchor;  // the last anchor
+  std::size_t start = first;          // the first token of the last anchor's item
+  for (std::size_t k = first; k <= last; ++k) {
+    if (tokens[k].role == Role::Word) words.push_back(k);
+    if (tokens[k].role != Role::Anchor) continue;
+    if (anchor) {
+      // The longest tail of the words that gives a known name with this anchor's name.
+      std::size_t take = words.size();  // none found: all go to this anchor
+      for (std::size_t t = words.size() + 1; t-- > 0;) {
+        const std::size_t from = t == 0 ? k : words[words.size() - t];
+        if (names.contains(NameUpTo(tokens, from, k))) {
+          take = t;
+          break;
+        }
+      }
+      const std::size_t kept = words.size() - take;  // words that end the earlier value
+      items.emplace_back(start, kept == 0 ? *anchor : words[kept - 1]);
+      start = take == 0 ? k : words[kept];
+    }
+    anchor = k;
+    words.clear();
+  }
+  if (!anchor) {
+    for (const std::size_t k : words) items.emplace_back(k, k);
+    return items;
+  }
+  items.emplace_back(start, last);
+  return items;
+}
+
+/// The side list: markers, entries and items, each item's name the text of its tokens joined by
+/// single blanks.
+Strings SelectSide(const Views& lines, bool premise, const std::unordered_set<std::string>& names) {
   const std::vector<Token> tokens = Roles(lines, premise);
+  std::vector<std::pair<std::size_t, std::size_t>> items;  // every item, by its first token
+  for (const auto& [first, last] : Runs(tokens)) {
+    const auto of_run = ItemsOfRun(tokens, first, last, names);
+    items.insert(items.end(), of_run.begin(), of_run.end());
+  }
   Strings list;
   list.reserve(tokens.size());
-  std::size_t i = 0;
-  while (i < tokens.size()) {
-    const Token& t = tokens[i];
-    if (t.role == Role::Marker || (t.role == Role::Item && HasEquals(t.text))) {
-      list.emplace_back(t.text);
-      ++i;
-      continue;
+  std::size_t next_item = 0;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (next_item < items.size() && items[next_item].first == i) {
+      list.push_back(Joined(tokens, i, items[next_item].second));
+      ++next_item;
     }
-    if (t.role != Role::Item) {
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    while (j < tokens.size() && (tokens[j].role == Role::Empty ||
-                                 (tokens[j].role == Role::Item && !HasEquals(tokens[j].text))))
-      ++j;
-    if (j < tokens.size() && tokens[j].role == Role::Item) {
-      std::string name(t.text);
-      for (std::size_t k = i + 1; k <= j; ++k) name.append(" ").append(tokens[k].text);
-      list.push_back(name);
-      i = j + 1;
-    } else {
-      // No token with "=" ends the run: each of its item tokens stands alone.
-      for (std::size_t k = i; k < j; ++k)
-        if (tokens[k].role == Role::Item) list.emplace_back(tokens[k].text);
-      i = j;
-    }
+    if (tokens[i].role == Role::Marker || tokens[i].role == Role::Entry)
+      list.emplace_back(tokens[i].text);
   }
   return list;
 }
@@ -436,7 +573,9 @@ ReferenceRun RunReference(std::string_view log, std::string_view result_before,
   PaneText result{std::string(result_before)};
   result.text.reserve(result_before.size() + prem.tokens->text.size() + 2);
   for (const auto token : prem.Tokens()) result.Add(token);
-  prem.list = SelectSide(LineViews(result.text), true);
+  // The known names come from the log's own tokens, not from what memo_result held before.
+  const std::unordered_set<std::string> names = KnownNames(prem.Tokens());
+  prem.list = SelectSide(LineViews(result.text), true, names);
   const std::string premise_list_text = TextOf(prem.list);
   prem.frequency = Count(LineViews(premise_list_text));
   prem.ranked = Rank(prem.frequency, starting_slots);
@@ -448,7 +587,7 @@ ReferenceRun RunReference(std::string_view log, std::string_view result_before,
   ReferenceSide& cons = run.consequence;
   cons.tokens = prem.tokens;
   run.memo_buffer = TextOf(cons.Tokens());
-  cons.list = SelectSide(LineViews(run.memo_buffer), false);
+  cons.list = SelectSide(LineViews(run.memo_buffer), false, names);
   run.memo_temp = TextOf(cons.list);
   cons.frequency = Count(LineViews(run.memo_temp));
   cons.ranked = Rank(cons.frequency, starting_slots);

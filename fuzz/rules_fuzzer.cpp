@@ -119,10 +119,10 @@ void CheckSort(const RuleTable& t, std::vector<Row> rows, Key key, bool ascendin
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvel::rules;
   using quorvel::fuzz::Require;
-  if (size < 2) return 0;
-  const std::uint8_t flags = data[0];
-  const std::uint8_t pick = data[1];
-  const std::string_view log(reinterpret_cast<const char*>(data + 2), size - 2);
+  const quorvel::fuzz::InputParts<2> parts(data, size);
+  const std::uint8_t flags = parts.Header(0);
+  const std::uint8_t pick = parts.Header(1);
+  const std::string_view log = parts.Rest();
 
   ParseOptions options;
   if (flags & 64) options.dataset_size = 1 + pick;

@@ -81,17 +81,45 @@ class LineParser {
   explicit LineParser(RuleTable& table) : table_(table) {}
 
   /// Adds the rule on line (1-based number line_number); on a broken rule returns why and
-  /// adds nothing.
+  /// adds nothing. The known names of every line with "==>" are taken on the way.
   std::optional<std::string> Parse(std::string_view line, std::int64_t line_number);
 
+  /// Gives the rows whose items hang on the known names of the whole log their items.
+  void Finish();
+
  private:
+  /// A row whose items wait for the known names of the whole log: its line and the token
+  /// ranges of its sides.
+  struct WaitingRow {
+    std::size_t row;
+    std::string_view line;  ///< up to the rule count
+    std::size_t premise_begin, premise_end, consequence_begin, consequence_end;
+  };
+
+  /// The text of tokens first .. anchor up to the anchor's "=".
+  std::string_view NameText(std::size_t first, std::size_t anchor) const;
+  /// Cuts line into tokens_ and tells their kinds (kinds_).
   void Split(std::string_view line);
-  /// Appends the items of tokens [begin, end) to the table's item list.
-  void AddItems(std::size_t begin, std::size_t end);
+  std::optional<std::string> ParseRow(std::string_view line, std::int64_t line_number);
+  /// Adds the known names of the line in tokens_ (see KnownNameFinder).
+  void AddNames();
+  /// Appends the items of tokens [begin, end) to items_ and their first and last tokens to
+  /// item_tokens_; returns false, instead, when they hang on known names and names_complete is
+  /// false.
+  bool GroupItems(std::size_t begin, std::size_t end, bool names_complete);
   std::optional<std::string> ReadMeasures(std::size_t begin);
 
   RuleTable& table_;
+  KnownNames names_;
   std::vector<std::string_view> tokens_;
+  std::vector<PieceKind> kinds_;
+  std::vector<std::string_view> items_;  ///< the items of the row being read
+  std::vector<std::pair<std::size_t, std::size_t>> item_tokens_;
+  std::vector<ItemId> item_ids_;  ///< the ids of items_, once the row is added with them
+  /// By item id: the item is one anchor whose name is known already. Spares hashing the name of
+  /// the same item on every line.
+  std::vector<bool> named_;
+  std::vector<WaitingRow> waiting_;
   double measures_[kMeasureCount]{};
   std::uint8_t decimals_[kMeasureCount]{};
   std::int64_t lev_count_ = 0;
@@ -108,20 +136,89 @@ void LineParser::Split(std::string_view line) {
     while (p < end && !IsBlank(*p)) ++p;
     if (p > start) tokens_.emplace_back(start, static_cast<std::size_t>(p - start));
   }
+  kinds_.clear();
+  for (const std::string_view t : tokens_) kinds_.push_back(PieceKindOf(t, true));
 }
 
-void LineParser::AddItems(std::size_t begin, std::size_t end) {
-  // Every token of a side is an item or a piece of one; the grouping is the metadata run's.
+std::string_view LineParser::NameText(std::size_t first, std::size_t anchor) const {
+  const char* begin = tokens_[first].data();
+  const char* end = tokens_[anchor].data() + AnchorName(tokens_[anchor]).size();
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+void LineParser::AddNames() {
+  // The items of the row, when it was added with them, in token order.
+  std::size_t next_item = 0;
+  KnownNameFinder finder;
+  for (std::size_t i = 0; i < tokens_.size(); ++i) {
+    finder.Add(i, kinds_[i], [&](std::size_t first, std::size_t anchor) {
+      if (first == anchor) {
+        while (next_item < item_ids_.size() && item_tokens_[next_item].first < anchor) ++next_item;
+        if (next_item < item_ids_.size() && item_tokens_[next_item] == std::pair{anchor, anchor}) {
+          const ItemId id = item_ids_[next_item];
+          if (id >= named_.size()) named_.resize(table_.ItemCount() + 1);
+          if (named_[id]) return;
+          named_[id] = true;
+        }
+      }
+      names_.Add(NameText(first, anchor));
+    });
+  }
+}
+
+bool LineParser::GroupItems(std::size_t begin, std::size_t end, bool names_complete) {
+  // The grouping is the metadata run's: an item's name is its text on the line.
   ItemGrouper grouper;
+  bool asked = false;
   const auto item = [&](std::size_t first, std::size_t last) {
     const char* text = tokens_[first].data();
     const char* text_end = tokens_[last].data() + tokens_[last].size();
-    table_.items.push_back(table_.Intern({text, static_cast<std::size_t>(text_end - text)}));
+    items_.emplace_back(text, static_cast<std::size_t>(text_end - text));
+    item_tokens_.emplace_back(first, last);
   };
-  for (std::size_t i = begin; i < end; ++i) {
-    grouper.Add(i, PieceKindOf(tokens_[i], /*selected_item=*/true), item);
-  }
+  const auto known = [&](std::size_t first, std::size_t anchor) {
+    asked = true;
+    return names_complete && names_.Contains(NameText(first, anchor));
+  };
+  for (std::size_t i = begin; i < end; ++i) grouper.Add(i, kinds_[i], item, known);
   grouper.Finish(item);
+  return names_complete || !asked;
+}
+
+void LineParser::Finish() {
+  if (waiting_.empty()) return;
+  // The waiting rows' items go where their empty ranges stand.
+  std::vector<ItemId> items;
+  std::vector<std::uint32_t> offsets;
+  items.reserve(table_.items.size() + 4 * waiting_.size());
+  offsets.reserve(table_.item_offset.size());
+  offsets.push_back(0);
+  const auto add = [&](std::string_view name) { items.push_back(table_.Intern(name)); };
+  auto next = waiting_.begin();
+  for (std::size_t row = 0; row < table_.size(); ++row) {
+    if (next != waiting_.end() && next->row == row) {
+      Split(next->line);
+      items_.clear();
+      item_tokens_.clear();
+      GroupItems(next->premise_begin, next->premise_end, true);
+      for (const std::string_view name : items_) add(name);
+      offsets.push_back(static_cast<std::uint32_t>(items.size()));
+      items_.clear();
+      GroupItems(next->consequence_begin, next->consequence_end, true);
+      for (const std::string_view name : items_) add(name);
+      offsets.push_back(static_cast<std::uint32_t>(items.size()));
+      ++next;
+      continue;
+    }
+    for (const std::size_t side : {2 * row, 2 * row + 1}) {
+      items.insert(items.end(), table_.items.begin() + table_.item_offset[side],
+                   table_.items.begin() + table_.item_offset[side + 1]);
+      offsets.push_back(static_cast<std::uint32_t>(items.size()));
+    }
+  }
+  table_.items = std::move(items);
+  table_.item_offset = std::move(offsets);
+  waiting_.clear();
 }
 
 std::optional<std::string> LineParser::ReadMeasures(std::size_t begin) {
@@ -136,6 +233,8 @@ std::optional<std::string> LineParser::ReadMeasures(std::size_t begin) {
       after_mark = true;
       t.remove_prefix(1);
     }
+    // "[4]>" closes the brackets of a ranked lev: the count is 4 all the same.
+    if (t.size() >= 3 && t.ends_with("]>")) t.remove_suffix(1);
     if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
       if (const auto n = ParseInteger(t.substr(1, t.size() - 2))) lev_count_ = *n;
       continue;
@@ -165,6 +264,15 @@ std::optional<std::string> LineParser::ReadMeasures(std::size_t begin) {
 
 std::optional<std::string> LineParser::Parse(std::string_view line, std::int64_t line_number) {
   Split(line);
+  items_.clear();
+  item_tokens_.clear();
+  item_ids_.clear();
+  auto error = ParseRow(line, line_number);
+  AddNames();
+  return error;
+}
+
+std::optional<std::string> LineParser::ParseRow(std::string_view line, std::int64_t line_number) {
   const auto arrow = std::find(tokens_.begin(), tokens_.end(), kArrow);
   if (std::find(arrow + 1, tokens_.end(), kArrow) != tokens_.end()) {
     return "it holds \"==>\" more than once";
@@ -194,9 +302,28 @@ std::optional<std::string> LineParser::Parse(std::string_view line, std::int64_t
   if (!count) return "no rule count after \"==>\"";
   if (auto error = ReadMeasures(measures_at)) return error;
 
-  AddItems(premise_begin, arrow_at - 1);
-  table_.item_offset.push_back(static_cast<std::uint32_t>(table_.items.size()));
-  AddItems(arrow_at + 1, measures_at - 1);
+  // Items that hang on the known names wait for the names of the whole log (Finish).
+  const bool premise_ready = GroupItems(premise_begin, arrow_at - 1, false);
+  const std::size_t premise_items = items_.size();
+  if (premise_ready && GroupItems(arrow_at + 1, measures_at - 1, false)) {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      if (i == premise_items)
+        table_.item_offset.push_back(static_cast<std::uint32_t>(table_.items.size()));
+      item_ids_.push_back(table_.Intern(items_[i]));
+      table_.items.push_back(item_ids_.back());
+    }
+    if (premise_items == items_.size())
+      table_.item_offset.push_back(static_cast<std::uint32_t>(table_.items.size()));
+  } else {
+    // The line up to the rule count: the measures after it hold no items.
+    const std::string_view count_token = tokens_[measures_at - 1];
+    const std::string_view to_count(
+        line.data(),
+        static_cast<std::size_t>(count_token.data() + count_token.size() - line.data()));
+    waiting_.push_back(
+        {table_.size(), to_count, premise_begin, arrow_at - 1, arrow_at + 1, measures_at - 1});
+    table_.item_offset.push_back(static_cast<std::uint32_t>(table_.items.size()));
+  }
   table_.item_offset.push_back(static_cast<std::uint32_t>(table_.items.size()));
 
   table_.rule_number.push_back(number);
@@ -262,6 +389,7 @@ ParsedLog ParseRuleLog(std::string_view text, const ParseOptions& options) {
       parsed.bad_lines.push_back({number, std::move(*reason)});
     }
   });
+  parser.Finish();
   table.dataset_size = options.dataset_size ? options.dataset_size : instances;
   table.dataset_size_from = options.dataset_size ? SizeFrom::Given
                             : instances          ? SizeFrom::Instances

@@ -360,15 +360,20 @@ void QueryCache::Bind(const RuleTable& table) {
 }
 
 const RuleMeasures* QueryCache::MeasuresFor(const RuleTable& table, const RuleQuery& query) {
-  Bind(table);
   if (!query.NeedsMeasures()) return nullptr;
+  return &Measures(table, query, query.NeedsAdjusted());
+}
+
+const RuleMeasures& QueryCache::Measures(const RuleTable& table, const RuleQuery& query,
+                                         bool adjusted) {
+  Bind(table);
   if (!measures_ || measures_for_ != std::pair(query.dataset_size, query.adjust)) {
     measures_ = std::make_unique<RuleMeasures>(table, query.dataset_size, SizeFromOf(table, query),
                                                query.adjust);
     measures_for_ = {query.dataset_size, query.adjust};
   }
-  if (query.NeedsAdjusted()) measures_->ComputeAdjusted();
-  return measures_.get();
+  if (adjusted && !measures_->HasAdjusted()) measures_->ComputeAdjusted();
+  return *measures_;
 }
 
 const std::vector<Row>& QueryCache::FullOrder(const RuleTable& table, const RuleQuery& query) {

@@ -171,6 +171,10 @@ class QueryCache {
   /// The last query whose selection Selected() holds.
   const std::optional<RuleQuery>& LastSelection() const { return last_; }
 
+  /// The measures of query's dataset size and adjustment, made once for them; with adjusted,
+  /// fisher_p_adjusted too.
+  const RuleMeasures& Measures(const RuleTable& table, const RuleQuery& query, bool adjusted);
+
   /// Sorts every rule of table by key, ahead of a query that asks for it.
   void PrepareOrder(const RuleTable& table, Key key, bool ascending,
                     std::optional<std::int64_t> dataset_size);

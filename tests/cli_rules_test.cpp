@@ -1,14 +1,18 @@
 // quorvel-cli rules and items as a user runs them, and the command line's terminal check.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
+#include "cli_work_folder.h"
 
 namespace {
 
@@ -17,29 +21,11 @@ using quorvel::test_support::CliRun;
 using quorvel::test_support::ShellQuoted;
 using quorvel::test_support::WriteFile;
 
-class CliRulesTest : public ::testing::Test {
+class CliRulesTest : public quorvel::test_support::CliWorkFolder {
  protected:
-  void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("quorvel_cli_rules_test_" + std::to_string(::getpid()) + "_" + test->name());
-    fs::create_directories(dir_);
-    WriteFile(dir_ / "in", "");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  CliRun Run(const std::vector<std::string>& args) {
-    return quorvel::test_support::RunCli(dir_, args, dir_ / "in");
-  }
-  std::string Log(const std::string& content) {
-    WriteFile(dir_ / "log.rules", content);
-    return (dir_ / "log.rules").string();
-  }
   static std::string Weather() {
     return quorvel::test_support::FixturePath("weather_nominal_conf_10.rules");
   }
-
-  fs::path dir_;
 };
 
 // The worked example of the README.
@@ -63,11 +49,11 @@ TEST_F(CliRulesTest, SortsFiltersAndPrintsATable) {
 }
 
 TEST_F(CliRulesTest, LinesThatAreNotRulesAreReportedAndTheRestGoesOn) {
-  const std::string log =
-      Log("Best rules found:\n\n"
-          " 1. a=1 4 ==> b=1 4    conf:(1)\n"
-          " 2. a=1 ==> b=1 4    conf:(1)\n"
-          " 3. c=1 4 ==> d=1 2    conf:(0.5)\n");
+  const std::string log = WriteLog(
+      "Best rules found:\n\n"
+      " 1. a=1 4 ==> b=1 4    conf:(1)\n"
+      " 2. a=1 ==> b=1 4    conf:(1)\n"
+      " 3. c=1 4 ==> d=1 2    conf:(0.5)\n");
   const CliRun run = Run({"rules", log, "--format", "tsv", "--min", "conf=0.9"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "quorvel-cli: line 4 is not a rule: no premise count before \"==>\"\n");
@@ -257,6 +243,12 @@ TEST_F(CliRulesTest, ReadsRuleFilesOfOtherToolsAndItsOwnJsonBack) {
 
 /// Without LOG, a terminal on standard input would wait for a log typed by hand.
 TEST_F(CliRulesTest, NoLogFromATerminal) {
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0) {
+    GTEST_SKIP() << "no pseudo-terminal can be opened here (" << std::strerror(errno)
+                 << "; is /dev/pts mounted?)";
+  }
+  ::close(terminal);
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
   const std::string out = (dir_ / "tty").string();
   const std::string command = "script -qec " + ShellQuoted(ShellQuoted(QUORVEL_CLI) + " items") +

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
+#include "cli_work_folder.h"
 #include "item_filter.h"
 #include "metadata.h"
 #include "test_support.h"
@@ -30,34 +30,12 @@ std::string DataFile(const char* name) {
   return quorvel::test_support::FixturePath(name);
 }
 
-/// Runs quorvel-cli with args, feeding input to its standard input.
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("quorvel_cli_test_" + std::to_string(::getpid()) + "_" + test->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
-    WriteFile(dir_ / "in", input);
-    return quorvel::test_support::RunCli(dir_, args, dir_ / "in");
-  }
-
-  fs::path LogFile(const std::string& content) {
-    WriteFile(dir_ / "log.rules", content);
-    return dir_ / "log.rules";
-  }
-
-  fs::path dir_;
-};
+using CliTest = quorvel::test_support::CliWorkFolder;
 
 const std::string kLog = quorvel::test_support::TwoRuleLog();
 
 TEST_F(CliTest, QueriesPrintWhatTheyAppendWithoutTheSeparator) {
-  const std::string log = LogFile(kLog);
+  const std::string log = WriteLog(kLog);
   const std::string rule0(kRule0), rule1(kRule1);
   struct Case {
     std::vector<std::string> args;
@@ -79,7 +57,7 @@ TEST_F(CliTest, QueriesPrintWhatTheyAppendWithoutTheSeparator) {
       {{"charfreq", log}, "=Char frequences=\n"},
   };
   for (const Case& c : cases) {
-    const CliRun run = RunCli(c.args);
+    const CliRun run = Run(c.args);
     EXPECT_EQ(run.exit_code, 0) << c.args[0] << ": " << run.err;
     EXPECT_EQ(run.out, c.out) << c.args[0];
     EXPECT_EQ(run.err, "") << c.args[0];
@@ -88,8 +66,8 @@ TEST_F(CliTest, QueriesPrintWhatTheyAppendWithoutTheSeparator) {
 
 TEST_F(CliTest, ReadsStandardInputWithoutLogOrWithDash) {
   const std::string expected = "=Char frequences=\nc:3\n";
-  EXPECT_EQ(RunCli({"charfreq", "--min", "2"}, kLog).out, expected);
-  EXPECT_EQ(RunCli({"charfreq", "--min", "2", "-"}, kLog).out, expected);
+  EXPECT_EQ(Run({"charfreq", "--min", "2"}, kLog).out, expected);
+  EXPECT_EQ(Run({"charfreq", "--min", "2", "-"}, kLog).out, expected);
 }
 
 TEST_F(CliTest, MetadataPrintsTheResultPaneAndWithIndexTheIndexPanes) {
@@ -99,14 +77,14 @@ TEST_F(CliTest, MetadataPrintsTheResultPaneAndWithIndexTheIndexPanes) {
   quorvel::GenerateMetadata(ws);
   ASSERT_GT(ws.Memo_DELETEME.Count(), 0u);
 
-  const CliRun plain = RunCli({"metadata", DataFile("weather_nominal_conf_10.rules")});
+  const CliRun plain = Run({"metadata", DataFile("weather_nominal_conf_10.rules")});
   EXPECT_EQ(plain.exit_code, 0);
   EXPECT_EQ(plain.out, Printed(ws.memo_result));
 
   // CR LF line breaks read as the same lines.
   std::string crlf_log;
   for (const char c : log) crlf_log += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  const CliRun indexed = RunCli({"metadata", "--index"}, crlf_log);
+  const CliRun indexed = Run({"metadata", "--index"}, crlf_log);
   EXPECT_EQ(indexed.exit_code, 0);
   EXPECT_EQ(indexed.out,
             Printed(ws.memo_result) + Printed(ws.Memo_DELETEME) + Printed(ws.Memo_DELETEME2));
@@ -126,7 +104,7 @@ TEST_F(CliTest, FilterOnARealLogCopiesEveryMatchingRule) {
   expected += "Lines with \"Class=democrat\": " + std::to_string(matches) + "\n";
 
   const CliRun run =
-      RunCli({"filter", "Class=democrat", "--side", "cons", DataFile("vote_car_100.rules")});
+      Run({"filter", "Class=democrat", "--side", "cons", DataFile("vote_car_100.rules")});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, expected);
 }
@@ -139,7 +117,7 @@ TEST_F(CliTest, FilterPrintsWhatTheFilterShowsAfterAFullRun) {
       "2. abcd:=1 only=p 1 ==> abcd:=1 only=c 1    conf:(0.5)\n"
       "\n"
       "4. b=y 3 ==> a=x 3    conf:(1)\n";
-  const std::string path = LogFile(log);
+  const std::string path = WriteLog(log);
   for (const char* item : {"a=x", "b=y", "only=c", "abcd:=1", "&7", "nope=1"}) {
     for (const std::string side : {"both", "prem", "cons"}) {
       quorvel::Workspace ws;
@@ -149,7 +127,7 @@ TEST_F(CliTest, FilterPrintsWhatTheFilterShowsAfterAFullRun) {
       ws.memo_sRules.Clear();
       quorvel::FilterItem(ws, item, side != "cons", side != "prem");
       const std::string result = Printed(ws.memo_result);
-      const CliRun run = RunCli({"filter", item, "--side", side, path});
+      const CliRun run = Run({"filter", item, "--side", side, path});
       EXPECT_EQ(run.exit_code, 0) << item << " " << side;
       EXPECT_EQ(run.out, Printed(ws.memo_sRules) + result.substr(result.find('\n') + 1))
           << item << " " << side;
@@ -158,19 +136,19 @@ TEST_F(CliTest, FilterPrintsWhatTheFilterShowsAfterAFullRun) {
 }
 
 TEST_F(CliTest, QueryErrorEndsWithMessageAndExitOne) {
-  const CliRun run = RunCli({"ratio", "--dataset-size", "0"}, kLog);
+  const CliRun run = Run({"ratio", "--dataset-size", "0"}, kLog);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "quorvel-cli: Floating point division by zero.\n");
 }
 
 TEST_F(CliTest, OptionValueThatDoesNotConvertIsRefusedBeforeReadingTheLog) {
-  const CliRun ratio = RunCli({"ratio", "--dataset-size", "ten", (dir_ / "missing").string()});
+  const CliRun ratio = Run({"ratio", "--dataset-size", "ten", (dir_ / "missing").string()});
   EXPECT_EQ(ratio.exit_code, 2);
   EXPECT_EQ(ratio.out, "");
   EXPECT_EQ(ratio.err, "quorvel-cli: 'ten' is not a valid integer value.\n");
 
-  const CliRun charfreq = RunCli({"charfreq", "--min", ""}, kLog);
+  const CliRun charfreq = Run({"charfreq", "--min", ""}, kLog);
   EXPECT_EQ(charfreq.exit_code, 2);
   EXPECT_EQ(charfreq.err, "quorvel-cli: '' is not a valid integer value.\n");
 }
@@ -178,7 +156,7 @@ TEST_F(CliTest, OptionValueThatDoesNotConvertIsRefusedBeforeReadingTheLog) {
 TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLine) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"mine"}, {"metadata", "--bogus"}, {"filter"}}) {
-    const CliRun run = RunCli(args, kLog);
+    const CliRun run = Run(args, kLog);
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Usage: quorvel-cli"), std::string::npos) << run.err;
@@ -187,24 +165,24 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLine) {
 
 TEST_F(CliTest, UnreadableLogIsNamed) {
   const std::string missing = (dir_ / "missing.rules").string();
-  const CliRun run = RunCli({"metadata", missing});
+  const CliRun run = Run({"metadata", missing});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "quorvel-cli: cannot read '" + missing + "': No such file or directory\n");
 
-  const CliRun directory = RunCli({"charfreq", dir_.string()});
+  const CliRun directory = Run({"charfreq", dir_.string()});
   EXPECT_EQ(directory.exit_code, 1);
   EXPECT_NE(directory.err.find(dir_.string()), std::string::npos) << directory.err;
 }
 
 TEST_F(CliTest, HelpAndVersion) {
-  const CliRun help = RunCli({"--help"});
+  const CliRun help = Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("Usage: quorvel-cli", 0), 0u);
   for (const char* command : {"metadata", "filter ITEM", "ratio", "charfreq"}) {
     EXPECT_NE(help.out.find(command), std::string::npos) << command;
   }
-  const CliRun version = RunCli({"--version"});
+  const CliRun version = Run({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "quorvel-cli 1.0.2.0\n");
 }
@@ -222,7 +200,7 @@ TEST_P(CliGoldenTest, PrintsTheSameBytesAsBefore) {
   std::vector<std::string> args = GetParam().args;
   const std::string log = args.back();
   args.back() = DataFile(log.c_str());
-  const CliRun run = RunCli(args);
+  const CliRun run = Run(args);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(quorvel::test_support::LineDiff(ReadFile(DataFile(GetParam().golden.c_str())), run.out),
             "")

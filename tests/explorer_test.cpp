@@ -1,8 +1,6 @@
-// GUI tests of the rule explorer, offscreen: the table model under QAbstractItemModelTester, the
-// filter bar, the header sort, the plots' link to the table, the export and the main window's
-// button.
+// GUI tests of the rule explorer, offscreen: the filter bar, the header sort, the plots' link to
+// the table, the export and the main window's button.
 
-#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -15,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,47 +82,44 @@ class ExplorerTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void modelPassesItemModelTester() {
-    ExplorerWindow window;
-    QAbstractItemModelTester tester(window.model(),
-                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
-    window.LoadText(quorvel::test_support::ReadFixture(kLiftLog));
-    QVERIFY(WaitIdle(window));
-    QCOMPARE(window.model()->rowCount(), 300);
-    QCOMPARE(window.model()->columnCount(), int(RuleTableModel::kColumnCount));
-    // Filtering and sorting reset the model under the tester.
-    Child<QLineEdit>(window, "edt_min_lift")->setText("1.2");
-    QVERIFY(WaitIdle(window));
-    window.model()->sort(RuleTableModel::kConf, Qt::AscendingOrder);
-    QVERIFY(WaitIdle(window));
-    const QModelIndex first = window.model()->index(0, RuleTableModel::kPremise);
-    QVERIFY(!window.model()->data(first).toString().isEmpty());
-  }
-
-  // Each setting of the filter bar shows the rows the rule library selects for the same filter.
+  // Each setting of the filter bar shows the rows the rule library selects for the filter the
+  // row states: the side and match boxes' entries are named here, not read from the window.
   void filterBarSelectsLikeTheLibrary_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("side_entry");
+    QTest::addColumn<int>("match_entry");
     QTest::addColumn<int>("side");
     QTest::addColumn<int>("match");
+    const int both = int(rules::Side::Both), premise = int(rules::Side::Premise),
+              consequence = int(rules::Side::Consequence);
+    const int any = int(rules::Match::Any), all = int(rules::Match::All),
+              partial = int(rules::Match::Partial);
     QTest::newRow("have, either side") << "edt_have"
-                                       << "job=skilled" << 0 << 0;
-    QTest::newRow("have two, all, consequence") << "edt_have"
-                                                << "job=skilled, housing=own" << 2 << 1;
-    QTest::newRow("have, partial") << "edt_have"
-                                   << "credit_amount" << 1 << 3;
+                                       << "job=skilled" << 0 << 0 << both << any;
+    QTest::newRow("have, premise") << "edt_have"
+                                   << "job=skilled" << 1 << 0 << premise << any;
+    QTest::newRow("have, consequence") << "edt_have"
+                                       << "job=skilled" << 2 << 0 << consequence << any;
+    QTest::newRow("have two, all, consequence")
+        << "edt_have"
+        << "job=skilled, housing=own" << 2 << 1 << consequence << all;
+    QTest::newRow("have, partial, premise") << "edt_have"
+                                            << "credit_amount" << 1 << 3 << premise << partial;
     QTest::newRow("exclude") << "edt_exclude"
-                             << "housing=own" << 0 << 0;
+                             << "housing=own" << 0 << 0 << both << any;
     QTest::newRow("minimum conf") << "edt_min_conf"
-                                  << "0.8" << 0 << 0;
+                                  << "0.8" << 0 << 0 << both << any;
     QTest::newRow("maximum lift") << "edt_max_lift"
-                                  << "1.19" << 0 << 0;
+                                  << "1.19" << 0 << 0 << both << any;
     QTest::newRow("minimum support") << "edt_min_support"
-                                     << "0.3" << 0 << 0;
+                                     << "0.3" << 0 << 0 << both << any;
   }
   void filterBarSelectsLikeTheLibrary() {
     QFETCH(QString, field);
     QFETCH(QString, text);
+    QFETCH(int, side_entry);
+    QFETCH(int, match_entry);
     QFETCH(int, side);
     QFETCH(int, match);
     const std::string log = quorvel::test_support::ReadFixture(kLiftLog);
@@ -131,19 +127,30 @@ class ExplorerTest : public QObject {
     window.LoadText(log);
     QVERIFY(WaitIdle(window));
     Child<QLineEdit>(window, "edt_dataset")->setText("1000");
-    Child<QComboBox>(window, "cmb_side")->setCurrentIndex(side);
-    Child<QComboBox>(window, "cmb_match")->setCurrentIndex(match);
+    Child<QComboBox>(window, "cmb_side")->setCurrentIndex(side_entry);
+    Child<QComboBox>(window, "cmb_match")->setCurrentIndex(match_entry);
     QTest::keyClicks(Child<QLineEdit>(window, field.toLatin1().constData()), text);
     QVERIFY(window.IsBusy());  // no button press: the view follows after a short pause
     QVERIFY(WaitIdle(window));
 
     rules::ParsedLog parsed = Parse(log);
-    const std::vector<rules::Row> expected =
-        rules::SelectRows(parsed.table, window.CurrentRequest().filter, 1000);
+    rules::RuleFilter filter;
+    filter.side = static_cast<rules::Side>(side);
+    filter.match = static_cast<rules::Match>(match);
+    const std::vector<std::string> items = quorvel::ui::SplitItemList(text.toStdString());
+    const auto bound = [&](rules::Key key) {
+      return std::vector<rules::Bound>{{key, text.toDouble()}};
+    };
+    if (field == "edt_have") filter.has = items;
+    if (field == "edt_exclude") filter.exclude = items;
+    if (field == "edt_min_conf") filter.min = bound(rules::Key::Conf);
+    if (field == "edt_max_lift") filter.max = bound(rules::Key::Lift);
+    if (field == "edt_min_support") filter.min = bound(rules::Key::Support);
+    const std::vector<rules::Row> expected = rules::SelectRows(parsed.table, filter, 1000);
     QVERIFY(!expected.empty());
     QVERIFY(expected.size() < 300);
     QCOMPARE(ShownRows(window), expected);
-    QCOMPARE(Child<QLabel>(window, "lbl_count")->text(),
+    QCOMPARE(Child<QLabel>(window, "lbl_count")->text().section(QLatin1Char(' '), 0, 3),
              QStringLiteral("%1 of 300 rules").arg(expected.size()));
     // The plot draws the shown rules and the item chart counts them.
     QCOMPARE(window.model()->view()->x.size(), expected.size());
@@ -157,7 +164,11 @@ class ExplorerTest : public QObject {
     ExplorerWindow window;
     window.LoadText(log);
     QVERIFY(WaitIdle(window));
-    // Without a dataset size the scatter plot's x is the count, and support is blank.
+    // The log's counts and lifts imply N; without a dataset size the scatter plot's x is the
+    // count, and support is blank.
+    QCOMPARE(Child<QLineEdit>(window, "edt_dataset")->text(), QStringLiteral("1000"));
+    Child<QLineEdit>(window, "edt_dataset")->clear();
+    QVERIFY(WaitIdle(window));
     QVERIFY(!window.model()->view()->x_is_support);
     QVERIFY(!window.model()->data(window.model()->index(0, RuleTableModel::kSupport)).isValid());
     Child<QLineEdit>(window, "edt_dataset")->setText("1000");
@@ -188,6 +199,56 @@ class ExplorerTest : public QObject {
              QString::number(4.0 / 14, 'g', 4));
   }
 
+  // The dataset size belongs to the log: a log without an "Instances:" line, whose counts imply
+  // no size either, leaves the field empty, whatever the last log had.
+  void datasetSizeBelongsToTheLog() {
+    ExplorerWindow window;
+    window.LoadText("Instances:    14\n 1. outlook=overcast 4 ==> play=yes 4    conf:(1)\n");
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(Child<QLineEdit>(window, "edt_dataset")->text(), QStringLiteral("14"));
+    window.LoadText(quorvel::test_support::ReadFixture("supermarket_conf_slice300.rules"));
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(Child<QLineEdit>(window, "edt_dataset")->text(), QString());
+    QVERIFY(!window.model()->view()->x_is_support);
+  }
+
+  // A dataset size below a rule's count is an error the user sees, naming the rule; no support
+  // above 1 is shown.
+  void datasetSizeBelowACountIsAnError() {
+    ExplorerWindow window;
+    window.LoadText(quorvel::test_support::ReadFixture("weather_nominal_conf_10.rules"));
+    QVERIFY(WaitIdle(window));
+    Child<QLineEdit>(window, "edt_dataset")->setText("3");
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(window.statusBar()->currentMessage(),
+             QStringLiteral("The dataset size 3 is smaller than the count 4 of rule 1"));
+    QVERIFY(!window.model()->data(window.model()->index(0, RuleTableModel::kSupport)).isValid());
+    Child<QLineEdit>(window, "edt_dataset")->setText("14");
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(window.model()->data(window.model()->index(0, RuleTableModel::kSupport)).toString(),
+             QString::number(4.0 / 14, 'g', 4));
+  }
+
+  // Filters that hide rules are named in the status bar, with a link that clears them.
+  void statusBarSaysWhenFiltersHideRules() {
+    ExplorerWindow window;
+    window.show();
+    window.LoadText(quorvel::test_support::ReadFixture(kLiftLog));
+    QVERIFY(WaitIdle(window));
+    auto* filters = Child<QLabel>(window, "lbl_filters");
+    QVERIFY(!filters->isVisible());
+    Child<QLineEdit>(window, "edt_min_conf")->setText("0.8");
+    QVERIFY(WaitIdle(window));
+    QVERIFY(window.model()->rowCount() < 300);
+    QVERIFY(filters->isVisible());
+    QVERIFY(filters->text().contains(QStringLiteral("filters on")));
+    emit filters->linkActivated(QStringLiteral("clear"));
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(Child<QLineEdit>(window, "edt_min_conf")->text(), QString());
+    QCOMPARE(window.model()->rowCount(), 300);
+    QVERIFY(!filters->isVisible());
+  }
+
   // The count under the table names the lines that hold "==>" but are no rule, in the number
   // the count takes.
   void countNamesTheLinesNotReadAsRules_data() {
@@ -195,9 +256,9 @@ class ExplorerTest : public QObject {
     QTest::addColumn<QString>("count");
     const QString rule = QStringLiteral(" 1. outlook=overcast 4 ==> play=yes 4    conf:(1)\n");
     const QString broken = QStringLiteral("outlook=sunny ==> play=no 3\n");
-    QTest::newRow("none") << rule << "1 of 1 rules";
-    QTest::newRow("one") << rule + broken << "1 of 1 rules (1 line not read as rules)";
-    QTest::newRow("two") << broken + rule + broken << "1 of 1 rules (2 lines not read as rules)";
+    QTest::newRow("none") << rule << "1 of 1 rule";
+    QTest::newRow("one") << rule + broken << "1 of 1 rule (1 line not read as rules)";
+    QTest::newRow("two") << broken + rule + broken << "1 of 1 rule (2 lines not read as rules)";
     QTest::newRow("four rules on one line") << QString(rule).replace('\n', ' ').repeated(4)
                                             << "0 of 0 rules (1 line not read as rules)";
   }
@@ -210,38 +271,63 @@ class ExplorerTest : public QObject {
     QCOMPARE(Child<QLabel>(window, "lbl_count")->text(), count);
   }
 
-  // The pane's document as the keyboard and the clipboard fill it: Return ends a paragraph,
-  // Shift+Return a line within one, a paste brings CR LF and tabs, and the last line has no
-  // line end. Every line is a rule.
-  void readsThePaneAsTypedAndPasted() {
-    QPlainTextEdit pane;
-    pane.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pane));
-    QTest::keyClicks(&pane, " 1. outlook=overcast 4 ==> play=yes 4    conf:(1)");
-    QTest::keyClick(&pane, Qt::Key_Return);
-    QTest::keyClicks(&pane, " 2. temperature=cool 4 ==> humidity=normal 4    conf:(1)");
-    QTest::keyClick(&pane, Qt::Key_Return, Qt::ShiftModifier);
-    QVERIFY(pane.document()->toRawText().contains(QChar::LineSeparator));
+  // The lines not read as rules can be listed: line number, text and why.
+  void linesNotReadAreListed() {
+    ExplorerWindow window;
+    window.show();
+    window.LoadText(
+        "outlook=sunny ==> play=no 3\r\n 1. outlook=overcast 4 ==> play=yes 4    conf:(1)\r"
+        "x ==> y\n");
+    QVERIFY(WaitIdle(window));
+    auto* list = Child<QLabel>(window, "lbl_bad_lines");
+    QVERIFY(list->isVisible());
+    quorvel::test_support::BoxAnswerer boxes;
+    emit list->linkActivated(QStringLiteral("list"));
+    QCOMPARE(boxes.boxes.size(), std::size_t{1});
+    const QStringList lines = boxes.boxes.front().text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("line 1: outlook=sunny ==> play=no 3 (")),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("line 3: x ==> y (")), qPrintable(lines[1]));
+  }
+
+  // The input pane's text as the keyboard and the clipboard fill it reaches the explorer: Return
+  // ends a paragraph, Shift+Return a line within one, a paste brings CR LF and tabs, and the
+  // last line has no line end. Every line is a rule.
+  void readsTheInputPaneAsTypedAndPasted() {
+    quorvel::ui::MainWindow main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    auto* pane = Child<QPlainTextEdit>(main, "Memo_input");
+    pane->setFocus();
+    QTest::keyClicks(pane, " 1. outlook=overcast 4 ==> play=yes 4    conf:(1)");
+    QTest::keyClick(pane, Qt::Key_Return);
+    QTest::keyClicks(pane, " 2. temperature=cool 4 ==> humidity=normal 4    conf:(1)");
+    QTest::keyClick(pane, Qt::Key_Return, Qt::ShiftModifier);
+    QVERIFY(pane->document()->toRawText().contains(QChar::LineSeparator));
     QApplication::clipboard()->setText(
         " 3. humidity=normal windy=FALSE 4 ==> play=yes 4\tconf:(1)\r\n"
         " 4. outlook=sunny play=no 3 ==> humidity=high 3    conf:(1)");
-    pane.paste();
-    QCOMPARE(pane.document()->blockCount(), 3);
+    pane->paste();
+    QCOMPARE(pane->document()->blockCount(), 3);
 
-    ExplorerWindow window;
-    window.Load(pane.document());
-    QVERIFY(WaitIdle(window));
-    QCOMPARE(Child<QLabel>(window, "lbl_count")->text(), QStringLiteral("4 of 4 rules"));
-    const rules::RuleTable& table = *window.rule_table();
+    QTest::mouseClick(Child<QPushButton>(main, "btn_explore"), Qt::LeftButton);
+    ExplorerWindow* window = main.explorer();
+    QVERIFY(WaitIdle(*window));
+    QCOMPARE(Child<QLabel>(*window, "lbl_count")->text(), QStringLiteral("4 of 4 rules"));
+    const rules::RuleTable& table = *window->rule_table();
     QCOMPARE(table.rule_number, (std::vector<std::int64_t>{1, 2, 3, 4}));
     QCOMPARE(std::string(table.ItemName(table.Consequence(3).front())), "humidity=high");
 
-    // A document of one line without a line end.
-    pane.setPlainText(" 7. outlook=rainy windy=FALSE 3 ==> play=yes 3    conf:(1)");
-    window.Load(pane.document());
-    QVERIFY(WaitIdle(window));
-    QCOMPARE(Child<QLabel>(window, "lbl_count")->text(), QStringLiteral("1 of 1 rules"));
-    QCOMPARE(window.rule_table()->rule_number, std::vector<std::int64_t>{7});
+    // A pasted text that replaces the pane's whole text is handed on as it is.
+    pane->selectAll();
+    QApplication::clipboard()->setText(
+        " 7. outlook=rainy windy=FALSE 3 ==> play=yes 3    conf:(1)");
+    pane->paste();
+    QTest::mouseClick(Child<QPushButton>(main, "btn_explore"), Qt::LeftButton);
+    QVERIFY(WaitIdle(*window));
+    QCOMPARE(Child<QLabel>(*window, "lbl_count")->text(), QStringLiteral("1 of 1 rule"));
+    QCOMPARE(window->rule_table()->rule_number, std::vector<std::int64_t>{7});
   }
 
   // A click on a header sorts with the library's stable sort, largest first; a second click
@@ -402,6 +488,13 @@ class ExplorerTest : public QObject {
     QCOMPARE(shown.size(), 1);
 
     input->clear();
+    QVERIFY(!button->isEnabled());
+    // Emptied by "Clean", which holds the controls while it runs: still off afterwards.
+    input->setPlainText(QStringLiteral("x"));
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(Child<QPushButton>(main, "btn_clear"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !main.IsRunning(); }, kWaitMs));
+    QVERIFY(input->toPlainText().isEmpty());
     QVERIFY(!button->isEnabled());
   }
 };

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
+#include "cli_work_folder.h"
 #include "metadata.h"
 #include "workspace.h"
 
@@ -27,37 +27,26 @@ using quorvel::test_support::Printed;
 using quorvel::test_support::ReadFile;
 using quorvel::test_support::WriteFile;
 
-class HostileCliTest : public ::testing::Test {
+class HostileCliTest : public quorvel::test_support::CliWorkFolder {
  protected:
-  void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("quorvel_hostile_cli_" + std::to_string(::getpid()) + "_" + test->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   /// Runs quorvel-cli with args on log, which it reads from a file in place of "LOG", or from
   /// standard input when no argument is "LOG".
   CliRun Run(const std::vector<std::string>& args, const std::string& log) {
-    const fs::path log_file = dir_ / "hostile.rules";
-    WriteFile(log_file, log);
+    const std::string log_file = WriteLog(log);
     std::vector<std::string> arguments;
     bool from_file = false;
     for (const auto& arg : args) {
       from_file = from_file || arg == "LOG";
-      arguments.push_back(arg == "LOG" ? log_file.string() : arg);
+      arguments.push_back(arg == "LOG" ? log_file : arg);
     }
-    return quorvel::test_support::RunCli(dir_, arguments, from_file ? "/dev/null" : log_file);
+    return CliWorkFolder::Run(arguments, from_file ? "" : log);
   }
-
-  fs::path dir_;
 };
 
 // NUL bytes, invalid UTF-8, a CR-only break, ampersand tokens, "null" and a marker "&-1".
-const std::string kRule0 = "1. a=\0x null &x & 4 ==> c=\xc3\x28 null 4    conf:(1)"s;
-const std::string kRule1 = "2. a=\0x null &99999999999 3 ==> null \xff 3    conf:(1)"s;
-const std::string kRule2 = "3. b=y null 2 ==> null 2    conf:(1) &-1"s;
+const std::string kRule0 = "1. null &x a=\0x & 4 ==> null &x c=\xc3\x28 4    conf:(1)"s;
+const std::string kRule1 = "2. null &99999999999 a=\0x 3 ==> null \xff 3    conf:(1)"s;
+const std::string kRule2 = "3. null & b=y 2 ==> null 2    conf:(1) &-1"s;
 const std::string kLog = kRule0 + "\r" + kRule1 + "\r\n" + kRule2 + "\n";
 
 TEST_F(HostileCliTest, MetadataPrintsWhatTheEngineLeavesByteForByte) {

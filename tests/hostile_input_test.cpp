@@ -97,8 +97,8 @@ TEST(HostileLog, EveryKindOfLineBreakNumbersTheRules) {
 }
 
 TEST(HostileLog, AmpersandTokensAndNull) {
-  const std::string rule0 = "1. a=x null & &x &99999999999 4 ==> null 4    conf:(1)";
-  const std::string rule1 = "2. a=x null 3 ==> null &x 3    conf:(1)";
+  const std::string rule0 = "1. null & &x &99999999999 a=x 4 ==> null 4    conf:(1)";
+  const std::string rule1 = "2. null &x a=x 3 ==> null &x 3    conf:(1)";
   const std::string rule2 = "3. null 2 ==> null & 2    conf:(1)";
   const std::string rule3 = "4. b=y &-1 c=z 1 ==> d=w 1    conf:(1)";
   Workspace ws;
@@ -109,8 +109,9 @@ TEST(HostileLog, AmpersandTokensAndNull) {
   EXPECT_THAT(LinesOf(ws.memo_result),
               ElementsAre("=Most Frequently Premisses=", "null: 3", "",
                           "=Most Frequently Consequences=", "null: 3", ""));
+  // b=y stands in the tokens of the line's own marker, which hold no arrow: no item.
   const Strings premise_index = LinesOf(ws.Memo_DELETEME);
-  ASSERT_EQ(premise_index.size(), 7u);
+  ASSERT_EQ(premise_index.size(), 6u);
   EXPECT_THAT(Strings(premise_index.begin(), premise_index.begin() + 5),
               ElementsAre("null -> 0 !~ 1", "null -> 1 !~ 1", "null -> 2 !~ 1", "a=x -> 0 !~ 2",
                           "a=x -> 1 !~ 2"));

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <utility>
 
@@ -109,7 +109,8 @@ TEST(GenerateMetadata, BlankLinesKeepRuleNumbersAndItemsKeepTheirDots) {
   Workspace ws;
   ws.Memo_input.SetText("\nt=36.6 p 1 ==> t=36.6 1\n");
   GenerateMetadata(ws);
-  EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"&0", "&1", "t=36.6", "p"}));
+  // A word after an item ends its value.
+  EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"&0", "&1", "t=36.6 p"}));
   EXPECT_EQ(ListTexts(ws, ws.tables.cons_list), (Strings{"&0", "&1", "t=36.6"}));
   ASSERT_EQ(ws.Memo_DELETEME2.Count(), 1u);
   EXPECT_EQ(ws.Memo_DELETEME2.Get(0).rfind("t=36.6 -> 1 !~ ", 0), 0u);
@@ -137,9 +138,12 @@ TEST(GenerateMetadata, AMarkerWithANegativeNumberSetsTheRuleNumber) {
   Workspace ws;
   ws.Memo_input.SetText("a=1 &-1 b=2 ==> c=3\n");
   GenerateMetadata(ws);
-  EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"&0", "a=1", "&-1", "b=2"}));
+  // The marker of the line holds a=1 and no arrow, so a=1 is no item; the arrow stands in the
+  // tokens of &-1.
+  EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"&0", "&-1", "b=2"}));
+  EXPECT_EQ(ListTexts(ws, ws.tables.cons_list), (Strings{"&0", "&-1", "c=3"}));
   const std::string index = ws.Memo_DELETEME.GetText();
-  EXPECT_NE(index.find("a=1 -> 0 !~ "), std::string::npos);
+  EXPECT_EQ(index.find("a=1"), std::string::npos);
   EXPECT_NE(index.find("b=2 -> -1 !~ "), std::string::npos);
 }
 
@@ -227,16 +231,17 @@ TEST(GenerateMetadata, AnInjectedFailureStopsTheRunWhereItIs) {
   EXPECT_EQ(LinesOf(ws.memo_result)[1], "colour=red: 3");
 }
 
-// A set stop flag ends a command at its next loop point; it is no error, and the workspace
-// serves the next command once the flag is down.
+// A stop asked for ends a command at its next loop point; it is no error, and the workspace
+// serves the next command under a token of its own.
 TEST(GenerateMetadata, StopsWhenAskedTo) {
-  std::atomic<bool> stop{true};
+  std::stop_source stop;
+  stop.request_stop();
   Workspace ws;
-  ws.SetStopFlag(&stop);
+  ws.SetStopToken(stop.get_token());
   ws.Memo_input.SetText(kFourRules);
   EXPECT_THROW(GenerateMetadata(ws), CommandStopped);
   EXPECT_EQ(ws.Memo_DELETEME.Count(), 0u);
-  stop = false;
+  ws.SetStopToken(std::stop_source().get_token());
   GenerateMetadata(ws);
   EXPECT_EQ(ws.Memo_DELETEME.Count(), 5u);
 }

@@ -1,16 +1,19 @@
 // The line shapes of real rule logs: measures after the confidence, items with decimal dots,
-// items whose names hold blanks, items that begin with a digit or "&".
+// items whose names or values hold blanks, items that begin with a digit or "&", a miner's whole
+// output.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "char_frequency.h"
 #include "item_filter.h"
+#include "rule_table.h"
 #include "test_support.h"
 
 namespace quorvel {
@@ -106,7 +109,7 @@ const std::array<ShapeCase, 7> kShapes = {{
      "=1"},
     {"names with blanks",
      "bread and cake=t baking needs=t x y 50 ==> frozen  foods=t 40    conf:(0.8)",
-     {"bread and cake=t", "baking needs=t", "x", "y"},
+     {"bread and cake=t", "baking needs=t x y"},
      {"frozen  foods=t", "conf:(0.8)"},
      "bread and cake=t",
      "frozen  foods=t",
@@ -198,6 +201,176 @@ TEST(RealLogShapes, RealLogLines) {
     expected.push_back("=Consequences with \"" + c.item + "\"=");
     for (int r : c.consequence_rules) expected.push_back(rules[r]);
     EXPECT_EQ(LinesOf(ws.memo_sRules), expected) << c.item;
+  }
+}
+
+// One grammar for every reader: the metadata run and the rule records take the same items from
+// each of these logs. A line without an arrow holds no items.
+struct LogLine {
+  std::string text;
+  Strings premise;  ///< the items of a rule line
+  Strings consequence;
+};
+
+struct LogShape {
+  const char* name;
+  std::vector<LogLine> lines;
+};
+
+const std::array<LogShape, 4> kLogShapes = {{
+    {"credit-g: values with blanks, told apart by the names that stand alone elsewhere",
+     {{"   5. credit_history=existing paid credit_amount='(-inf-6308]' age='(-inf-37.666667]' "
+       "other_payment_plans=none 292 ==> existing_credits='(-inf-2]' 292    conf:(1)",
+       {"credit_history=existing paid", "credit_amount='(-inf-6308]'", "age='(-inf-37.666667]'",
+        "other_payment_plans=none"},
+       {"existing_credits='(-inf-2]'"}},
+      {"  15. duration='(-inf-26.666667]' credit_history=existing paid "
+       "num_dependents='(-inf-1.333333]' class=good 275 ==> existing_credits='(-inf-2]' 275    "
+       "conf:(1)",
+       {"duration='(-inf-26.666667]'", "credit_history=existing paid",
+        "num_dependents='(-inf-1.333333]'", "class=good"},
+       {"existing_credits='(-inf-2]'"}},
+      {"1311. credit_history=existing paid personal_status=male single 256 ==> "
+       "existing_credits='(-inf-2]' 251    conf:(0.98)",
+       {"credit_history=existing paid", "personal_status=male single"},
+       {"existing_credits='(-inf-2]'"}},
+      {"1922. installment_commitment='(3-inf)' personal_status=male single 280 ==> "
+       "foreign_worker=yes 273    conf:(0.98)",
+       {"installment_commitment='(3-inf)'", "personal_status=male single"},
+       {"foreign_worker=yes"}},
+      {"2064. checking_status=no checking duration='(-inf-26.666667]' "
+       "num_dependents='(-inf-1.333333]' 267 ==> credit_amount='(-inf-6308]' 260    conf:(0.97)",
+       {"checking_status=no checking", "duration='(-inf-26.666667]'",
+        "num_dependents='(-inf-1.333333]'"},
+       {"credit_amount='(-inf-6308]'"}},
+      {"3053. property_magnitude=real estate existing_credits='(-inf-2]' 268 ==> "
+       "credit_amount='(-inf-6308]' 259    conf:(0.97)",
+       {"property_magnitude=real estate", "existing_credits='(-inf-2]'"},
+       {"credit_amount='(-inf-6308]'"}}}},
+    {"supermarket: names with blanks, canned vegetables=t next to vegetables=t",
+     {{" 60025. canned vegetables=t sauces-gravy-pkle=t cheese=t margarine=t total=high 334 ==> "
+       "bread and cake=t 293    conf:(0.88)",
+       {"canned vegetables=t", "sauces-gravy-pkle=t", "cheese=t", "margarine=t", "total=high"},
+       {"bread and cake=t"}},
+      {" 60001. juice-sat-cord-ms=t biscuits=t canned vegetables=t sauces-gravy-pkle=t frozen "
+       "foods=t fruit=t total=high 277 ==> vegetables=t 243    conf:(0.88)",
+       {"juice-sat-cord-ms=t", "biscuits=t", "canned vegetables=t", "sauces-gravy-pkle=t",
+        "frozen foods=t", "fruit=t", "total=high"},
+       {"vegetables=t"}},
+      {" 60112. baking needs=t canned vegetables=t margarine=t dairy foods=t fruit=t 285 ==> "
+       "vegetables=t 250    conf:(0.88)",
+       {"baking needs=t", "canned vegetables=t", "margarine=t", "dairy foods=t", "fruit=t"},
+       {"vegetables=t"}}}},
+    {"a miner's whole output: no header word is an item",
+     {{"=== Run information ===", {}, {}},
+      {"Scheme:       weka.associations.Apriori -N 10 -T 0 -C 0.9 -D 0.05", {}, {}},
+      {"Relation:     weather.symbolic", {}, {}},
+      {"Instances:    14", {}, {}},
+      {"Attributes:   5", {}, {}},
+      {"              outlook", {}, {}},
+      {"              play", {}, {}},
+      {"Minimum support: 0.15 (2 instances)", {}, {}},
+      {"Minimum metric <confidence>: 0.9", {}, {}},
+      {"Size of set of large itemsets L(1): 12", {}, {}},
+      {"", {}, {}},
+      {"Best rules found:", {}, {}},
+      {" 1. outlook=overcast 4 ==> play=yes 4    conf:(1)", {"outlook=overcast"}, {"play=yes"}},
+      {" 2. temperature=cool 4 ==> humidity=normal 4    conf:(1)",
+       {"temperature=cool"},
+       {"humidity=normal"}},
+      {"=== Evaluation ===", {}, {}}}},
+    {"words between items: the longest tail that makes a known name, else all of them",
+     {{" 1. a=1 e f=2 3 ==> d=4 g 3    conf:(1)", {"a=1", "e f=2"}, {"d=4 g"}},
+      {" 2. x y 3 ==> d=4 3    conf:(1)", {"x", "y"}, {"d=4"}},
+      {" 3. a=1 x y b c=2 3 ==> d=4 3    conf:(1)", {"a=1 x y", "b c=2"}, {"d=4"}},
+      {" 4. b c=5 2 ==> d=4 2    conf:(1)", {"b c=5"}, {"d=4"}}}},
+}};
+
+/// The token of line that begins with prefix, or nothing.
+std::optional<std::string> TokenStartingWith(const std::string& line, std::string_view prefix) {
+  std::istringstream in(line);
+  for (std::string token; in >> token;)
+    if (token.starts_with(prefix)) return token;
+  return std::nullopt;
+}
+
+TEST(RealLogShapes, ValuesWithBlanksAndWholeOutputsReadAlike) {
+  for (const LogShape& shape : kLogShapes) {
+    SCOPED_TRACE(shape.name);
+    // Three times over, so that every item is counted often enough to be listed.
+    std::vector<const LogLine*> lines;
+    for (int copy = 0; copy < 3; ++copy)
+      for (const LogLine& line : shape.lines) lines.push_back(&line);
+    std::string log;
+    for (const LogLine* line : lines) log += line->text + "\n";
+    Workspace ws;
+    Analyse(ws, log);
+
+    Strings premises, consequences;
+    std::map<std::string, int> counts[2];
+    std::map<std::string, std::vector<int>> rules_with[2];  // by side, item -> rule numbers
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+      const LogLine& line = *lines[r];
+      premises.push_back("&" + std::to_string(r));
+      consequences.push_back("&" + std::to_string(r));
+      premises.insert(premises.end(), line.premise.begin(), line.premise.end());
+      consequences.insert(consequences.end(), line.consequence.begin(), line.consequence.end());
+      if (const auto conf = TokenStartingWith(line.text, "conf:(")) consequences.push_back(*conf);
+      for (int side = 0; side < 2; ++side) {
+        for (const std::string& item : side == 0 ? line.premise : line.consequence) {
+          ++counts[side][item];
+          rules_with[side][item].push_back(static_cast<int>(r));
+        }
+      }
+    }
+    EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), premises);
+    EXPECT_EQ(ListTexts(ws, ws.tables.cons_list), consequences);
+
+    // The lists hold every item with its count and nothing else.
+    Strings listed;
+    for (const std::string& line : LinesOf(ws.memo_result))
+      if (!line.empty() && !line.starts_with("=Most")) listed.push_back(line);
+    Strings expected_listed;
+    for (int side = 0; side < 2; ++side)
+      for (const auto& [item, count] : counts[side])
+        expected_listed.push_back(item + ": " + std::to_string(count));
+    EXPECT_THAT(listed, ::testing::UnorderedElementsAreArray(expected_listed));
+
+    // Index lines, and the filter on each item: the rules that hold it, on each side.
+    const Strings index[2] = {LinesOf(ws.Memo_DELETEME), LinesOf(ws.Memo_DELETEME2)};
+    const Strings input = LinesOf(ws.Memo_input);
+    for (int side = 0; side < 2; ++side) {
+      for (const auto& [item, rules] : rules_with[side]) {
+        for (const int r : rules) {
+          EXPECT_THAT(index[side],
+                      Contains(StartsWith(item + " -> " + std::to_string(r) + " !~ ")));
+        }
+        ws.memo_sRules.Clear();
+        FilterItem(ws, item, true, true);
+        Strings expected{"=Premisses with \"" + item + "\"="};
+        for (const int r : rules_with[0][item]) expected.push_back(input[r]);
+        expected.push_back("=Consequences with \"" + item + "\"=");
+        for (const int r : rules_with[1][item]) expected.push_back(input[r]);
+        EXPECT_EQ(LinesOf(ws.memo_sRules), expected) << item;
+      }
+    }
+
+    // The rule records: the rule lines, with the same items.
+    const rules::ParsedLog parsed = rules::ParseRuleLog(log);
+    EXPECT_TRUE(parsed.bad_lines.empty());
+    std::vector<std::pair<Strings, Strings>> records, expected_records;
+    for (std::size_t row = 0; row < parsed.table.size(); ++row) {
+      std::pair<Strings, Strings> record;
+      for (const rules::ItemId id : parsed.table.Premise(row))
+        record.first.emplace_back(parsed.table.ItemName(id));
+      for (const rules::ItemId id : parsed.table.Consequence(row))
+        record.second.emplace_back(parsed.table.ItemName(id));
+      records.push_back(record);
+    }
+    for (const LogLine* line : lines)
+      if (line->text.find(" ==> ") != std::string::npos)
+        expected_records.emplace_back(line->premise, line->consequence);
+    EXPECT_EQ(records, expected_records);
   }
 }
 

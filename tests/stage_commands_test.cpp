@@ -73,8 +73,19 @@ TEST_F(StageCommandsTest, SelectionsReadTheOutputPane) {
   EXPECT_EQ(ListTexts(ws, ws.tables.cons_list), (Strings{"&0", "b"}));
 }
 
+TEST_F(StageCommandsTest, SelectionsTellItemsApartAndSkipRulesWithoutArrow) {
+  // The first rule is a header line; in the second, b begins a run elsewhere, so x ends a's value.
+  ws.memo_result.SetText(
+      "&0\r\nSize\r\nof=1\r\n&1\r\na=1\r\nx\r\nb=2\r\n==>\r\nc=3\r\n"
+      "&2\r\nb=2\r\n==>\r\nc=3");
+  stage::SelectPremises(ws);
+  stage::SelectConsequences(ws);
+  EXPECT_EQ(ListTexts(ws, ws.tables.prem_list), (Strings{"&0", "&1", "a=1 x", "b=2", "&2", "b=2"}));
+  EXPECT_EQ(ListTexts(ws, ws.tables.cons_list), (Strings{"&0", "&1", "c=3", "&2", "c=3"}));
+}
+
 TEST_F(StageCommandsTest, UnsortedCountsAddUpFromPressToPress) {
-  ws.memo_result.SetText("&0\r\na\r\nb\r\na");
+  ws.memo_result.SetText("&0\r\na\r\nb\r\na\r\n=>");
   stage::SelectPremises(ws);
   ResetWorkTables(ws.tables);
   stage::SelectPremises(ws);

@@ -56,6 +56,17 @@ TEST(TokenClasses, TellTokensApartByTheirFixedPositions) {
     EXPECT_TRUE(IsMetricToken(t)) << t;
   for (const char* t : {"[0]", "<:(1)", ":(", "lift:", "lift1:(2)", "<<lift:(2)", "l-v:(1)", "<"})
     EXPECT_FALSE(IsMetricToken(t)) << t;
+  for (const char* t : {"==>", "=>", "=x>"}) EXPECT_TRUE(IsRuleArrow(t)) << t;
+  for (const char* t : {"=", ">", "==", "=>x", "a=>", "=== Run"}) EXPECT_FALSE(IsRuleArrow(t)) << t;
+  // The bits the pool keeps for a text are the classes above.
+  for (const char* t : {"&0", "==>", "=x", "a=x", "conf:(1)", "<lift:(2)>", "[4]>", "87", ""}) {
+    const std::uint8_t bits = TokenBitsOf(t);
+    EXPECT_EQ(bool(bits & token_bits::kRuleMarker), IsRuleMarker(t)) << t;
+    EXPECT_EQ(bool(bits & token_bits::kArrow), IsArrowToken(t)) << t;
+    EXPECT_EQ(bool(bits & token_bits::kRuleArrow), IsRuleArrow(t)) << t;
+    EXPECT_EQ(bool(bits & token_bits::kItem), IsItemToken(t)) << t;
+    EXPECT_EQ(bool(bits & token_bits::kMetric), IsMetricToken(t)) << t;
+  }
   EXPECT_TRUE(IsSupportCountToken("4"));
   EXPECT_TRUE(IsSupportCountToken("134"));
   EXPECT_TRUE(IsSupportCountToken("12345.6"));
@@ -64,18 +75,6 @@ TEST(TokenClasses, TellTokensApartByTheirFixedPositions) {
   EXPECT_TRUE(IsConfidenceToken("conf:(0.75)"));
   EXPECT_FALSE(IsConfidenceToken("con:(0.5)"));
   EXPECT_FALSE(IsConfidenceToken("conf:"));
-}
-
-// The items of a side's text as a rule-record reader takes them: names with blanks joined, the
-// consequence side ended by its first measure.
-TEST(TokenClasses, ItemsOfSide) {
-  using Items = std::vector<std::string_view>;
-  EXPECT_EQ(ItemsOfSide("bread and cake=t baking needs=t x y 50", false),
-            (Items{"bread and cake=t", "baking needs=t", "x", "y"}));
-  EXPECT_EQ(ItemsOfSide("frozen  foods=t &#3=1 4th=1 40    conf:(0.8) < lift:(1.2)> x=y", true),
-            (Items{"frozen  foods=t", "&#3=1", "4th=1"}));
-  EXPECT_EQ(ItemsOfSide("<conf:(1)> a=b", true), Items{});
-  EXPECT_EQ(ItemsOfSide("", false), Items{});
 }
 
 // The two-rule example through the premise pass and the consequence pass.

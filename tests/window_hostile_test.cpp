@@ -26,6 +26,7 @@
 #include "message_box_answerer.h"
 #include "metadata.h"
 #include "pane_view.h"
+#include "text_bytes.h"
 
 using quorvel::ui::MainWindow;
 

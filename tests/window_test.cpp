@@ -36,6 +36,7 @@
 #include "stage_commands.h"
 #include "support_ratio.h"
 #include "test_support.h"
+#include "text_bytes.h"
 
 using quorvel::LineBuffer;
 using quorvel::Workspace;

@@ -1,3 +1,0 @@
-add_executable(stage_commands_tests stage_commands_test.cpp)
-target_link_libraries(stage_commands_tests PRIVATE quorvel_engine GTest::gtest_main)
-quorvel_discover_tests(stage_commands_tests)

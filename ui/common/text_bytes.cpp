@@ -1,0 +1,54 @@
+#include "text_bytes.h"
+
+#include <QByteArray>
+#include <algorithm>
+
+namespace quorvel::ui {
+
+namespace {
+/// Characters converted at a time: a copy of this size is all the conversion holds.
+constexpr qsizetype kPieceCharacters = qsizetype{1} << 16;
+}  // namespace
+
+QString ToWidgetText(std::string_view bytes) {
+  QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  text.remove(QLatin1Char('\r'));  // a buffer holds CR only before LF
+  return text;
+}
+
+std::string ToBufferBytes(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void AppendPieceBytes(QStringView piece, std::string& bytes) {
+  while (!piece.isEmpty()) {
+    qsizetype n = std::min(piece.size(), kPieceCharacters);
+    // A piece never ends between the two halves of a surrogate pair.
+    if (n < piece.size() && piece.at(n - 1).isHighSurrogate()) --n;
+    QString part = piece.first(n).toString();
+    part.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    part.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    const QByteArray utf8 = part.toUtf8();
+    bytes.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    piece = piece.sliced(n);
+  }
+}
+
+bool DocumentKeepsAsIs(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x20) return u == u'\t' || u == u'\n' || u == u'\r';
+    return u != 0x7f && u != 0xfdd0 && u != 0xfdd1 && u != 0xfffc;
+  });
+}
+
+std::optional<std::string> PastedBufferBytes(QStringView text) {
+  if (!DocumentKeepsAsIs(text)) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(text.size()) + static_cast<std::size_t>(text.size()) / 8);
+  AppendPieceBytes(text, bytes);
+  return bytes;
+}
+
+}  // namespace quorvel::ui

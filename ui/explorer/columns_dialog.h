@@ -1,0 +1,35 @@
+#pragma once
+
+// "Columns…": which measures the explorer's table shows besides its own columns, as a list of
+// check boxes in the order of the measure keys.
+
+#include <QDialog>
+#include <memory>
+#include <vector>
+
+#include "rule_query.h"
+
+namespace Ui {
+class ColumnsDialog;
+}
+
+namespace quorvel::ui {
+
+class ColumnsDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit ColumnsDialog(const std::vector<rules::Key>& shown, QWidget* parent = nullptr);
+  ~ColumnsDialog() override;
+
+  /// The checked measures, in key order.
+  std::vector<rules::Key> Chosen() const;
+
+  /// The measures a table may add: every key that is not one of its own columns.
+  static std::vector<rules::Key> Choices();
+
+ private:
+  std::unique_ptr<::Ui::ColumnsDialog> ui_;
+};
+
+}  // namespace quorvel::ui

@@ -1,0 +1,156 @@
+#pragma once
+
+// The rule explorer: the rules of the input pane as a sortable table, a scatter plot of support
+// against confidence coloured by lift and a bar chart of the most frequent items, under a filter
+// bar. Parsing, filtering, sorting and exporting run on a worker thread; the window only shows
+// their results, so it stays responsive with a million rules.
+//
+//   Worker           parse (ParseRuleLog) and views (ViewBuilder) one after another; of the
+//                    views only the newest request counts
+//   RuleTableModel   the table over the view's rows; ScatterPlot, ItemBarChart the plots
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "export_dialog.h"
+#include "rule_table.h"
+#include "rule_view.h"
+#include "shared_bytes.h"
+#include "worker.h"
+
+namespace Ui {
+class ExplorerWindow;
+}
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QTableView;
+class QTimer;
+
+namespace quorvel::ui {
+
+class ItemBarChart;
+class MeasureBar;
+class RuleTableModel;
+class ScatterPlot;
+
+class ExplorerWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit ExplorerWindow(QWidget* parent = nullptr);
+  ~ExplorerWindow() override;
+
+  /// Shows the rules of a log given as bytes.
+  void LoadBytes(SharedBytes log);
+  void LoadText(std::string bytes) { LoadBytes(SharedBytes::Own(std::move(bytes))); }
+  /// Reads the log file at path on the worker and shows its rules; a file that cannot be read
+  /// is reported and the rules shown stay.
+  void OpenFile(const QString& path);
+  void SetOpenDialog(std::function<QString(QWidget*)> ask) { ask_open_ = std::move(ask); }
+  void SetExportDialog(std::unique_ptr<ExportDialog> dialog) { export_dialog_ = std::move(dialog); }
+
+  /// True until the view of the newest request, or a running export, has reported back.
+  bool IsBusy() const;
+  /// The filter bar's and the header's settings as a request.
+  rules::RuleQuery CurrentRequest() const;
+
+  RuleTableModel* model() const { return model_; }
+  QTableView* table() const;
+  ScatterPlot* scatter() const;
+  ItemBarChart* items() const;
+  MeasureBar* measure_bar() const { return measure_bar_; }
+  const rules::RuleTable* rule_table() const { return table_.get(); }
+
+ signals:
+  /// A new view is on screen: table, plots and count show it.
+  void viewShown();
+  /// An export ended; error is empty when the file was written.
+  void exportEnded(const QString& path, const QString& error);
+  /// A log file could not be read (after its error report).
+  void openFailed(const QString& message);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  /// What only the worker thread touches: the table being filtered and its view builder.
+  struct WorkerState {
+    std::shared_ptr<rules::RuleTable> table;
+    std::unique_ptr<ViewBuilder> builder;
+  };
+  /// What a parse found besides the table.
+  struct ParseResult {
+    std::optional<std::int64_t> instances;
+    rules::SizeFrom size_from = rules::SizeFrom::None;
+    std::int64_t implied_by = 0;  ///< rules that bound an implied size
+    std::size_t bad_lines = 0;
+    QStringList bad_line_list;  ///< "line N: text (why)" of the first of them
+  };
+
+  void SetUpTable();
+  void ConnectFilterBar();
+  void ScheduleView();
+  void RequestView();
+  /// Posts a view of request to the worker; only the newest request's view is shown.
+  void PostView(const rules::RuleQuery& request);
+  /// Queues a job that sorts the table by each column ahead of a header click.
+  void PrepareOrders();
+  void ShowParsed(const ParseResult& parsed);
+  void ShowView(std::uint64_t request, const JobOutcome& outcome,
+                std::shared_ptr<rules::RuleTable> table, std::shared_ptr<const RuleView> view);
+  void ShowStatus(const QString& text);
+  /// "N = 1,000, implied by 4,213 rules": the shown view's dataset size and where it came from.
+  void ShowDatasetSize();
+  void UpdateProgress();
+  void UpdateHighlights();
+  void ShowPointTip(qint64 position, QPoint global_pos);
+  void SelectPoint(qint64 position);
+  void AddHaveItem(const QString& item);
+  void SortBy(int column, Qt::SortOrder order);
+  void Export();
+  void AskOpen();
+  /// Whether a filter of the bar is set (the dataset size is no filter).
+  bool FiltersOn() const;
+  /// Empties the filter bar; the dataset size stays.
+  void ClearFilters();
+  QString DescribeRule(rules::Row row) const;
+
+  std::unique_ptr<::Ui::ExplorerWindow> ui_;
+  RuleTableModel* model_;
+  QTimer* debounce_;
+  QLabel* lbl_count_;
+  QLabel* lbl_size_;
+  MeasureBar* measure_bar_;
+  QLabel* lbl_filters_;        ///< "filters on · Clear", while the filters hide rules
+  QLabel* lbl_bad_lines_;      ///< a link that lists the lines not read as rules
+  QStringList bad_line_list_;  ///< "line N: text (why)" of the first of them
+  QProgressBar* progress_;
+  std::unique_ptr<ExportDialog> export_dialog_;
+  std::function<QString(QWidget*)> ask_open_;  ///< the file to open; empty when cancelled
+  int opening_ = 0;                            ///< files being read
+
+  /// The shown view's table. This thread reads its columns and items, which never change; its
+  /// dataset size belongs to the worker.
+  std::shared_ptr<rules::RuleTable> table_;
+  std::shared_ptr<const RuleView> view_;
+  std::optional<int> sort_column_;
+  Qt::SortOrder sort_order_ = Qt::DescendingOrder;
+  std::size_t bad_lines_ = 0;
+  ParseResult parsed_size_;      ///< the log's own dataset size, for the status bar
+  bool loaded_ = false;          ///< a log was given
+  std::uint64_t requested_ = 0;  ///< serial of the newest view request
+  std::uint64_t answered_ = 0;   ///< serial of the request whose view was shown last
+  int exports_ = 0;              ///< exports under way
+  std::shared_ptr<WorkerState> state_ = std::make_shared<WorkerState>();
+  Worker worker_;  ///< last: joined before the members its jobs report to go
+};
+
+}  // namespace quorvel::ui

@@ -1,0 +1,154 @@
+#include "measure_bar.h"
+
+#include <QComboBox>
+#include <QLocale>
+#include <QSettings>
+#include <QStringList>
+
+#include "columns_dialog.h"
+#include "ui_measure_bar.h"
+
+namespace quorvel::ui {
+
+using rules::Key;
+
+namespace {
+
+constexpr const char* kColumnsSetting = "explorer/columns";
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+/// Every key but the rule number, by name, for the bound and the plot's choices.
+void FillKeys(QComboBox* combo, Key current) {
+  for (const std::string_view name : rules::KeyNames()) {
+    const Key key = *rules::KeyFromName(name);
+    if (key == Key::Rule) continue;
+    combo->addItem(Text(name), static_cast<int>(key));
+  }
+  combo->setCurrentIndex(combo->findData(static_cast<int>(current)));
+}
+
+Key KeyIn(const QComboBox* combo) {
+  return static_cast<Key>(combo->currentData().toInt());
+}
+
+std::optional<double> NumberIn(QLineEdit* edit) {
+  const QString text = edit->text().trimmed();
+  bool ok = text.isEmpty();
+  double value = 0;
+  if (!text.isEmpty()) {
+    value = QLocale::c().toDouble(text, &ok);
+    if (!ok) value = QLocale().toDouble(text, &ok);
+  }
+  edit->setStyleSheet(ok ? QString() : QStringLiteral("QLineEdit { background: #ffd8d8; }"));
+  if (text.isEmpty() || !ok) return std::nullopt;
+  return value;
+}
+
+QString Short(double value) {
+  return QString::number(value, 'g', 3);
+}
+
+}  // namespace
+
+MeasureBar::MeasureBar(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<::Ui::MeasureBar>()) {
+  ui_->setupUi(this);
+  FillKeys(ui_->cmb_bound_key, Key::FisherPAdjusted);
+  FillKeys(ui_->cmb_x, Key::Support);
+  FillKeys(ui_->cmb_y, Key::Conf);
+  FillKeys(ui_->cmb_colour, Key::Lift);
+  for (const rules::Adjust adjust :
+       {rules::Adjust::Bh, rules::Adjust::Holm, rules::Adjust::Bonferroni, rules::Adjust::None}) {
+    ui_->cmb_adjust->addItem(Text(rules::AdjustName(adjust)), static_cast<int>(adjust));
+  }
+  ui_->btn_region->hide();
+
+  for (const QString& name : QSettings(QStringLiteral("Quorvel"), QStringLiteral("Quorvel"))
+                                 .value(kColumnsSetting)
+                                 .toStringList()) {
+    const std::optional<Key> key = rules::KeyFromName(name.toStdString());
+    if (key && rules::IsCountMeasure(*key)) columns_.push_back(*key);
+  }
+
+  for (QLineEdit* edit : {ui_->edt_bound_min, ui_->edt_bound_max}) {
+    connect(edit, &QLineEdit::textChanged, this, &MeasureBar::changed);
+  }
+  for (QComboBox* combo : {ui_->cmb_bound_key, ui_->cmb_x, ui_->cmb_y, ui_->cmb_colour}) {
+    connect(combo, &QComboBox::currentIndexChanged, this, &MeasureBar::changed);
+  }
+  connect(ui_->cmb_adjust, &QComboBox::currentIndexChanged, this, &MeasureBar::changed);
+  connect(ui_->chk_significant, &QCheckBox::toggled, this, &MeasureBar::changed);
+  connect(ui_->spin_alpha, &QDoubleSpinBox::valueChanged, this, &MeasureBar::changed);
+  connect(ui_->btn_columns, &QPushButton::clicked, this, &MeasureBar::ChooseColumns);
+  connect(ui_->btn_region, &QPushButton::clicked, this, &MeasureBar::ClearRegion);
+}
+
+MeasureBar::~MeasureBar() = default;
+
+void MeasureBar::Apply(rules::RuleQuery& query) const {
+  rules::RuleFilter& filter = query.filter;
+  const Key key = KeyIn(ui_->cmb_bound_key);
+  if (const auto value = NumberIn(ui_->edt_bound_min)) filter.min.push_back({key, *value});
+  if (const auto value = NumberIn(ui_->edt_bound_max)) filter.max.push_back({key, *value});
+  query.adjust = static_cast<rules::Adjust>(ui_->cmb_adjust->currentData().toInt());
+  if (ui_->chk_significant->isChecked()) {
+    filter.max.push_back({Key::FisherPAdjusted, ui_->spin_alpha->value()});
+  }
+  if (region_) {
+    filter.min.push_back({region_->x, region_->x_min});
+    filter.max.push_back({region_->x, region_->x_max});
+    filter.min.push_back({region_->y, region_->y_min});
+    filter.max.push_back({region_->y, region_->y_max});
+  }
+}
+
+ViewShape MeasureBar::Shape() const {
+  ViewShape shape;
+  shape.x = KeyIn(ui_->cmb_x);
+  shape.y = KeyIn(ui_->cmb_y);
+  shape.colour = KeyIn(ui_->cmb_colour);
+  shape.columns = columns_;
+  return shape;
+}
+
+void MeasureBar::ClearFilters() {
+  ui_->edt_bound_min->clear();
+  ui_->edt_bound_max->clear();
+  ui_->chk_significant->setChecked(false);
+  ClearRegion();
+}
+
+void MeasureBar::SetRegion(const PlotRegion& region) {
+  region_ = region;
+  ui_->btn_region->setText(tr("%1 %2–%3, %4 %5–%6 ✕")
+                               .arg(Text(rules::KeyName(region.x)), Short(region.x_min),
+                                    Short(region.x_max), Text(rules::KeyName(region.y)),
+                                    Short(region.y_min), Short(region.y_max)));
+  ui_->btn_region->show();
+  emit changed();
+}
+
+void MeasureBar::ClearRegion() {
+  if (!region_) return;
+  region_.reset();
+  ui_->btn_region->hide();
+  emit changed();
+}
+
+void MeasureBar::SetColumns(std::vector<rules::Key> columns) {
+  columns_ = std::move(columns);
+  QStringList names;
+  for (const Key key : columns_) names << Text(rules::KeyName(key));
+  QSettings(QStringLiteral("Quorvel"), QStringLiteral("Quorvel")).setValue(kColumnsSetting, names);
+  emit changed();
+}
+
+void MeasureBar::ChooseColumns() {
+  ColumnsDialog dialog(columns_, this);
+  if (dialog.exec() == QDialog::Accepted) SetColumns(dialog.Chosen());
+}
+
+}  // namespace quorvel::ui

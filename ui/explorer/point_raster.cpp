@@ -1,0 +1,67 @@
+#include "point_raster.h"
+
+#include <QColor>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quorvel::ui {
+
+int DotRadius(std::size_t points) {
+  if (points <= 2'000) return 3;
+  if (points <= 50'000) return 2;
+  return 1;
+}
+
+PointRaster RasterizePoints(const RasterRequest& request, const ColourTable& colours) {
+  PointRaster raster{request, QImage(), {}};
+  const int w = request.size.width(), h = request.size.height();
+  if (w <= 0 || h <= 0 || !request.view) return raster;
+  const RuleView& view = *request.view;
+  const std::size_t cells = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  raster.owners.assign(cells, -1);
+  constexpr float kNoLift = -std::numeric_limits<float>::max();
+  std::vector<float> best(cells, -std::numeric_limits<float>::infinity());
+
+  const int radius = DotRadius(view.x.size());
+  const std::size_t n = view.x.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const double px = request.x_offset + request.x_scale * view.x[i];
+    const double py = request.y_offset + request.y_scale * view.y[i];
+    if (!(px >= -radius && py >= -radius && px < w + radius && py < h + radius)) continue;
+    const float value = std::isnan(view.colour[i]) ? kNoLift : view.colour[i];
+    const int cx = static_cast<int>(px), cy = static_cast<int>(py);
+    for (int y = std::max(cy - radius, 0); y <= std::min(cy + radius, h - 1); ++y) {
+      for (int x = std::max(cx - radius, 0); x <= std::min(cx + radius, w - 1); ++x) {
+        const std::size_t cell = static_cast<std::size_t>(y) * w + x;
+        if (value > best[cell]) {
+          best[cell] = value;
+          raster.owners[cell] = static_cast<std::int32_t>(i);
+        }
+      }
+    }
+  }
+
+  raster.image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  raster.image.fill(Qt::transparent);
+  const auto scaled = [&](double v) { return request.log_scale ? std::log(v) : v; };
+  const double lower = scaled(request.lift_lower);
+  const double span = std::max(scaled(request.lift_upper) - lower, 1e-12);
+  const QRgb no_lift = QColor(0x60, 0x60, 0x60).rgba();
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(raster.image.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const std::size_t cell = static_cast<std::size_t>(y) * w + x;
+      if (raster.owners[cell] < 0) continue;
+      if (!view.has_colour || best[cell] == kNoLift) {
+        line[x] = no_lift;
+      } else {
+        const long slot = std::lround((scaled(best[cell]) - lower) / span * 255.0);
+        line[x] = colours[static_cast<std::size_t>(std::clamp(slot, 0L, 255L))];
+      }
+    }
+  }
+  return raster;
+}
+
+}  // namespace quorvel::ui

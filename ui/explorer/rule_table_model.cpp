@@ -1,0 +1,172 @@
+#include "rule_table_model.h"
+
+#include <array>
+#include <cmath>
+
+#include "rule_writers.h"
+
+namespace quorvel::ui {
+
+using rules::Key;
+using rules::Row;
+
+namespace {
+
+constexpr std::array<Key, RuleTableModel::kColumnCount> kColumnKeys{
+    Key::Rule,  Key::PremiseSize, Key::ConsequenceSize, Key::Conf, Key::Lift, Key::PremiseCount,
+    Key::Count, Key::Support,     Key::Coverage,        Key::Lev,  Key::Conv};
+
+const char* const kHeaders[RuleTableModel::kColumnCount] = {
+    QT_TRANSLATE_NOOP("RuleTableModel", "rule"),
+    QT_TRANSLATE_NOOP("RuleTableModel", "premise"),
+    QT_TRANSLATE_NOOP("RuleTableModel", "consequence"),
+    QT_TRANSLATE_NOOP("RuleTableModel", "conf"),
+    QT_TRANSLATE_NOOP("RuleTableModel", "lift"),
+    QT_TRANSLATE_NOOP("RuleTableModel", "premise count"),
+    QT_TRANSLATE_NOOP("RuleTableModel", "count"),
+    QT_TRANSLATE_NOOP("RuleTableModel", "support"),
+    QT_TRANSLATE_NOOP("RuleTableModel", "coverage"),
+    QT_TRANSLATE_NOOP("RuleTableModel", "lev"),
+    QT_TRANSLATE_NOOP("RuleTableModel", "conv"),
+};
+
+QVariant Number(std::optional<double> value) {
+  if (!value) return {};
+  return QString::fromStdString(rules::FormatNumber(*value));
+}
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QVariant Ratio(std::optional<double> value) {
+  if (!value) return {};
+  return QString::number(*value, 'g', 4);
+}
+
+}  // namespace
+
+void RuleTableModel::SetView(std::shared_ptr<const rules::RuleTable> table,
+                             std::shared_ptr<const RuleView> view) {
+  beginResetModel();
+  table_ = std::move(table);
+  view_ = std::move(view);
+  endResetModel();
+}
+
+Key RuleTableModel::KeyOf(int column) {
+  return kColumnKeys.at(static_cast<std::size_t>(column));
+}
+
+std::optional<Key> RuleTableModel::SortKey(int column) const {
+  if (column >= 0 && column < kColumnCount) return KeyOf(column);
+  const std::size_t extra = static_cast<std::size_t>(column - kColumnCount);
+  if (column < kColumnCount || !view_ || extra >= view_->column_keys.size()) return std::nullopt;
+  return view_->column_keys[extra];
+}
+
+int RuleTableModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() || !view_) return 0;
+  return static_cast<int>(view_->rows.size());
+}
+
+int RuleTableModel::columnCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return kColumnCount + (view_ ? static_cast<int>(view_->column_keys.size()) : 0);
+}
+
+QVariant RuleTableModel::data(const QModelIndex& index, int role) const {
+  if (!view_ || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+    return {};
+  const Row row = view_->rows[static_cast<std::size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+      return Display(row, index.row(), index.column());
+    case Qt::ToolTipRole:
+      if (index.column() == kPremise || index.column() == kConsequence)
+        return Display(row, index.row(), index.column());
+      return {};
+    case Qt::TextAlignmentRole:
+      if (index.column() == kPremise || index.column() == kConsequence)
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+      return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+      return {};
+  }
+}
+
+QVariant RuleTableModel::Display(Row row, int position, int column) const {
+  const rules::RuleTable& t = *table_;
+  // Support and coverage follow the view's dataset size, not the one the log was read with.
+  const auto per_instance = [this](std::int64_t count) {
+    return rules::Share(count, view_->dataset_size);
+  };
+  if (column >= kColumnCount) {
+    const double value = view_->column_values[static_cast<std::size_t>(column - kColumnCount)]
+                                             [static_cast<std::size_t>(position)];
+    return Number(std::isnan(value) ? std::nullopt : std::optional<double>(value));
+  }
+  switch (column) {
+    case kRule:
+      return QVariant::fromValue(static_cast<qlonglong>(t.rule_number[row]));
+    case kPremise:
+      return Items(t.Premise(row));
+    case kConsequence:
+      return Items(t.Consequence(row));
+    case kPremiseCount:
+      return QVariant::fromValue(static_cast<qlonglong>(t.premise_count[row]));
+    case kCount:
+      return QVariant::fromValue(static_cast<qlonglong>(t.count[row]));
+    case kSupport:
+      return Ratio(per_instance(t.count[row]));
+    case kCoverage:
+      return Ratio(per_instance(t.premise_count[row]));
+    case kConf:
+      return Number(t.MeasureOf(row, rules::Measure::Conf));
+    case kLift:
+      return Number(t.MeasureOf(row, rules::Measure::Lift));
+    case kLev:
+      return Number(t.MeasureOf(row, rules::Measure::Lev));
+    case kConv:
+      return Number(t.MeasureOf(row, rules::Measure::Conv));
+    default:
+      return {};
+  }
+}
+
+QString RuleTableModel::Items(std::span<const rules::ItemId> items) const {
+  QString text;
+  for (const rules::ItemId id : items) {
+    if (!text.isEmpty()) text += QLatin1Char(' ');
+    const std::string_view name = table_->ItemName(id);
+    text += QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  return text;
+}
+
+QVariant RuleTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
+    return QAbstractTableModel::headerData(section, orientation, role);
+  }
+  if (section >= kColumnCount) {
+    const rules::Key key = *SortKey(section);
+    if (role == Qt::DisplayRole) return Text(rules::KeyName(key));
+    if (role == Qt::ToolTipRole) {
+      if (const auto measure = rules::MeasureOfKey(key))
+        return Text(rules::InfoOf(*measure).formula);
+    }
+    return {};
+  }
+  if (role == Qt::DisplayRole) return tr(kHeaders[section]);
+  if (role == Qt::ToolTipRole && (section == kPremise || section == kConsequence)) {
+    return tr("Sorts by the number of items");
+  }
+  return {};
+}
+
+void RuleTableModel::sort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= columnCount()) return;
+  emit sortRequested(column, order);
+}
+
+}  // namespace quorvel::ui

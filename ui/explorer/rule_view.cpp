@@ -1,0 +1,137 @@
+#include "rule_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quorvel::ui {
+
+using rules::Key;
+using rules::Row;
+
+namespace {
+
+/// The value of key for row, NaN when absent. With measures, conf, lift, lev and conv are
+/// theirs, as the query's bounds and sort read them.
+double ValueOf(const rules::RuleTable& table, Row row, Key key, const rules::RuleQuery& query,
+               const rules::RuleMeasures* measures) {
+  const std::optional<double> value =
+      rules::KeyValue(table, row, key, query.dataset_size, measures);
+  return value ? *value : std::numeric_limits<double>::quiet_NaN();
+}
+
+void FillPoints(const rules::RuleTable& table, const rules::RuleQuery& query,
+                const rules::RuleMeasures* measures, RuleView& view) {
+  view.x_range = view.y_range = view.colour_range = {};
+  const std::size_t n = view.rows.size();
+  view.x.resize(n);
+  view.y.resize(n);
+  view.colour.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Row row = view.rows[i];
+    view.x[i] = static_cast<float>(ValueOf(table, row, view.x_key, query, measures));
+    view.y[i] = static_cast<float>(ValueOf(table, row, view.y_key, query, measures));
+    view.colour[i] = static_cast<float>(ValueOf(table, row, view.colour_key, query, measures));
+    view.x_range.Add(view.x[i]);
+    view.y_range.Add(view.y[i]);
+    view.colour_range.Add(view.colour[i]);
+  }
+  view.has_colour = view.colour_range.found;
+}
+
+void FillColumns(const rules::RuleTable& table, const rules::RuleQuery& query,
+                 const rules::RuleMeasures* measures, RuleView& view) {
+  view.column_values.assign(view.column_keys.size(), {});
+  for (std::size_t c = 0; c < view.column_keys.size(); ++c) {
+    std::vector<double>& values = view.column_values[c];
+    values.resize(view.rows.size());
+    for (std::size_t i = 0; i < view.rows.size(); ++i) {
+      values[i] = ValueOf(table, view.rows[i], view.column_keys[c], query, measures);
+    }
+  }
+}
+
+std::vector<rules::ItemCount> TopItems(const rules::RuleTable& table,
+                                       const std::vector<Row>& rows) {
+  std::vector<rules::ItemCount> counts = rules::CountItems(table, rows, rules::Side::Both);
+  if (counts.size() > RuleView::kTopItems) counts.resize(RuleView::kTopItems);
+  while (!counts.empty() && counts.back().rules == 0) counts.pop_back();
+  return counts;
+}
+
+}  // namespace
+
+void RuleView::Range::Add(double value) {
+  if (std::isnan(value)) return;
+  if (!found) lower = upper = value;
+  lower = std::min(lower, value);
+  upper = std::max(upper, value);
+  found = true;
+}
+
+std::optional<RuleView> ViewBuilder::Build(const rules::RuleQuery& query,
+                                           const std::function<bool()>& stop) {
+  return Build(query, ViewShape{}, stop);
+}
+
+std::optional<RuleView> ViewBuilder::Build(const rules::RuleQuery& query, const ViewShape& shape,
+                                           const std::function<bool()>& stop) {
+  std::optional<std::vector<Row>> rows = rules::RunQuery(table_, query, cache_, stop);
+  if (!rows || stop()) return std::nullopt;
+
+  RuleView view;
+  view.rows = std::move(*rows);
+  view.total = table_.size();
+  view.dataset_size = query.dataset_size;
+  view.x_is_support = query.dataset_size && *query.dataset_size > 0;
+  view.x_key = shape.x == Key::Support && !view.x_is_support ? Key::Count : shape.x;
+  view.y_key = shape.y;
+  view.colour_key = shape.colour;
+  view.column_keys = shape.columns;
+  std::vector<Key> keys = shape.columns;
+  keys.insert(keys.end(), {view.x_key, view.y_key, view.colour_key});
+  const rules::RuleMeasures* measures = nullptr;
+  if (query.NeedsMeasures() || std::any_of(keys.begin(), keys.end(), rules::IsCountMeasure)) {
+    const bool adjusted =
+        query.NeedsAdjusted() || std::any_of(keys.begin(), keys.end(), [](Key key) {
+          return key == Key::FisherP || key == Key::FisherPAdjusted;
+        });
+    measures = &cache_.Measures(table_, query, adjusted);
+  }
+  if (stop()) return std::nullopt;
+  FillPoints(table_, query, measures, view);
+  FillColumns(table_, query, measures, view);
+  view.x_is_support = view.x_key == Key::Support;
+  const std::vector<Row>& selected = cache_.Selected();
+  if (view.rows.size() < selected.size()) {
+    view.top_items = TopItems(table_, view.rows);
+  } else {
+    // Every selected rule is shown, in some order: the counts do not change with the order.
+    if (!counted_ || !counted_->SameSelection(query)) {
+      selected_counts_ = TopItems(table_, selected);
+      counted_ = query;
+    }
+    view.top_items = *selected_counts_;
+  }
+  return view;
+}
+
+void ViewBuilder::PrepareOrder(Key key, bool ascending) {
+  const auto& last = cache_.LastSelection();
+  cache_.PrepareOrder(table_, key, ascending, last ? last->dataset_size : std::nullopt);
+}
+
+std::vector<std::string> SplitItemList(std::string_view text) {
+  std::vector<std::string> items;
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    if (!item.empty()) items.emplace_back(item);
+  }
+  return items;
+}
+
+}  // namespace quorvel::ui

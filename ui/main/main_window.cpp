@@ -1,0 +1,535 @@
+#include "main_window.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTextDocument>
+
+#include "about.h"
+#include "char_frequency.h"
+#include "explorer_window.h"
+#include "fonts.h"
+#include "item_filter.h"
+#include "log_file.h"
+#include "messages.h"
+#include "metadata.h"
+#include "pane_loader.h"
+#include "plain_text_pane.h"
+#include "resources.h"
+#include "stage_commands.h"
+#include "support_ratio.h"
+#include "text_bytes.h"
+#include "ui_main_window.h"
+
+namespace quorvel::ui {
+
+namespace {
+
+constexpr int kBlinkIntervalMs = 500;
+/// Copying a huge pasted text out of a pane gives the event loop a turn this often.
+constexpr int kPullSliceMs = 10;
+
+// A letter key with Ctrl, Alt or Meta held is a shortcut (Ctrl+V pastes), not a typed letter.
+bool IsTypedLetter(const QKeyEvent* event) {
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString text = event->text();
+  if (text.size() != 1) return false;
+  const char16_t c = text.at(0).unicode();
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+char LocaleDecimalSeparator() {
+  const QString point = QLocale().decimalPoint();
+  // The engine writes single bytes; a separator outside ASCII falls back to ".".
+  if (point.size() == 1 && point.at(0).unicode() < 0x80)
+    return static_cast<char>(point.at(0).unicode());
+  return '.';
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent),
+      ui_(std::make_unique<::Ui::MainWindow>()),
+      host_(this),
+      ws_(&host_),
+      timer_status_(new QTimer(this)),
+      save_dialog_(std::make_unique<FileSaveDialog>()),
+      progress_(new QProgressBar(this)),
+      btn_cancel_(new QPushButton(tr("Cancel"), this)) {
+  InitResources();
+  InstallFontSubstitutes();
+  ui_->setupUi(this);
+  // Sizes are in pixels at 96 dpi for a window font 13 pixels high. Qt lays out in device
+  // independent pixels and scales fonts and geometry together by the screen's pixel ratio, and
+  // the fonts are set in pixels, so the window font measures the same on every screen and the
+  // layout needs no ratio of its own.
+  ApplyDesignFontSizes(this);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(size());
+  move(287, 88);
+  setWindowIcon(ApplicationIcon());
+
+  panes_ = {new PaneView(ui_->Memo_input, ws_.Memo_input),
+            new PaneView(ui_->memo_result, ws_.memo_result),
+            new PaneView(ui_->memo_sRules, ws_.memo_sRules),
+            new PaneView(ui_->memo_temp, ws_.memo_temp),
+            new PaneView(ui_->memo_buffer, ws_.memo_buffer),
+            new PaneView(ui_->Memo_DELETEME, ws_.Memo_DELETEME),
+            new PaneView(ui_->Memo_DELETEME2, ws_.Memo_DELETEME2)};
+
+  // A load's progress bar and its "Cancel" take the status label's place while the load runs.
+  progress_->setObjectName(QStringLiteral("progress_load"));
+  progress_->setGeometry(432, 411, 140, 18);
+  progress_->setTextVisible(false);
+  progress_->hide();
+  btn_cancel_->setObjectName(QStringLiteral("btn_cancel"));
+  btn_cancel_->setGeometry(576, 409, 60, 22);
+  btn_cancel_->setFocusPolicy(Qt::NoFocus);
+  btn_cancel_->hide();
+
+  timer_status_->setObjectName(QStringLiteral("timer_status"));
+  timer_status_->setInterval(kBlinkIntervalMs);
+  ui_->edt_CF->installEventFilter(this);
+  ui_->edt_dsSize->installEventFilter(this);
+  ConnectHandlers();
+  ConnectHost();
+  ConnectStageCommands();
+  // The workspace starts with its tables reset, and Qt widgets always paint through a back
+  // buffer: creating the window leaves nothing else to do.
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::ConnectHandlers() {
+  connect(ui_->bnt_metadata, &QPushButton::clicked, this, &MainWindow::bnt_metadataClick);
+  connect(ui_->btn_filterPreCon, &QPushButton::clicked, this, &MainWindow::btn_filterPreConClick);
+  connect(ui_->btn_filterConfidence, &QPushButton::clicked, this,
+          &MainWindow::btn_filterConfidenceClick);
+  connect(ui_->btn_charFreq, &QPushButton::clicked, this, &MainWindow::btn_charFreqClick);
+  connect(ui_->btn_save, &QPushButton::clicked, this, &MainWindow::btn_saveClick);
+  connect(ui_->btn_save2, &QPushButton::clicked, this, &MainWindow::btn_save2Click);
+  connect(ui_->btn_clear, &QPushButton::clicked, this, &MainWindow::btn_clearClick);
+  connect(ui_->btn_about, &QPushButton::clicked, this, &MainWindow::btn_aboutClick);
+  connect(ui_->SpeedButton1, &QToolButton::clicked, this, &MainWindow::SpeedButton1Click);
+  connect(timer_status_, &QTimer::timeout, this, &MainWindow::timer_statusTimer);
+  connect(ui_->btn_explore, &QPushButton::clicked, this, &MainWindow::btn_exploreClick);
+  connect(btn_cancel_, &QPushButton::clicked, this, &MainWindow::CancelLoad);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          &MainWindow::CancelLoad);
+  for (PlainTextPane* pane : {ui_->Memo_input, ui_->memo_result, ui_->memo_sRules}) {
+    connect(pane, &PlainTextPane::LargePaste, this, [this, pane](const QString& text) {
+      if (running_ || load_.active) return;
+      BeginLoad();
+      InsertLoad(pane, text);
+    });
+  }
+  connect(ui_->Memo_input, &PlainTextPane::FileDropped, this, &MainWindow::LoadFile);
+  connect(ui_->Memo_input->document(), &QTextDocument::contentsChanged, this, [this] {
+    ++input_revision_;
+    // Through the hold: a command that empties the pane ("Clean") ends with the button off.
+    input_hold_.SetEnabled(ui_->btn_explore, !ui_->Memo_input->document()->isEmpty());
+  });
+}
+
+// The host's calls come from the worker thread; queued, they reach the window in their order and
+// before the worker's Finished.
+void MainWindow::ConnectHost() {
+  connect(
+      &host_, &HostSignals::StatusTextSet, this,
+      [this](const QString& text) { ui_->lbl_status->setText(text); }, Qt::QueuedConnection);
+  connect(
+      &host_, &HostSignals::StatusVisibleSet, this,
+      [this](bool visible) { ui_->lbl_status->setVisible(visible); }, Qt::QueuedConnection);
+  connect(
+      &host_, &HostSignals::TimerEnabledSet, this,
+      [this](bool enabled) {
+        if (enabled) {
+          timer_status_->start();
+        } else {
+          timer_status_->stop();
+        }
+      },
+      Qt::QueuedConnection);
+  connect(&host_, &HostSignals::ButtonEnabled, this, &MainWindow::EnableButton,
+          Qt::QueuedConnection);
+}
+
+void MainWindow::ConnectStageCommands() {
+  const std::pair<QPushButton*, void (*)(Workspace&)> commands[] = {
+      {ui_->btn_copy_buffer, &stage::CopyBuffer},
+      {ui_->btn_contalinhas, &stage::MarkRulesAppend},
+      {ui_->btn_split, &stage::SplitLines},
+      {ui_->btn_split_implication, &stage::SplitImplication},
+      {ui_->btn_collect, &stage::Collect},
+      {ui_->btn_premissas_brt, &stage::SelectPremises},
+      {ui_->btn_implications_brt, &stage::SelectConsequences},
+      {ui_->btn_premissasss, &stage::CountPremises},
+      {ui_->btn_implications, &stage::CountConsequences},
+      {ui_->Premisses, &stage::PremisePass},
+      {ui_->implications, &stage::ConsequencePass},
+      {ui_->btn_correlacoes, &stage::Correlations},
+      {ui_->btn_SRules, &stage::SimilarRules},
+      {ui_->btn_Distinct, &stage::DistinctItems},
+  };
+  for (const auto& [button, command] : commands) {
+    connect(button, &QPushButton::clicked, this, [this, command = command] {
+      RunCommand([this, command] {
+        BuildAllDeferred(ws_);
+        command(ws_);
+      });
+    });
+  }
+}
+
+// --- Commands ---------------------------------------------------------------------------------
+
+void MainWindow::RunCommand(std::function<void()> body, std::function<void()> then, Reads reads) {
+  if (running_)
+    return;  // the controls are disabled during a command; this also stops a nested call
+  running_ = true;
+  close_requested_ = false;
+  input_hold_.Hold(this);
+  for (PaneView* pane : panes_) pane->Freeze();
+  then_ = std::move(then);
+  if (reads == Reads::kNothing) {
+    body_ = std::move(body);
+    StartCommand();
+    return;
+  }
+  // The edits read here become the buffers' texts on the worker thread, which also indexes
+  // their lines.
+  body_ = [this, body = std::move(body)] {
+    for (PaneView* pane : panes_) pane->AdoptEdits();
+    body();
+  };
+  PullPaneEditsThenStart();
+}
+
+void MainWindow::PullPaneEditsThenStart() {
+  if (close_requested_) {
+    CommandFinished({JobOutcome::Kind::kStopped, {}});
+    return;
+  }
+  const QDeadlineTimer slice(kPullSliceMs);
+  for (PaneView* pane : panes_) {
+    if (!pane->PullEdits(slice)) {
+      QTimer::singleShot(0, this, &MainWindow::PullPaneEditsThenStart);
+      return;
+    }
+  }
+  StartCommand();
+}
+
+void MainWindow::StartCommand() {
+  worker_.Post(
+      this,
+      [this, body = std::move(body_)](std::stop_token stop) {
+        ws_.SetStopToken(std::move(stop));
+        body();
+      },
+      [this](const JobOutcome& outcome) { CommandFinished(outcome); });
+}
+
+void MainWindow::CommandFinished(const JobOutcome& outcome) {
+  running_ = false;
+  std::function<void()> then = std::move(then_);
+  if (close_requested_) {
+    close();
+    return;
+  }
+  for (PaneView* pane : panes_) pane->Thaw();  // what the command wrote stays, also after an error
+  input_hold_.Release();
+  if (outcome.kind == JobOutcome::Kind::kFailed) {
+    StopBusyIndicator();
+    ShowErrorReport(this, outcome.message.toStdString());
+  } else if (then) {
+    then();
+  }
+  emit CommandEnded();
+}
+
+// A command stopped by an error is no longer at work: the label must not go on saying so.
+void MainWindow::StopBusyIndicator() {
+  const bool busy =
+      timer_status_->isActive() || (ui_->lbl_status->isVisibleTo(this) &&
+                                    ui_->lbl_status->text() == QString::fromUtf8(kBusyText));
+  if (!busy) return;
+  timer_status_->stop();
+  ui_->lbl_status->hide();
+}
+
+void MainWindow::bnt_metadataClick() {
+  RunCommand([this] { GenerateMetadata(ws_, kShownOutputs); });
+}
+
+// The queries read the fields here, on the window's thread, and take the values along.
+void MainWindow::btn_filterPreConClick() {
+  RunCommand([this, item = ToBufferBytes(ui_->edt_filter->text()),
+              premise = ui_->cb_prem->isChecked(), consequence = ui_->CB_cons->isChecked()] {
+    BuildDeferredIndex(ws_);
+    FilterItem(ws_, item, premise, consequence);
+  });
+}
+
+void MainWindow::btn_filterConfidenceClick() {
+  RunCommand(
+      [this, size = ToBufferBytes(ui_->edt_dsSize->text()), separator = LocaleDecimalSeparator()] {
+        BuildDeferredTokenLines(ws_);
+        SupportRatio(ws_, size, separator);
+      });
+}
+
+void MainWindow::btn_charFreqClick() {
+  auto listed = std::make_shared<bool>(true);
+  RunCommand([this, threshold = ToBufferBytes(ui_->edt_CF->text()),
+              listed] { *listed = CharFrequency(ws_, threshold); },
+             [this, listed] {
+               if (!*listed) ShowMessage(this, QString::fromUtf8(kRunSomethingFirst));
+             });
+}
+
+void MainWindow::btn_saveClick() {
+  SavePane(panes_[1]);
+}
+
+void MainWindow::btn_save2Click() {
+  SavePane(panes_[2]);
+}
+
+// Saving asks for a name and writes a pane that the user sees: it stays on the window's thread.
+void MainWindow::SavePane(PaneView* pane) {
+  if (running_) return;
+  pane->PullEdits(QDeadlineTimer(QDeadlineTimer::Forever));
+  pane->AdoptEdits();
+  const std::optional<QString> name = save_dialog_->AskFileName(this, save_name_);
+  if (!name) return;
+  save_name_ = *name;
+  try {
+    WriteTextFile(*name, pane->buffer().GetText());
+  } catch (const std::exception& error) {
+    ShowErrorReport(this, error.what());
+  }
+}
+
+void MainWindow::btn_clearClick() {
+  RunCommand([this] { ws_.ClearPanes(); }, {}, Reads::kNothing);
+}
+
+void MainWindow::btn_aboutClick() {
+  if (!running_) ShowAbout();
+}
+
+void MainWindow::SpeedButton1Click() {
+  if (running_ || OpenWebPage()) return;
+  ShowErrorReport(this, "Cannot open the web page " + std::string(kWebAddress));
+}
+
+// The explorer takes the input pane's bytes as the pane holds them: a paste it handed on, or the
+// buffer of the last command when the pane is unchanged since; typed edits are read first, a
+// slice at a time. The main window stays free for its commands.
+void MainWindow::btn_exploreClick() {
+  if (running_ || explore_pending_) return;
+  const bool first = !explorer_;
+  if (first) {
+    explorer_ = std::make_unique<ExplorerWindow>();
+    explorer_->setWindowIcon(windowIcon());
+  }
+  explorer_->show();
+  explorer_->raise();
+  explorer_->activateWindow();
+  if (!first && explored_revision_ == input_revision_) return;
+  explored_revision_ = input_revision_;
+  explore_pending_ = true;
+  ExploreInput();
+}
+
+void MainWindow::ExploreInput() {
+  PaneView* input = panes_[0];
+  if (running_ || !input->PullEdits(QDeadlineTimer(kPullSliceMs))) {
+    QTimer::singleShot(0, this, &MainWindow::ExploreInput);
+    return;
+  }
+  explore_pending_ = false;
+  if (explored_revision_ != input_revision_) {  // edited meanwhile: read it again
+    explored_revision_ = input_revision_;
+    explore_pending_ = true;
+    QTimer::singleShot(0, this, &MainWindow::ExploreInput);
+    return;
+  }
+  input->AdoptEdits();
+  auto log = std::make_shared<const LineBuffer>(input->buffer());
+  if (explorer_) explorer_->LoadBytes({log, log->GetText()});
+}
+
+// --- Large pastes and log files -------------------------------------------------------------
+
+void MainWindow::LoadFile(const QString& path) {
+  if (running_ || load_.active) return;
+  BeginLoad();
+  progress_->setRange(0, 0);  // reading: no count to show yet
+  auto text = std::make_shared<QString>();
+  worker_.Post(
+      this,
+      [path, text](std::stop_token stop) {
+        std::string bytes = ReadLogFile(path, stop);
+        *text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+      },
+      [this, text](const JobOutcome& outcome) {
+        if (outcome.kind == JobOutcome::Kind::kCompleted) {
+          InsertLoad(ui_->Memo_input, std::move(*text));
+          return;
+        }
+        EndLoad();
+        if (outcome.kind == JobOutcome::Kind::kFailed)
+          ShowErrorReport(this, outcome.message.toStdString());
+      });
+}
+
+void MainWindow::BeginLoad() {
+  load_ = {};
+  load_.active = true;
+  load_.status_visible = ui_->lbl_status->isVisibleTo(this);
+  input_hold_.Hold(this);
+  ui_->lbl_status->hide();
+  progress_->setRange(0, 1000);
+  progress_->setValue(0);
+  progress_->show();
+  btn_cancel_->setEnabled(true);
+  btn_cancel_->show();
+}
+
+// The text goes into the document a slice at a time on this thread; meanwhile the worker makes
+// the buffer bytes of a text that replaces the pane's whole text, so that a command or the
+// explorer takes them without reading the document back.
+void MainWindow::InsertLoad(PlainTextPane* pane, QString text) {
+  load_.view = *std::find_if(panes_.begin(), panes_.end(),
+                             [pane](const PaneView* view) { return view->widget() == pane; });
+  load_.loader = new PaneLoader(pane);
+  connect(load_.loader, &PaneLoader::progressed, this, [this](qint64 done, qint64 total) {
+    progress_->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+  });
+  connect(load_.loader, &PaneLoader::finished, this, [this](bool whole) {
+    load_.inserted = true;
+    load_.whole = whole;
+    btn_cancel_->setEnabled(false);  // the text is in: too late to take it out
+    FinishLoadWhenReady();
+  });
+  connect(load_.loader, &PaneLoader::cancelled, this, &MainWindow::EndLoad);
+  const QTextCursor cursor = pane->textCursor();
+  const bool whole = pane->document()->isEmpty() ||
+                     (cursor.selectionStart() == 0 &&
+                      cursor.selectionEnd() == pane->document()->characterCount() - 1);
+  if (whole) {
+    load_.converting = true;
+    auto bytes = std::make_shared<LineBuffer>();
+    worker_.Post(
+        this,
+        [text, bytes](std::stop_token) {
+          if (std::optional<std::string> converted = PastedBufferBytes(text))
+            bytes->AdoptText(std::move(*converted));
+        },
+        [this, bytes](const JobOutcome& outcome) {
+          if (!load_.active) return;
+          load_.converting = false;
+          if (outcome.kind == JobOutcome::Kind::kCompleted && !bytes->GetText().empty())
+            load_.bytes = bytes;
+          FinishLoadWhenReady();
+        });
+  }
+  load_.loader->Start(std::move(text));
+}
+
+void MainWindow::FinishLoadWhenReady() {
+  if (!load_.active || !load_.inserted || load_.converting) return;
+  if (load_.whole && load_.bytes) load_.view->TakeWholeText(std::move(*load_.bytes));
+  EndLoad();
+}
+
+void MainWindow::EndLoad() {
+  if (!load_.active) return;
+  if (load_.loader) load_.loader->deleteLater();
+  progress_->hide();
+  btn_cancel_->hide();
+  ui_->lbl_status->setVisible(load_.status_visible);
+  load_ = {};
+  input_hold_.Release();
+  emit LoadEnded();
+}
+
+void MainWindow::CancelLoad() {
+  if (!load_.active || load_.inserted) return;
+  btn_cancel_->setEnabled(false);
+  if (load_.loader) {
+    load_.loader->Cancel();  // EndLoad follows once the text is out again
+  }
+  worker_.StopAll();  // a file being read, or the bytes being made
+}
+
+void MainWindow::timer_statusTimer() {
+  ui_->lbl_status->setVisible(!ui_->lbl_status->isVisible());
+  repaint(ui_->lbl_status->geometry());
+}
+
+// --- Key filters ------------------------------------------------------------------------------
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (watched == ui_->edt_CF) return edt_CFKeyPress(key);
+    if (watched == ui_->edt_dsSize) return edt_dsSizeKeyPress(key);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// Both number fields swallow typed letters; every other key, and pasted text, reaches them.
+bool MainWindow::edt_CFKeyPress(const QKeyEvent* event) {
+  return IsTypedLetter(event);
+}
+
+bool MainWindow::edt_dsSizeKeyPress(const QKeyEvent* event) {
+  return IsTypedLetter(event);
+}
+
+// --- What commands report -------------------------------------------------------------------
+
+void MainWindow::EnableButton(QueryButton button) {
+  QWidget* control = nullptr;
+  switch (button) {
+    case QueryButton::CharFreq:
+      control = ui_->btn_charFreq;
+      break;
+    case QueryButton::FilterPreCon:
+      control = ui_->btn_filterPreCon;
+      break;
+    case QueryButton::FilterConfidence:
+      control = ui_->btn_filterConfidence;
+      break;
+  }
+  input_hold_.SetEnabled(control, true);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (load_.active) {
+    // Whatever is in the pane stays there; the window goes.
+    if (load_.loader) load_.loader->Abandon();
+    worker_.StopAll();
+    EndLoad();
+  }
+  if (running_) {
+    // The command stops at its next check of the stop flag; the window closes when it has.
+    close_requested_ = true;
+    worker_.StopAll();
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+  if (explorer_) explorer_->close();
+}
+
+}  // namespace quorvel::ui
