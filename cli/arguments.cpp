@@ -666,21 +666,21 @@ Commands:
       consequence side and on either side ("rules"), by that count on the chosen side
       (default both: "rules"), ties in order of first appearance.
   diff OLD NEW [OPTIONS]
-      Compare two rule files, such as two mining runs of the same kind of data. Rules match
-      by their item sets (the same premise items and the same consequence items, in any
-      order). Every rule gives one record: status gained (only in NEW), lost (only in OLD),
-      changed (in both, and its count, premise_count, conf, lift, lev, lev_count or conv
-      differs, a measure present on one side only included) or same; then for each of
-      count, premise_count, support, conf, lift, lev and conv the old value, the new value
-      and the difference, new - old to 15 significant digits (old_conf, new_conf,
-      delta_conf, ...). change_p is the two-sided p-value of Fisher's exact test on the
-      rule's counts in both runs, rows OLD and NEW, columns (count, premise_count - count):
-      whether its confidence differs between the runs. Records: the rules of NEW in NEW's
-      order, then the lost rules in OLD's order. A rule found twice in one file counts once
-      (the first); the others are reported on standard error with their line numbers, as
-      are lines that are not rules. The summary (rules in OLD, in NEW, gained, lost,
-      changed, same) goes to standard error, or is the first line, after "# ", with
-      --format text. OLD or NEW may be "-" (standard input).
+      Compare two rule files, in any of the formats rules reads (the two may differ), such
+      as two mining runs of the same kind of data. Rules match by their item sets (the same
+      premise items and the same consequence items, in any order). Every rule gives one
+      record: status gained (only in NEW), lost (only in OLD), changed (in both, and its
+      count, premise_count, conf, lift, lev, lev_count or conv differs, a measure present on
+      one side only included) or same; then for each of count, premise_count, support, conf,
+      lift, lev and conv the old value, the new value and the difference, new - old to 15
+      significant digits (old_conf, new_conf, delta_conf, ...). change_p is the two-sided
+      p-value of Fisher's exact test on the rule's counts in both runs, rows OLD and NEW,
+      columns (count, premise_count - count): whether its confidence differs between the
+      runs. Records: the rules of NEW in NEW's order, then the lost rules in OLD's order. A
+      rule found twice in one file counts once (the first); the others are reported on
+      standard error with their line numbers, as are lines that are not rules. The summary
+      (rules in OLD, in NEW, gained, lost, changed, same) goes to standard error, or is the
+      first line, after "# ", with --format text. OLD or NEW may be "-" (standard input).
       --dataset-size N     the number of rows mined in both runs, for support
       --old-dataset-size N, --new-dataset-size N
                            the sizes of each run (default: each file's "Instances: N")

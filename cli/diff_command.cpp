@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "diff.h"
 #include "diff_writers.h"
 #include "log_reader.h"
+#include "rule_formats.h"
 #include "rule_table.h"
 
 namespace quorvel::cli {
@@ -19,9 +21,16 @@ std::string NameOf(const std::string& path) {
   return path == "-" ? "standard input" : path;
 }
 
-/// The rules of one file; the file's text is freed once they are read.
-rules::ParsedLog ReadRules(const std::string& path, std::optional<std::int64_t> dataset_size) {
-  return rules::ParseRuleLog(ReadLog(path), {.dataset_size = dataset_size});
+/// The rules of one file in any format the rule readers know (the two files may differ); the
+/// file's text is freed once they are read.
+rules::RuleFile ReadRules(const std::string& path, std::optional<std::int64_t> dataset_size) {
+  rules::ReadOptions options;
+  options.dataset_size = dataset_size;
+  auto read = rules::ReadRuleFile(ReadLog(path), options);
+  if (auto* unknown = std::get_if<rules::UnknownFormat>(&read)) {
+    throw LogReadError(NameOf(path) + ": " + unknown->Message());
+  }
+  return std::move(std::get<rules::RuleFile>(read));
 }
 
 void ReportBadLines(const std::string& path, const std::vector<rules::BadLine>& bad_lines,
@@ -33,15 +42,15 @@ void ReportBadLines(const std::string& path, const std::vector<rules::BadLine>& 
 }
 
 struct BothLogs {
-  rules::ParsedLog old_log;
-  rules::ParsedLog new_log;
+  rules::RuleFile old_log;
+  rules::RuleFile new_log;
 };
 
 /// The two files are read side by side: each is read and parsed on a thread of its own.
 BothLogs ReadBoth(const DiffOptions& options) {
   auto reading_old = std::async(std::launch::async, ReadRules, std::cref(options.old_log),
                                 options.old_dataset_size);
-  rules::ParsedLog new_log = ReadRules(options.new_log, options.new_dataset_size);
+  rules::RuleFile new_log = ReadRules(options.new_log, options.new_dataset_size);
   return {reading_old.get(), std::move(new_log)};
 }
 
@@ -63,8 +72,8 @@ Outcome RunDiffCommand(const DiffOptions& options, LineWriter& out, LineWriter& 
   } catch (const LogReadError& error) {
     return {1, error.what()};
   }
-  const rules::ParsedLog& old_log = logs->old_log;
-  const rules::ParsedLog& new_log = logs->new_log;
+  const rules::RuleFile& old_log = logs->old_log;
+  const rules::RuleFile& new_log = logs->new_log;
   ReportBadLines(options.old_log, old_log.bad_lines, errors);
   ReportBadLines(options.new_log, new_log.bad_lines, errors);
   const rules::RuleTable& old_table = old_log.table;

@@ -129,17 +129,16 @@ std::vector<DuplicateRule> IndexRows(const RuleTable& table, RuleIndex& index,
   return duplicates;
 }
 
-bool SameValue(double a, double b) {
-  return a == b || (std::isnan(a) && std::isnan(b));
-}
-
 /// Whether the rule prints the same counts and measures in both runs.
 bool SameRule(const RuleTable& old_table, Row old_row, const RuleTable& new_table, Row new_row) {
-  if (old_table.count[old_row] != new_table.count[new_row]) return false;
-  if (old_table.premise_count[old_row] != new_table.premise_count[new_row]) return false;
-  if (old_table.lev_count[old_row] != new_table.lev_count[new_row]) return false;
+  if (old_table.Count(old_row) != new_table.Count(new_row)) return false;
+  if (old_table.PremiseCount(old_row) != new_table.PremiseCount(new_row)) return false;
+  if (old_table.LevCount(old_row) != new_table.LevCount(new_row)) return false;
   for (std::size_t m = 0; m < kMeasureCount; ++m) {
-    if (!SameValue(old_table.measures[m][old_row], new_table.measures[m][new_row])) return false;
+    const auto measure = static_cast<Measure>(m);
+    if (old_table.MeasureOf(old_row, measure) != new_table.MeasureOf(new_row, measure)) {
+      return false;
+    }
   }
   return true;
 }
@@ -374,7 +373,7 @@ std::array<QuantityValues, kQuantityCount> AllValuesOf(const DiffTables& tables,
     values[1].*side = Count(table.premise_count[row]);
     values[2].*side = table.Support(row, table.dataset_size);
     for (std::size_t m = 0; m < kMeasureCount; ++m) {
-      values[3 + m].*side = Present(table.measures[m][row]);
+      values[3 + m].*side = table.MeasureOf(row, static_cast<Measure>(m));
     }
   };
   read(tables.old_table, record.old_row, &QuantityValues::old_value);

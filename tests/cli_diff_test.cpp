@@ -68,6 +68,24 @@ TEST_F(CliDiffTest, TwoRealLogsShareNoRule) {
             "housing=own ==> credit_amount='(-inf-6308]' num_dependents='(-inf-1.333333]'\n");
 }
 
+// One data set's rules as two tools wrote them: R arules (more rules, a lower confidence) and
+// SPMF. The sides may differ in format; read in both orders, gained and lost swap.
+TEST_F(CliDiffTest, RulesOfTwoFormatsInBothOrders) {
+  const std::string arules = quorvel::test_support::FixturePath("formats/arules_income_space.txt");
+  const std::string spmf = quorvel::test_support::FixturePath("formats/spmf_income.txt");
+  const CliRun forward = Run({"diff", arules, spmf, "--format", "csv"});
+  EXPECT_EQ(forward.exit_code, 0);
+  EXPECT_EQ(forward.err,
+            "rules in OLD: 114, in NEW: 51; gained: 4, lost: 67, changed: 47, same: 0\n");
+  const CliRun backward = Run({"diff", spmf, arules, "--format", "csv"});
+  EXPECT_EQ(backward.err,
+            "rules in OLD: 51, in NEW: 114; gained: 67, lost: 4, changed: 47, same: 0\n");
+  // The same counts on both sides: the change test finds nothing.
+  EXPECT_NE(forward.out.find(
+                "changed,10,1,{sex=male},{language in home=english},2755,2755,0,3067,3067,0,"),
+            std::string::npos);
+}
+
 TEST_F(CliDiffTest, SummaryDuplicatesAndBadLinesOnStandardError) {
   const CliRun run = Run({"diff", Old(), New(), "--format", "csv"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
