@@ -271,6 +271,26 @@ class ExplorerTest : public QObject {
     QCOMPARE(Child<QLabel>(window, "lbl_count")->text(), count);
   }
 
+  // The lines not read as rules can be listed: line number, text and why.
+  void linesNotReadAreListed() {
+    ExplorerWindow window;
+    window.show();
+    window.LoadText(
+        "outlook=sunny ==> play=no 3\r\n 1. outlook=overcast 4 ==> play=yes 4    conf:(1)\r"
+        "x ==> y\n");
+    QVERIFY(WaitIdle(window));
+    auto* list = Child<QLabel>(window, "lbl_bad_lines");
+    QVERIFY(list->isVisible());
+    quorvel::test_support::BoxAnswerer boxes;
+    emit list->linkActivated(QStringLiteral("list"));
+    QCOMPARE(boxes.boxes.size(), std::size_t{1});
+    const QStringList lines = boxes.boxes.front().text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("line 1: outlook=sunny ==> play=no 3 (")),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("line 3: x ==> y (")), qPrintable(lines[1]));
+  }
+
   // The input pane's text as the keyboard and the clipboard fill it reaches the explorer: Return
   // ends a paragraph, Shift+Return a line within one, a paste brings CR LF and tabs, and the
   // last line has no line end. Every line is a rule.

@@ -56,6 +56,32 @@ QString FromBytes(std::string_view bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+/// How many of the lines not read as rules the list names.
+constexpr std::size_t kListedBadLines = 200;
+
+/// "line N: text (why)" for the first lines not read as rules; lines end at LF, CR LF or CR,
+/// as the parser reads them.
+QStringList ListBadLines(std::string_view log, const std::vector<rules::BadLine>& bad) {
+  QStringList list;
+  std::size_t next = 0;
+  std::int64_t line = 1;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= log.size() && next < std::min(bad.size(), kListedBadLines); ++i) {
+    const bool end = i == log.size() || log[i] == '\n' || log[i] == '\r';
+    if (!end) continue;
+    if (bad[next].line == line) {
+      list << QStringLiteral("line %1: %2 (%3)")
+                  .arg(line)
+                  .arg(FromBytes(log.substr(start, i - start)), FromBytes(bad[next].reason));
+      ++next;
+    }
+    if (i < log.size() && log[i] == '\r' && i + 1 < log.size() && log[i + 1] == '\n') ++i;
+    ++line;
+    start = i + 1;
+  }
+  return list;
+}
+
 std::vector<std::string> ItemList(const QLineEdit* edit) {
   return SplitItemList(edit->text().toStdString());
 }
@@ -102,6 +128,7 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
       lbl_size_(new QLabel(this)),
       measure_bar_(new MeasureBar(this)),
       lbl_filters_(new QLabel(this)),
+      lbl_bad_lines_(new QLabel(this)),
       progress_(new QProgressBar(this)),
       export_dialog_(std::make_unique<FileExportDialog>()) {
   ui_->setupUi(this);
@@ -122,6 +149,14 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
   lbl_filters_->hide();
   connect(lbl_filters_, &QLabel::linkActivated, this, &ExplorerWindow::ClearFilters);
   statusBar()->addPermanentWidget(lbl_filters_);
+  lbl_bad_lines_->setObjectName(QStringLiteral("lbl_bad_lines"));
+  lbl_bad_lines_->setText(tr("<a href=\"list\">List</a>"));
+  lbl_bad_lines_->setTextFormat(Qt::RichText);
+  lbl_bad_lines_->setToolTip(tr("Lists the lines that hold \"==>\" but are not read as rules"));
+  lbl_bad_lines_->hide();
+  connect(lbl_bad_lines_, &QLabel::linkActivated, this,
+          [this] { ShowMessage(this, bad_line_list_.join(QLatin1Char('\n'))); });
+  statusBar()->addPermanentWidget(lbl_bad_lines_);
   ui_->splitter_main->setSizes({660, 620});
   ui_->splitter_plots->setSizes({300, 330});
   debounce_->setSingleShot(true);
@@ -263,6 +298,7 @@ void ExplorerWindow::LoadBytes(SharedBytes log) {
       this,
       [state = state_, log = std::move(log), parsed](std::stop_token) mutable {
         rules::ParsedLog result = rules::ParseRuleLog(log.bytes);
+        QStringList bad_line_list = ListBadLines(log.bytes, result.bad_lines);
         log = {};
         state->table = std::make_shared<rules::RuleTable>(std::move(result.table));
         state->builder = std::make_unique<ViewBuilder>(*state->table);
@@ -279,6 +315,7 @@ void ExplorerWindow::LoadBytes(SharedBytes log) {
           }
         }
         parsed->bad_lines = result.bad_lines.size();
+        parsed->bad_line_list = std::move(bad_line_list);
       },
       [this, parsed](const JobOutcome& outcome) {
         if (outcome.kind == JobOutcome::Kind::kFailed) {
@@ -338,6 +375,8 @@ void ExplorerWindow::dropEvent(QDropEvent* event) {
 void ExplorerWindow::ShowParsed(const ParseResult& parsed) {
   bad_lines_ = parsed.bad_lines;
   parsed_size_ = parsed;
+  bad_line_list_ = parsed.bad_line_list;
+  lbl_bad_lines_->setVisible(bad_lines_ > 0);
   {
     // The dataset size belongs to the log: its "Instances:" line, else the size its counts and
     // printed measures imply, else nothing.

@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,6 +92,7 @@ class ExplorerWindow : public QMainWindow {
     rules::SizeFrom size_from = rules::SizeFrom::None;
     std::int64_t implied_by = 0;  ///< rules that bound an implied size
     std::size_t bad_lines = 0;
+    QStringList bad_line_list;  ///< "line N: text (why)" of the first of them
   };
 
   void SetUpTable();
@@ -127,7 +129,9 @@ class ExplorerWindow : public QMainWindow {
   QLabel* lbl_count_;
   QLabel* lbl_size_;
   MeasureBar* measure_bar_;
-  QLabel* lbl_filters_;  ///< "filters on · Clear", while the filters hide rules
+  QLabel* lbl_filters_;
+  QLabel* lbl_bad_lines_;      ///< a link that lists the lines not read as rules
+  QStringList bad_line_list_;  ///< "filters on · Clear", while the filters hide rules
   QProgressBar* progress_;
   std::unique_ptr<ExportDialog> export_dialog_;
   std::function<QString(QWidget*)> ask_open_;  ///< the file to open; empty when cancelled

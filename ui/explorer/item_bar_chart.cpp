@@ -38,7 +38,12 @@ ItemBarChart::ItemBarChart(QWidget* parent) : QCustomPlot(parent) {
   legend->setFont(labels);
   xAxis->setLabel(tr("rules"));
   legend->setVisible(true);
-  axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
+  // The legend gets a row of its own above the bars, so that it covers none of them.
+  axisRect()->insetLayout()->take(legend);
+  plotLayout()->insertRow(0);
+  plotLayout()->addElement(0, 0, legend);
+  legend->setFillOrder(QCPLegend::foColumnsFirst);
+  plotLayout()->setRowStretchFactor(0, 0.001);
 }
 
 void ItemBarChart::SetView(const rules::RuleTable& table, const RuleView& view) {
