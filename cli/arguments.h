@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "input_format.h"
 #include "diff.h"
+#include "input_format.h"
 #include "measures.h"
 #include "rule_query.h"
 #include "rule_writers.h"
@@ -53,7 +53,7 @@ struct Options {
   // --- rules and items: the rule file ---------------------------------------------------
   std::optional<rules::InputFormat> input_format;  ///< detected from the content when absent
   std::string item_names;  ///< a file of SPMF "@ITEM=id=name" lines; empty: none
-  DiffOptions diff;   ///< diff
+  DiffOptions diff;        ///< diff
 };
 
 /// A command line that cannot run. The message goes to standard error, then the usage line
