@@ -129,9 +129,9 @@ class ExplorerWindow : public QMainWindow {
   QLabel* lbl_count_;
   QLabel* lbl_size_;
   MeasureBar* measure_bar_;
-  QLabel* lbl_filters_;        ///< "filters on · Clear", while the filters hide rules
+  QLabel* lbl_filters_;
   QLabel* lbl_bad_lines_;      ///< a link that lists the lines not read as rules
-  QStringList bad_line_list_;  ///< "line N: text (why)" of the first of them
+  QStringList bad_line_list_;  ///< "filters on · Clear", while the filters hide rules
   QProgressBar* progress_;
   std::unique_ptr<ExportDialog> export_dialog_;
   std::function<QString(QWidget*)> ask_open_;  ///< the file to open; empty when cancelled
