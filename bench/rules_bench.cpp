@@ -1,7 +1,9 @@
 // The rule records on generated logs of 10^5 and 10^6 rules, ranked by confidence (conf only)
 // and by lift (conf, lift, lev, [n] and conv on every line): parsing the log into records,
-// then, on the records of one parse, the top 10 by lift, pruning, the item counts and the CSV
-// of every rule. peak_rss is read as in engine_bench.
+// then, on the records of one parse, the top 10 by lift, pruning, the item counts, the CSV
+// of every rule, and the measures of the counts (consequence counts, Fisher tests and their
+// adjustment; then the CSV with every measure), with the generator's dataset size given.
+// peak_rss is read as in engine_bench.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 
 #include "process_memory.h"
 #include "rule_log_generator.h"
+#include "rule_measures.h"
 #include "rule_query.h"
 #include "rule_table.h"
 #include "rule_writers.h"
@@ -115,6 +118,30 @@ void Csv(benchmark::State& state, LogKey key) {
   });
 }
 
+/// The generator's rows, given as the command line's --dataset-size would.
+constexpr std::int64_t kInstances = RuleLogOptions{}.instances;
+
+void Measures(benchmark::State& state, LogKey key) {
+  OnRecords(state, key, [](const RuleTable& table) {
+    RuleMeasures measures(table, kInstances, SizeFrom::Given, Adjust::Bh);
+    measures.ComputeAdjusted();
+    benchmark::DoNotOptimize(measures.Value(0, CountMeasure::FisherPAdjusted));
+  });
+}
+
+void MeasuresCsv(benchmark::State& state, LogKey key) {
+  OnRecords(state, key, [](const RuleTable& table) {
+    RuleMeasures measures(table, kInstances, SizeFrom::Given, Adjust::Bh);
+    measures.ComputeAdjusted();
+    std::size_t bytes = 0;
+    WriteRules(
+        table, AllRows(table), Format::Csv,
+        [&bytes](std::string_view text) { bytes += text.size(); },
+        RuleColumns{kInstances, &measures, AddedMeasures()});
+    benchmark::DoNotOptimize(bytes);
+  });
+}
+
 void RegisterAll() {
   const std::pair<const char*, void (*)(benchmark::State&, LogKey)> benchmarks[] = {
       {"RulesParse", &Parse},
@@ -122,6 +149,8 @@ void RegisterAll() {
       {"RulesPrune", &PruneRedundant},
       {"RulesItemCounts", &ItemCounts},
       {"RulesCsv", &Csv},
+      {"RulesMeasures", &Measures},
+      {"RulesMeasuresCsv", &MeasuresCsv},
   };
   for (const std::int64_t rules : kSizes) {
     for (const auto metric : {RankingMetric::Confidence, RankingMetric::Lift}) {

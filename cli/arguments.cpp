@@ -20,7 +20,7 @@ struct CommandInfo {
   std::string_view synopsis;
 };
 
-constexpr std::array<CommandInfo, 6> kCommands{{
+constexpr std::array<CommandInfo, 7> kCommands{{
     {Command::Metadata, "metadata", "metadata [--index] [LOG]"},
     {Command::Filter, "filter", "filter ITEM [--side both|prem|cons|none] [LOG]"},
     {Command::Ratio, "ratio", "ratio [--dataset-size N] [LOG]"},
@@ -29,9 +29,17 @@ constexpr std::array<CommandInfo, 6> kCommands{{
      "rules [LOG] [--dataset-size N] [--sort KEY] [--ascending] [--top N] [--has ITEM]... "
      "[--exclude ITEM]... [--side prem|cons|both] [--match any|all|only|partial] "
      "[--min KEY=VALUE]... [--max KEY=VALUE]... [--prune-redundant] "
-     "[--format text|csv|tsv|json]"},
+     "[--measures LIST|all] [--adjust none|bonferroni|holm|bh] [--significant ALPHA] [--info] "
+     "[--format text|csv|tsv|json] [--input-format NAME] [--item-names FILE]"},
     {Command::Items, "items",
-     "items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json]"},
+     "items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json] "
+     "[--input-format NAME] [--item-names FILE]"},
+    {Command::Diff, "diff",
+     "diff OLD NEW [--dataset-size N | --old-dataset-size N --new-dataset-size N] "
+     "[--status gained,lost,changed,same] [--changed-by KEY=DELTA]... [--sort KEY] [--ascending] "
+     "[--top N] [--has ITEM]... [--exclude ITEM]... [--side prem|cons|both] "
+     "[--match any|all|only|partial] [--adjust none|bonferroni|holm|bh] "
+     "[--format text|csv|tsv|json]"},
 }};
 
 const CommandInfo* FindCommand(std::string_view name) {
@@ -58,6 +66,7 @@ struct RawArguments {
   bool index = false;
   bool ascending = false;
   bool prune_redundant = false;
+  bool info = false;
   std::string item;
   std::string log = "-";
   std::string side;
@@ -67,8 +76,24 @@ struct RawArguments {
   std::string top;
   std::string match;
   std::string format;
+  std::string measures;
+  std::string adjust;
+  std::string significant;
   std::vector<std::string> has, exclude, min, max;
+  // The rule file.
+  std::string input_format;
+  std::string item_names;
+  std::string new_log;  ///< diff: NEW (OLD is log)
+  std::string old_dataset_size, new_dataset_size;
+  std::string status;
+  std::vector<std::string> changed_by;
 };
+
+/// The options that say how to read a rule file.
+void DescribeRuleFile(CLI::App& app, RawArguments& raw) {
+  app.add_option("--input-format", raw.input_format);
+  app.add_option("--item-names", raw.item_names);
+}
 
 /// The options and positionals of command, bound to raw.
 void Describe(CLI::App& app, Command command, RawArguments& raw) {
@@ -106,11 +131,33 @@ void Describe(CLI::App& app, Command command, RawArguments& raw) {
       list("--min", raw.min);
       list("--max", raw.max);
       app.add_flag("--prune-redundant", raw.prune_redundant);
+      value("--measures", raw.measures);
+      value("--adjust", raw.adjust);
+      value("--significant", raw.significant);
+      app.add_flag("--info", raw.info);
       value("--format", raw.format);
+      DescribeRuleFile(app, raw);
       break;
     case Command::Items:
       value("--side", raw.side);
       value("--top", raw.top);
+      value("--format", raw.format);
+      DescribeRuleFile(app, raw);
+      break;
+    case Command::Diff:
+      value("--dataset-size", raw.dataset_size);
+      value("--old-dataset-size", raw.old_dataset_size);
+      value("--new-dataset-size", raw.new_dataset_size);
+      value("--status", raw.status);
+      list("--changed-by", raw.changed_by);
+      value("--sort", raw.sort);
+      app.add_flag("--ascending", raw.ascending);
+      value("--top", raw.top);
+      list("--has", raw.has);
+      list("--exclude", raw.exclude);
+      value("--side", raw.side);
+      value("--match", raw.match);
+      value("--adjust", raw.adjust);
       value("--format", raw.format);
       break;
     default:
@@ -119,7 +166,12 @@ void Describe(CLI::App& app, Command command, RawArguments& raw) {
   for (CLI::Option* option : app.get_options()) {
     if (option->get_expected_max() == 0) option->disable_flag_override();
   }
-  app.add_option("LOG", raw.log);
+  if (command == Command::Diff) {
+    app.add_option("OLD", raw.log);
+    app.add_option("NEW", raw.new_log);
+  } else {
+    app.add_option("LOG", raw.log);
+  }
 }
 
 bool IsFlag(const CLI::App& app, std::string_view name) {
@@ -231,43 +283,99 @@ class RecordOptionReader {
       : raw_(raw), app_(app), command_(command) {}
 
   std::optional<ArgumentError> Read(Options& out) {
-    if (Given("--dataset-size")) {
-      const auto size = ParseNumber<std::int64_t>(raw_.dataset_size);
-      if (!size || *size <= 0)
-        return Invalid(raw_.dataset_size, "--dataset-size", {"a positive integer"});
-      out.query.dataset_size = size;
+    if (auto error = ReadDatasetSize("--dataset-size", raw_.dataset_size, out.query.dataset_size)) {
+      return error;
     }
     if (Given("--sort")) {
       out.query.sort = rules::KeyFromName(raw_.sort);
       if (!out.query.sort) return Invalid(raw_.sort, "--sort", rules::KeyNames());
     }
-    if (Given("--top")) {
-      out.query.top = ParseNumber<std::size_t>(raw_.top);
-      if (!out.query.top) return Invalid(raw_.top, "--top", {"a count of rows"});
+    if (auto error = ReadShared(out.query.top, out.query.filter, out.format)) return error;
+    if (auto error = ReadRuleFileOptions(out)) return error;
+    if (Given("--measures")) {
+      if (auto error = ReadMeasures(out.measures)) return error;
     }
-    if (Given("--side")) {
-      const std::vector<std::string_view> sides{"prem", "cons", "both"};
-      const auto found = std::find(sides.begin(), sides.end(), raw_.side);
-      if (found == sides.end()) return Invalid(raw_.side, "--side", sides);
-      out.query.filter.side = static_cast<rules::Side>(found - sides.begin());
+    if (Given("--adjust")) {
+      const auto adjust = rules::AdjustFromName(raw_.adjust);
+      if (!adjust) return Invalid(raw_.adjust, "--adjust", {"none", "bonferroni", "holm", "bh"});
+      out.query.adjust = *adjust;
     }
-    if (Given("--match")) {
-      const std::vector<std::string_view> matches{"any", "all", "only", "partial"};
-      const auto found = std::find(matches.begin(), matches.end(), raw_.match);
-      if (found == matches.end()) return Invalid(raw_.match, "--match", matches);
-      out.query.filter.match = static_cast<rules::Match>(found - matches.begin());
+    if (Given("--significant")) {
+      const auto alpha = ParseNumber<double>(raw_.significant);
+      if (!alpha || !(*alpha >= 0 && *alpha <= 1)) {
+        return Invalid(raw_.significant, "--significant", {"a probability from 0 to 1"});
+      }
+      out.query.filter.max.push_back({rules::Key::FisherPAdjusted, *alpha});
     }
-    if (Given("--format")) {
-      const auto format = rules::FormatFromName(raw_.format);
-      if (!format) return Invalid(raw_.format, "--format", {"text", "csv", "tsv", "json"});
-      out.format = *format;
-    }
+    out.info = raw_.info;
     out.query.ascending = raw_.ascending;
     out.query.filter.prune_redundant = raw_.prune_redundant;
-    out.query.filter.has = raw_.has;
-    out.query.filter.exclude = raw_.exclude;
     if (auto error = ReadBounds(raw_.min, "--min", out.query.filter.min)) return error;
     return ReadBounds(raw_.max, "--max", out.query.filter.max);
+  }
+
+  std::optional<ArgumentError> Read(DiffOptions& out) {
+    if (!app_.get_option("NEW")->count()) return UsageError("diff needs OLD and NEW", command_);
+    out.old_log = raw_.log;
+    out.new_log = raw_.new_log;
+    if (out.old_log == "-" && out.new_log == "-") {
+      return UsageError("OLD and NEW cannot both be standard input", command_);
+    }
+    if (Given("--dataset-size") && (Given("--old-dataset-size") || Given("--new-dataset-size"))) {
+      return UsageError(
+          "--dataset-size gives both sizes; it goes without --old-dataset-size and "
+          "--new-dataset-size",
+          command_);
+    }
+    if (auto error = ReadDatasetSize("--dataset-size", raw_.dataset_size, out.old_dataset_size)) {
+      return error;
+    }
+    out.new_dataset_size = out.old_dataset_size;
+    if (auto error =
+            ReadDatasetSize("--old-dataset-size", raw_.old_dataset_size, out.old_dataset_size)) {
+      return error;
+    }
+    if (auto error =
+            ReadDatasetSize("--new-dataset-size", raw_.new_dataset_size, out.new_dataset_size)) {
+      return error;
+    }
+    if (Given("--status")) {
+      out.filter.statuses.fill(false);
+      const std::vector<std::string_view> names{"gained", "lost", "changed", "same"};
+      for (const auto name : Split(raw_.status)) {
+        const auto status = rules::DiffStatusFromName(name);
+        if (!status) return Invalid(std::string(name), "--status", names);
+        out.filter.statuses[static_cast<std::size_t>(*status)] = true;
+      }
+    }
+    for (const std::string& text : raw_.changed_by) {
+      const std::size_t equals = text.find('=');
+      if (equals == std::string::npos) return Invalid(text, "--changed-by", {"KEY=DELTA"});
+      const std::string key = text.substr(0, equals);
+      const auto quantity = rules::QuantityFromName(key);
+      if (!quantity) {
+        const std::vector<std::string_view> keys{"count", "premise_count", "support", "conf",
+                                                 "lift",  "lev",           "conv"};
+        return Invalid(key, "--changed-by KEY", keys);
+      }
+      const std::string number = text.substr(equals + 1);
+      const auto delta = ParseNumber<double>(number);
+      if (!delta || !(*delta >= 0)) {
+        return Invalid(number, "--changed-by " + key, {"a number not below 0"});
+      }
+      out.filter.changed_by.push_back({*quantity, *delta});
+    }
+    if (Given("--sort")) {
+      out.sort = rules::DiffFieldFromName(raw_.sort);
+      if (!out.sort) return Invalid(raw_.sort, "--sort", rules::DiffFieldNames());
+    }
+    if (Given("--adjust")) {
+      const auto adjust = rules::AdjustFromName(raw_.adjust);
+      if (!adjust) return Invalid(raw_.adjust, "--adjust", {"none", "bonferroni", "holm", "bh"});
+      out.adjust = *adjust;
+    }
+    out.ascending = raw_.ascending;
+    return ReadShared(out.top, out.filter.items, out.format);
   }
 
  private:
@@ -279,6 +387,99 @@ class RecordOptionReader {
   ArgumentError Invalid(const std::string& value, const std::string& option,
                         const std::vector<std::string_view>& expected) const {
     return InvalidValue(value, option, expected, command_);
+  }
+
+  std::optional<ArgumentError> ReadRuleFileOptions(Options& out) const {
+    if (Given("--input-format")) {
+      out.input_format = rules::InputFormatFromName(raw_.input_format);
+      if (!out.input_format) {
+        std::vector<std::string_view> names;
+        for (const auto format : rules::InputFormats()) {
+          names.push_back(rules::InputFormatName(format));
+        }
+        return Invalid(raw_.input_format, "--input-format", names);
+      }
+    }
+    if (Given("--item-names")) {
+      if (raw_.item_names.empty()) return Invalid(raw_.item_names, "--item-names", {"a file"});
+      out.item_names = raw_.item_names;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<ArgumentError> ReadDatasetSize(const char* option, const std::string& text,
+                                               std::optional<std::int64_t>& size) const {
+    if (!Given(option)) return std::nullopt;
+    size = ParseNumber<std::int64_t>(text);
+    if (!size || *size <= 0) return Invalid(text, option, {"a positive integer"});
+    return std::nullopt;
+  }
+
+  /// The options that rules, items and diff read alike: --top, the item filter, --format.
+  std::optional<ArgumentError> ReadShared(std::optional<std::size_t>& top,
+                                          rules::RuleFilter& filter, rules::Format& format) const {
+    if (Given("--top")) {
+      top = ParseNumber<std::size_t>(raw_.top);
+      if (!top) return Invalid(raw_.top, "--top", {"a count of rows"});
+    }
+    if (Given("--side")) {
+      const std::vector<std::string_view> sides{"prem", "cons", "both"};
+      const auto found = std::find(sides.begin(), sides.end(), raw_.side);
+      if (found == sides.end()) return Invalid(raw_.side, "--side", sides);
+      filter.side = static_cast<rules::Side>(found - sides.begin());
+    }
+    if (Given("--match")) {
+      const std::vector<std::string_view> matches{"any", "all", "only", "partial"};
+      const auto found = std::find(matches.begin(), matches.end(), raw_.match);
+      if (found == matches.end()) return Invalid(raw_.match, "--match", matches);
+      filter.match = static_cast<rules::Match>(found - matches.begin());
+    }
+    if (Given("--format")) {
+      const auto chosen = rules::FormatFromName(raw_.format);
+      if (!chosen) return Invalid(raw_.format, "--format", {"text", "csv", "tsv", "json"});
+      format = *chosen;
+    }
+    filter.has = raw_.has;
+    filter.exclude = raw_.exclude;
+    return std::nullopt;
+  }
+
+  /// "a,b,c" -> a, b, c
+  static std::vector<std::string_view> Split(std::string_view list) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+      const std::size_t comma = list.find(',', start);
+      parts.push_back(list.substr(start, comma - start));
+      if (comma == std::string_view::npos) return parts;
+      start = comma + 1;
+    }
+  }
+
+  /// "all" or a comma list of the added measures' names; kept in the registry's order.
+  std::optional<ArgumentError> ReadMeasures(std::vector<rules::CountMeasure>& measures) const {
+    const std::vector<rules::CountMeasure> added = rules::AddedMeasures();
+    if (raw_.measures == "all") {
+      measures = added;
+      return std::nullopt;
+    }
+    std::vector<std::string_view> names{"all"};
+    for (const auto measure : added) names.push_back(rules::InfoOf(measure).name);
+    std::vector<bool> chosen(rules::kCountMeasureCount);
+    std::string_view list = raw_.measures;
+    do {
+      const std::size_t comma = list.find(',');
+      const std::string_view name = list.substr(0, comma);
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+      const auto measure = rules::CountMeasureFromName(name);
+      if (!measure || std::find(added.begin(), added.end(), *measure) == added.end()) {
+        return Invalid(std::string(name), "--measures", names);
+      }
+      chosen[static_cast<std::size_t>(*measure)] = true;
+    } while (!list.empty());
+    for (const auto measure : added) {
+      if (chosen[static_cast<std::size_t>(measure)]) measures.push_back(measure);
+    }
+    return std::nullopt;
   }
 
   /// KEY=VALUE pairs.
@@ -329,6 +530,8 @@ std::optional<ArgumentError> Convert(const RawArguments& raw, const CLI::App& ap
     case Command::Rules:
     case Command::Items:
       return RecordOptionReader(raw, app, options.command).Read(options);
+    case Command::Diff:
+      return RecordOptionReader(raw, app, options.command).Read(options.diff);
     default:
       return std::nullopt;
   }
@@ -373,7 +576,7 @@ std::string UsageLine(std::optional<Command> command) {
   if (command) {
     line.append(InfoOf(*command).synopsis);
   } else {
-    line.append("metadata|filter|ratio|charfreq|rules|items [OPTIONS] [LOG]");
+    line.append("metadata|filter|ratio|charfreq|rules|items|diff [OPTIONS] [LOG]");
   }
   return line + " (see " + std::string(kProgram) + " --help)";
 }
@@ -403,12 +606,14 @@ Commands:
   rules [LOG] [OPTIONS]
       Read every line holding "==>" as a rule record (other lines are skipped; lines that
       hold "==>" but are not rules are reported on standard error) and print the records.
+      LOG may also be a rule file of SPMF, R arules, mlxtend (CSV or JSON), Spark FPGrowth
+      (JSON lines), efficient-apriori or Quorvel's own JSON, detected from its content.
       --dataset-size N     the number of rows mined, for support and coverage (default:
                            the log's "Instances: N" line)
       --sort KEY           descending (ascending for rule); equal keys keep log order and
                            absent values go last. KEY: rule, conf, lift, lev, conv, count,
                            premise_count, support, coverage, premise_size,
-                           consequence_size
+                           consequence_size, or any measure of --measures
       --ascending          sort ascending
       --top N              keep the first N rules
       --has ITEM           keep rules holding ITEM on the chosen side; repeatable
@@ -423,14 +628,81 @@ Commands:
       --prune-redundant    drop a rule when the log holds a rule with the same
                            consequence, a proper subset of its premise and a confidence
                            at least as high; only rules of the log can be compared
+      --measures LIST|all  add these measures of the rule's 2x2 counts after the fields
+                           (comma list, written in this order): consequence_count,
+                           consequence_count_from, added_value, certainty, chi_squared,
+                           chi_squared_p, collective_strength, cosine, counterexample,
+                           doc, fisher_p, fisher_p_adjusted, imbalance, jaccard, kappa,
+                           kulczynski, laplace, max_conf, odds_ratio, phi, relative_risk,
+                           yule_q, yule_y
+      --adjust none|bonferroni|holm|bh
+                           how fisher_p_adjusted corrects for the number of rules (default
+                           bh), over every rule of the log before any filter
+      --significant ALPHA  keep the rules whose fisher_p_adjusted is at most ALPHA
+      --info               print the format read, the rule count, the dataset size and
+                           where it came from, and the lines not read, then exit
       --format text|csv|tsv|json   (default text)
+      --input-format NAME  read LOG as NAME: miner, spmf, arules, mlxtend, spark,
+                           efficient-apriori or json (default: detected from the content)
+      --item-names FILE    name SPMF's item ids with the "@ITEM=id=name" lines of FILE
       The filters and the pruning drop rules first, then the sort, then --top.
       Fields: rule, line, premise, consequence, premise_count, count, conf, lift, lev,
-      lev_count, conv, ranked_by, support, coverage, consequence_support.
+      lev_count, conv, ranked_by, support, coverage, consequence_support, source,
+      dataset_size.
+      Measures: for P ==> C, n11 is the rule count, n1x the premise count, nx1 the count of
+      C's item set and N the dataset size: --dataset-size, else the log's "Instances:" line,
+      else the one size that the log's counts and printed lift and conv allow. nx1 is the
+      count the log states for C's item set (as some rule's premise, or premise and
+      consequence), else the one integer that the printed lift, lev and conv allow.
+      With --measures or a measure in --sort, --min, --max or --significant, conf, lift
+      and lev are computed from the counts where they allow (else the printed value
+      stands) and conv is computed where the log printed none. A division by zero is inf
+      or -inf; 0/0 or missing counts give no value. fisher_p is the one-sided Fisher
+      exact test of a positive association. The miner tested more item sets than it
+      reported, so even adjusted p-values are optimistic.
   items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json]
+        [--input-format NAME] [--item-names FILE]
       Print every item with the number of rules that hold it on the premise side, on the
       consequence side and on either side ("rules"), by that count on the chosen side
       (default both: "rules"), ties in order of first appearance.
+  diff OLD NEW [OPTIONS]
+      Compare two rule files, such as two mining runs of the same kind of data. Rules match
+      by their item sets (the same premise items and the same consequence items, in any
+      order). Every rule gives one record: status gained (only in NEW), lost (only in OLD),
+      changed (in both, and its count, premise_count, conf, lift, lev, lev_count or conv
+      differs, a measure present on one side only included) or same; then for each of
+      count, premise_count, support, conf, lift, lev and conv the old value, the new value
+      and the difference, new - old to 15 significant digits (old_conf, new_conf,
+      delta_conf, ...). change_p is the two-sided p-value of Fisher's exact test on the
+      rule's counts in both runs, rows OLD and NEW, columns (count, premise_count - count):
+      whether its confidence differs between the runs. Records: the rules of NEW in NEW's
+      order, then the lost rules in OLD's order. A rule found twice in one file counts once
+      (the first); the others are reported on standard error with their line numbers, as
+      are lines that are not rules. The summary (rules in OLD, in NEW, gained, lost,
+      changed, same) goes to standard error, or is the first line, after "# ", with
+      --format text. OLD or NEW may be "-" (standard input).
+      --dataset-size N     the number of rows mined in both runs, for support
+      --old-dataset-size N, --new-dataset-size N
+                           the sizes of each run (default: each file's "Instances: N")
+      --status LIST        keep the records of these statuses (comma-separated: gained,
+                           lost, changed, same; default all)
+      --changed-by KEY=DELTA   keep changed rules whose |delta_KEY| is at least DELTA;
+                           repeatable, all must hold. KEY: count, premise_count, support,
+                           conf, lift, lev, conv
+      --sort KEY           any numeric field (delta_lift, change_p, ...) or premise_size,
+                           consequence_size; descending (ascending for old_rule and
+                           new_rule), stable over the record order, absent values last
+      --ascending          sort ascending
+      --top N              keep the first N records
+      --has, --exclude, --side, --match   the item filters of rules, on the rule's items
+      --adjust none|bonferroni|holm|bh
+                           change_p_adjusted: change_p adjusted over every rule found in
+                           both runs, before any filter (default bh: Benjamini-Hochberg).
+                           The miner tested more rules than it reported, so even adjusted
+                           p-values are optimistic.
+      --format text|csv|tsv|json   (default text)
+      Fields: status, old_rule, new_rule, premise, consequence, old_count, new_count,
+      delta_count, old_premise_count, ... delta_conv, change_p, change_p_adjusted.
 
 Options:
   -h, --help     Show this help and exit.

@@ -8,12 +8,29 @@
 #include <variant>
 #include <vector>
 
+#include "input_format.h"
+#include "diff.h"
+#include "measures.h"
 #include "rule_query.h"
 #include "rule_writers.h"
 
 namespace quorvel::cli {
 
-enum class Command { Help, Version, Metadata, Filter, Ratio, CharFreq, Rules, Items };
+enum class Command { Help, Version, Metadata, Filter, Ratio, CharFreq, Rules, Items, Diff };
+
+/// What the diff command compares and prints.
+struct DiffOptions {
+  std::string old_log;  ///< a path, or "-" for standard input
+  std::string new_log;
+  std::optional<std::int64_t> old_dataset_size;  ///< override the logs' "Instances: N" lines
+  std::optional<std::int64_t> new_dataset_size;
+  rules::DiffFilter filter;
+  std::optional<rules::DiffField> sort;  ///< record order when absent
+  bool ascending = false;
+  std::optional<std::size_t> top;
+  rules::Adjust adjust = rules::Adjust::Bh;
+  rules::Format format = rules::Format::Text;
+};
 
 /// A command line that parsed: what to run and on which log.
 struct Options {
@@ -29,6 +46,14 @@ struct Options {
   /// the dataset size, when given, overrides an "Instances: N" line.
   rules::RuleQuery query;
   rules::Format format = rules::Format::Text;  ///< rules and items
+  /// rules: the measures written after the miner's fields (--measures), in registry order.
+  std::vector<rules::CountMeasure> measures;
+  bool info = false;  ///< rules: print what the log gives (--info) instead of the rules
+
+  // --- rules and items: the rule file ---------------------------------------------------
+  std::optional<rules::InputFormat> input_format;  ///< detected from the content when absent
+  std::string item_names;  ///< a file of SPMF "@ITEM=id=name" lines; empty: none
+  DiffOptions diff;   ///< diff
 };
 
 /// A command line that cannot run. The message goes to standard error, then the usage line

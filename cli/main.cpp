@@ -9,6 +9,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "diff_command.h"
 #include "errors.h"
 #include "line_writer.h"
 #include "log_reader.h"
@@ -35,7 +36,10 @@ int main(int argc, char** argv) {
   const bool runs_on_a_log =
       options.command != Command::Help && options.command != Command::Version;
   // A log typed at a terminal is not what anyone means: without LOG, say how to give one.
-  if (runs_on_a_log && options.log == "-" && isatty(STDIN_FILENO)) {
+  const bool reads_stdin = options.command == Command::Diff
+                               ? options.diff.old_log == "-" || options.diff.new_log == "-"
+                               : options.log == "-";
+  if (runs_on_a_log && reads_stdin && isatty(STDIN_FILENO)) {
     return PrintError("quorvel-cli: no LOG given and standard input is a terminal",
                       UsageLine(options.command), 2);
   }
@@ -46,6 +50,13 @@ int main(int argc, char** argv) {
     out.WriteText(HelpText());
   } else if (options.command == Command::Version) {
     out.WriteText(VersionText());
+  } else if (options.command == Command::Diff) {
+    try {
+      LineWriter errors(stderr);
+      outcome = RunDiffCommand(options.diff, out, errors);
+    } catch (const std::exception& error) {  // out of memory, most likely
+      outcome = {1, quorvel::ErrorReportText(error.what())};
+    }
   } else {
     std::string log;
     try {

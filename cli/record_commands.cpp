@@ -1,7 +1,13 @@
 #include "record_commands.h"
 
+#include <algorithm>
 #include <utility>
+#include <variant>
 
+#include "consequence_counts.h"
+#include "log_reader.h"
+#include "rule_formats.h"
+#include "rule_measures.h"
 #include "rule_query.h"
 #include "rule_table.h"
 #include "rule_writers.h"
@@ -17,14 +23,75 @@ void ReportBadLines(const std::vector<rules::BadLine>& bad_lines, LineWriter& er
   }
 }
 
-void PrintRules(const rules::RuleTable& table, const Options& options, LineWriter& out) {
+/// True when the command reads measures of the counts: then conf, lift and lev are computed
+/// from the counts and the dataset size may be one that the log implies.
+bool NeedsMeasures(const Options& options) {
+  return !options.measures.empty() || options.query.NeedsMeasures();
+}
+
+void ReportConflicts(const rules::RuleMeasures& measures, LineWriter& errors) {
+  for (const auto& conflict : measures.conflicts()) {
+    errors.WriteLine("quorvel-cli: the log is inconsistent: " + rules::ConflictText(conflict));
+  }
+}
+
+std::string SizeText(const rules::RuleMeasures& measures) {
+  if (!measures.dataset_size()) return "none";
+  std::string text = std::to_string(*measures.dataset_size());
+  switch (measures.dataset_size_from()) {
+    case rules::SizeFrom::Given:
+      return text + " (given)";
+    case rules::SizeFrom::Instances:
+      return text + " (the log's Instances line)";
+    case rules::SizeFrom::Implied:
+      return text + " (implied by " + std::to_string(measures.implied_by()) + " rules)";
+    case rules::SizeFrom::File:
+      return text + " (the file's dataset_size)";
+    case rules::SizeFrom::Supports:
+      return text + " (count / support)";
+    case rules::SizeFrom::None:
+      break;
+  }
+  return text;
+}
+
+void PrintInfo(const rules::RuleFile& file, const rules::RuleMeasures& measures, LineWriter& out) {
+  out.WriteLine("format: " + std::string(rules::InputFormatName(file.format)));
+  out.WriteLine("rules: " + std::to_string(file.table.size()));
+  out.WriteLine("dataset_size: " + SizeText(measures));
+  out.WriteLine("lines not read: " + std::to_string(file.bad_lines.size()));
+}
+
+void PrintRules(const rules::RuleTable& table, const Options& options, LineWriter& out,
+                LineWriter& errors) {
   // The query divides by the dataset size the log was read with: the given one, else the log's.
   rules::RuleQuery query = options.query;
   query.dataset_size = table.dataset_size;
-  const std::vector<rules::Row> rows = rules::RunQuery(table, query);
-  rules::WriteRules(
-      table, rows, options.format, [&out](std::string_view text) { out.WriteText(text); },
-      query.dataset_size);
+  const auto sink = [&out](std::string_view text) { out.WriteText(text); };
+  if (!NeedsMeasures(options)) {
+    rules::RuleColumns columns;
+    columns.dataset_size = query.dataset_size;
+    rules::WriteRules(table, rules::RunQuery(table, query), options.format, sink, columns);
+    return;
+  }
+  rules::RuleMeasures measures(table, query.adjust);
+  ReportConflicts(measures, errors);
+  if (!measures.dataset_size()) {
+    errors.WriteLine(
+        "quorvel-cli: the dataset size is unknown (no --dataset-size, no \"Instances:\" line, "
+        "and the log implies none): the measures that need it have no value");
+  }
+  errors.Flush();
+  const auto listed = [&](rules::CountMeasure measure) {
+    return std::find(options.measures.begin(), options.measures.end(), measure) !=
+           options.measures.end();
+  };
+  const bool adjusted = query.NeedsAdjusted() || listed(rules::CountMeasure::FisherP) ||
+                        listed(rules::CountMeasure::FisherPAdjusted);
+  if (adjusted) measures.ComputeAdjusted();
+  query.dataset_size = measures.dataset_size();
+  rules::RuleColumns columns{query.dataset_size, &measures, options.measures};
+  rules::WriteRules(table, rules::RunQuery(table, query, &measures), options.format, sink, columns);
 }
 
 void PrintItems(const rules::RuleTable& table, const Options& options, LineWriter& out) {
@@ -39,14 +106,26 @@ void PrintItems(const rules::RuleTable& table, const Options& options, LineWrite
 
 Outcome RunRecordCommand(const Options& options, std::string log, LineWriter& out,
                          LineWriter& errors) {
-  rules::ParsedLog parsed = rules::ParseRuleLog(log, {.dataset_size = options.query.dataset_size});
+  std::string item_names;
+  if (!options.item_names.empty()) item_names = ReadLog(options.item_names);
+  rules::ReadOptions read_options;
+  read_options.dataset_size = options.query.dataset_size;
+  read_options.format = options.input_format;
+  read_options.item_names = item_names;
+  auto read = rules::ReadRuleFile(log, read_options);
   std::string().swap(log);  // the records hold copies of what they need
-  ReportBadLines(parsed.bad_lines, errors);
+  if (const auto* unknown = std::get_if<rules::UnknownFormat>(&read)) {
+    return {1, unknown->Message()};
+  }
+  const rules::RuleFile& file = std::get<rules::RuleFile>(read);
+  ReportBadLines(file.bad_lines, errors);
   errors.Flush();
-  if (options.command == Command::Rules) {
-    PrintRules(parsed.table, options, out);
+  if (options.command == Command::Rules && options.info) {
+    PrintInfo(file, rules::RuleMeasures(file.table, options.query.adjust), out);
+  } else if (options.command == Command::Rules) {
+    PrintRules(file.table, options, out, errors);
   } else {
-    PrintItems(parsed.table, options, out);
+    PrintItems(file.table, options, out);
   }
   return {};
 }

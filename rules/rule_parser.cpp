@@ -46,6 +46,14 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+/// The digits after the decimal point of a printed number ("0.95" -> 2, "3" -> 0).
+std::uint8_t DecimalsOf(std::string_view number) {
+  if (number.find_first_of("eE") != std::string_view::npos) return RuleTable::kUnknownDecimals;
+  const std::size_t point = number.find('.');
+  if (point == std::string_view::npos) return 0;
+  return static_cast<std::uint8_t>(std::min<std::size_t>(number.size() - point - 1, 30));
+}
+
 /// "Instances: 14" (blanks around allowed) -> 14
 std::optional<std::int64_t> InstancesOf(std::string_view line) {
   constexpr std::string_view kInstances = "Instances:";
@@ -85,6 +93,7 @@ class LineParser {
   RuleTable& table_;
   std::vector<std::string_view> tokens_;
   double measures_[kMeasureCount]{};
+  std::uint8_t decimals_[kMeasureCount]{};
   std::int64_t lev_count_ = 0;
   std::int8_t ranked_by_ = -1;
 };
@@ -117,6 +126,7 @@ void LineParser::AddItems(std::size_t begin, std::size_t end) {
 
 std::optional<std::string> LineParser::ReadMeasures(std::size_t begin) {
   std::fill(std::begin(measures_), std::end(measures_), std::nan(""));
+  std::fill(std::begin(decimals_), std::end(decimals_), RuleTable::kUnknownDecimals);
   lev_count_ = RuleTable::kAbsentCount;
   ranked_by_ = -1;
   bool after_mark = false;  // a "<" came and no measure since
@@ -147,6 +157,7 @@ std::optional<std::string> LineParser::ReadMeasures(std::size_t begin) {
       return "the value of " + std::string(name) + " is not a number";
     }
     measures_[static_cast<std::size_t>(*measure)] = value;
+    decimals_[static_cast<std::size_t>(*measure)] = DecimalsOf(text);
     if (ranked && ranked_by_ < 0) ranked_by_ = static_cast<std::int8_t>(*measure);
   }
   return std::nullopt;
@@ -192,7 +203,10 @@ std::optional<std::string> LineParser::Parse(std::string_view line, std::int64_t
   table_.line.push_back(line_number);
   table_.premise_count.push_back(*premise_count);
   table_.count.push_back(*count);
-  for (std::size_t m = 0; m < kMeasureCount; ++m) table_.measures[m].push_back(measures_[m]);
+  for (std::size_t m = 0; m < kMeasureCount; ++m) {
+    table_.measures[m].push_back(measures_[m]);
+    table_.decimals[m].push_back(decimals_[m]);
+  }
   table_.lev_count.push_back(lev_count_);
   table_.ranked_by.push_back(ranked_by_);
   return std::nullopt;
@@ -249,6 +263,9 @@ ParsedLog ParseRuleLog(std::string_view text, const ParseOptions& options) {
     }
   });
   table.dataset_size = options.dataset_size ? options.dataset_size : instances;
+  table.dataset_size_from = options.dataset_size ? SizeFrom::Given
+                            : instances          ? SizeFrom::Instances
+                                                 : SizeFrom::None;
   return parsed;
 }
 

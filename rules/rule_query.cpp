@@ -10,17 +10,28 @@ namespace quorvel::rules {
 
 namespace {
 
-constexpr std::array<std::string_view, 11> kKeyNames{"rule",
-                                                     "conf",
-                                                     "lift",
-                                                     "lev",
-                                                     "conv",
-                                                     "count",
-                                                     "premise_count",
-                                                     "support",
-                                                     "coverage",
-                                                     "premise_size",
-                                                     "consequence_size"};
+constexpr std::array<std::string_view, 11> kRecordKeyNames{"rule",
+                                                           "conf",
+                                                           "lift",
+                                                           "lev",
+                                                           "conv",
+                                                           "count",
+                                                           "premise_count",
+                                                           "support",
+                                                           "coverage",
+                                                           "premise_size",
+                                                           "consequence_size"};
+constexpr std::size_t kFirstCountKey = static_cast<std::size_t>(Key::ConsequenceCount);
+
+/// The count measures of the keys from Key::ConsequenceCount on, in order.
+const std::vector<CountMeasure>& CountKeyMeasures() {
+  static const std::vector<CountMeasure> measures = [] {
+    std::vector<CountMeasure> list = AddedMeasures();
+    std::erase(list, CountMeasure::ConsequenceCountFrom);  // a text, not a value to sort by
+    return list;
+  }();
+  return measures;
+}
 
 /// The items of row on side, premise first.
 template <typename Visit>
@@ -123,13 +134,13 @@ class ItemTest {
 };
 
 bool WithinBounds(const RuleTable& table, Row row, const RuleFilter& filter,
-                  std::optional<std::int64_t> dataset_size) {
+                  std::optional<std::int64_t> dataset_size, const RuleMeasures* measures) {
   for (const Bound& bound : filter.min) {
-    const auto value = KeyValue(table, row, bound.key, dataset_size);
+    const auto value = KeyValue(table, row, bound.key, dataset_size, measures);
     if (!value || !(*value >= bound.value)) return false;
   }
   for (const Bound& bound : filter.max) {
-    const auto value = KeyValue(table, row, bound.key, dataset_size);
+    const auto value = KeyValue(table, row, bound.key, dataset_size, measures);
     if (!value || !(*value <= bound.value)) return false;
   }
   return true;
@@ -137,19 +148,44 @@ bool WithinBounds(const RuleTable& table, Row row, const RuleFilter& filter,
 
 }  // namespace
 
+const std::vector<std::string_view>& KeyNames() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> list(kRecordKeyNames.begin(), kRecordKeyNames.end());
+    for (const CountMeasure measure : CountKeyMeasures()) list.push_back(InfoOf(measure).name);
+    return list;
+  }();
+  return names;
+}
+
 std::string_view KeyName(Key key) {
-  return kKeyNames[static_cast<std::size_t>(key)];
+  return KeyNames()[static_cast<std::size_t>(key)];
 }
 
 std::optional<Key> KeyFromName(std::string_view name) {
-  const auto found = std::find(kKeyNames.begin(), kKeyNames.end(), name);
-  if (found == kKeyNames.end()) return std::nullopt;
-  return static_cast<Key>(found - kKeyNames.begin());
+  const auto& names = KeyNames();
+  const auto found = std::find(names.begin(), names.end(), name);
+  if (found == names.end()) return std::nullopt;
+  return static_cast<Key>(found - names.begin());
 }
 
-const std::vector<std::string_view>& KeyNames() {
-  static const std::vector<std::string_view> names(kKeyNames.begin(), kKeyNames.end());
-  return names;
+bool IsCountMeasure(Key key) {
+  return static_cast<std::size_t>(key) >= kFirstCountKey;
+}
+
+std::optional<CountMeasure> MeasureOfKey(Key key) {
+  switch (key) {
+    case Key::Conf:
+      return CountMeasure::Conf;
+    case Key::Lift:
+      return CountMeasure::Lift;
+    case Key::Lev:
+      return CountMeasure::Lev;
+    case Key::Conv:
+      return CountMeasure::Conv;
+    default:
+      if (!IsCountMeasure(key)) return std::nullopt;
+      return CountKeyMeasures()[static_cast<std::size_t>(key) - kFirstCountKey];
+  }
 }
 
 std::optional<double> KeyValue(const RuleTable& table, Row row, Key key) {
@@ -157,7 +193,13 @@ std::optional<double> KeyValue(const RuleTable& table, Row row, Key key) {
 }
 
 std::optional<double> KeyValue(const RuleTable& table, Row row, Key key,
-                               std::optional<std::int64_t> dataset_size) {
+                               std::optional<std::int64_t> dataset_size,
+                               const RuleMeasures* measures) {
+  if (const auto measure = MeasureOfKey(key); measure && measures) {
+    const double value = measures->Value(row, *measure);
+    if (std::isnan(value)) return std::nullopt;
+    return value;
+  }
   switch (key) {
     case Key::Rule:
       return static_cast<double>(table.rule_number[row]);
@@ -170,9 +212,11 @@ std::optional<double> KeyValue(const RuleTable& table, Row row, Key key,
     case Key::Conv:
       return table.MeasureOf(row, Measure::Conv);
     case Key::Count:
-      return static_cast<double>(table.count[row]);
+      if (const auto count = table.Count(row)) return static_cast<double>(*count);
+      return std::nullopt;
     case Key::PremiseCount:
-      return static_cast<double>(table.premise_count[row]);
+      if (const auto count = table.PremiseCount(row)) return static_cast<double>(*count);
+      return std::nullopt;
     case Key::Support:
       return table.Support(row, dataset_size);
     case Key::Coverage:
@@ -181,6 +225,8 @@ std::optional<double> KeyValue(const RuleTable& table, Row row, Key key,
       return static_cast<double>(table.Premise(row).size());
     case Key::ConsequenceSize:
       return static_cast<double>(table.Consequence(row).size());
+    default:
+      break;  // a count measure, without the measures
   }
   return std::nullopt;
 }
@@ -196,7 +242,8 @@ std::vector<Row> SelectRows(const RuleTable& table, const RuleFilter& filter) {
 }
 
 std::vector<Row> SelectRows(const RuleTable& table, const RuleFilter& filter,
-                            std::optional<std::int64_t> dataset_size) {
+                            std::optional<std::int64_t> dataset_size,
+                            const RuleMeasures* measures) {
   std::vector<bool> redundant;
   if (filter.prune_redundant) redundant = RedundantRows(table);
   ItemTest items(table, filter);
@@ -206,7 +253,7 @@ std::vector<Row> SelectRows(const RuleTable& table, const RuleFilter& filter,
     if (filter.prune_redundant && redundant[row]) continue;
     if (test_items && !items.HasWanted(row)) continue;
     if (items.ExcludesAny() && items.HasExcluded(row)) continue;
-    if (!WithinBounds(table, row, filter, dataset_size)) continue;
+    if (!WithinBounds(table, row, filter, dataset_size, measures)) continue;
     rows.push_back(row);
   }
   return rows;
@@ -218,7 +265,8 @@ void SortRows(const RuleTable& table, std::vector<Row>& rows, Key key, bool asce
 }
 
 void SortRows(const RuleTable& table, std::vector<Row>& rows, Key key, bool ascending,
-              std::size_t keep, std::optional<std::int64_t> dataset_size) {
+              std::size_t keep, std::optional<std::int64_t> dataset_size,
+              const RuleMeasures* measures) {
   ascending = ascending || key == Key::Rule;
   // Sort (value, position) pairs: the position makes equal values keep their order, so a
   // partial sort for the first few rows gives the same rows as a full stable sort.
@@ -228,7 +276,7 @@ void SortRows(const RuleTable& table, std::vector<Row>& rows, Key key, bool asce
   };
   std::vector<Entry> entries(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    entries[i] = {KeyValue(table, rows[i], key, dataset_size).value_or(std::nan("")),
+    entries[i] = {KeyValue(table, rows[i], key, dataset_size, measures).value_or(std::nan("")),
                   static_cast<std::uint32_t>(i)};
   }
   const auto before = [ascending](const Entry& a, const Entry& b) {
@@ -251,14 +299,54 @@ void SortRows(const RuleTable& table, std::vector<Row>& rows, Key key, bool asce
 }
 
 bool RuleQuery::SameSelection(const RuleQuery& other) const {
-  return filter == other.filter && dataset_size == other.dataset_size;
+  return filter == other.filter && dataset_size == other.dataset_size &&
+         (adjust == other.adjust || !NeedsAdjusted());
 }
 
-std::vector<Row> RunQuery(const RuleTable& table, const RuleQuery& query) {
-  std::vector<Row> rows = SelectRows(table, query.filter, query.dataset_size);
+namespace {
+
+template <typename Test>
+bool AnyKey(const RuleQuery& query, Test test) {
+  const auto bound = [&](const Bound& b) { return test(b.key); };
+  return (query.sort && test(*query.sort)) ||
+         std::any_of(query.filter.min.begin(), query.filter.min.end(), bound) ||
+         std::any_of(query.filter.max.begin(), query.filter.max.end(), bound);
+}
+
+/// Where the query's dataset size came from: the log's own when it is the table's.
+SizeFrom SizeFromOf(const RuleTable& table, const RuleQuery& query) {
+  return query.dataset_size == table.dataset_size ? table.dataset_size_from : SizeFrom::Given;
+}
+
+/// The measures a query reads: the caller's, else made here when the query needs them.
+const RuleMeasures* MeasuresOf(const RuleTable& table, const RuleQuery& query,
+                               const RuleMeasures* given, std::unique_ptr<RuleMeasures>& made) {
+  if (given || !query.NeedsMeasures()) return given;
+  made = std::make_unique<RuleMeasures>(table, query.dataset_size, SizeFromOf(table, query),
+                                        query.adjust);
+  if (query.NeedsAdjusted()) made->ComputeAdjusted();
+  return made.get();
+}
+
+}  // namespace
+
+bool RuleQuery::NeedsMeasures() const {
+  return AnyKey(*this, [](Key key) { return IsCountMeasure(key); });
+}
+
+bool RuleQuery::NeedsAdjusted() const {
+  // fisher_p comes with it: both columns are made in one pass.
+  return AnyKey(*this, [](Key key) { return key == Key::FisherPAdjusted || key == Key::FisherP; });
+}
+
+std::vector<Row> RunQuery(const RuleTable& table, const RuleQuery& query,
+                          const RuleMeasures* measures) {
+  std::unique_ptr<RuleMeasures> made;
+  measures = MeasuresOf(table, query, measures, made);
+  std::vector<Row> rows = SelectRows(table, query.filter, query.dataset_size, measures);
   const std::size_t keep = query.top.value_or(SIZE_MAX);
   if (query.sort) {
-    SortRows(table, rows, *query.sort, query.ascending, keep, query.dataset_size);
+    SortRows(table, rows, *query.sort, query.ascending, keep, query.dataset_size, measures);
   } else if (keep < rows.size()) {
     rows.resize(keep);
   }
@@ -271,23 +359,41 @@ void QueryCache::Bind(const RuleTable& table) {
   table_ = &table;
 }
 
-const std::vector<Row>& QueryCache::FullOrder(const RuleTable& table, Key key, bool ascending,
-                                              std::optional<std::int64_t> dataset_size) {
+const RuleMeasures* QueryCache::MeasuresFor(const RuleTable& table, const RuleQuery& query) {
   Bind(table);
-  ascending = ascending || key == Key::Rule;  // as SortRows orders the rule number
-  // Only support and coverage change with the dataset size.
-  if (key != Key::Support && key != Key::Coverage) dataset_size.reset();
-  std::vector<Row>& order = orders_[{key, ascending, dataset_size}];
+  if (!query.NeedsMeasures()) return nullptr;
+  if (!measures_ || measures_for_ != std::pair(query.dataset_size, query.adjust)) {
+    measures_ = std::make_unique<RuleMeasures>(table, query.dataset_size, SizeFromOf(table, query),
+                                               query.adjust);
+    measures_for_ = {query.dataset_size, query.adjust};
+  }
+  if (query.NeedsAdjusted()) measures_->ComputeAdjusted();
+  return measures_.get();
+}
+
+const std::vector<Row>& QueryCache::FullOrder(const RuleTable& table, const RuleQuery& query) {
+  Bind(table);
+  const Key key = *query.sort;
+  const bool ascending = query.ascending || key == Key::Rule;  // as SortRows orders rule numbers
+  // Only support, coverage and the count measures change with the dataset size.
+  std::optional<std::int64_t> dataset_size = query.dataset_size;
+  if (key != Key::Support && key != Key::Coverage && !IsCountMeasure(key)) dataset_size.reset();
+  const Adjust adjust = key == Key::FisherPAdjusted ? query.adjust : Adjust::None;
+  std::vector<Row>& order = orders_[{key, ascending, dataset_size, adjust}];
   if (order.size() != table.size()) {
     order = AllRows(table);
-    SortRows(table, order, key, ascending, SIZE_MAX, dataset_size);
+    SortRows(table, order, key, ascending, SIZE_MAX, dataset_size, MeasuresFor(table, query));
   }
   return order;
 }
 
 void QueryCache::PrepareOrder(const RuleTable& table, Key key, bool ascending,
                               std::optional<std::int64_t> dataset_size) {
-  FullOrder(table, key, ascending, dataset_size);
+  RuleQuery query;
+  query.sort = key;
+  query.ascending = ascending;
+  query.dataset_size = dataset_size;
+  FullOrder(table, query);
 }
 
 // A stable sort of the whole table keeps rows of equal value in table order, and so does a
@@ -295,8 +401,7 @@ void QueryCache::PrepareOrder(const RuleTable& table, Key key, bool ascending,
 // whole order gives the same rows in the same order as sorting the selection.
 std::vector<Row> QueryCache::SortedSelection(const RuleTable& table, const RuleQuery& query,
                                              std::size_t keep) {
-  const std::vector<Row>& order =
-      FullOrder(table, *query.sort, query.ascending, query.dataset_size);
+  const std::vector<Row>& order = FullOrder(table, query);
   std::vector<Row> rows;
   if (selected_.size() == table.size()) {
     rows.assign(order.begin(),
@@ -318,7 +423,8 @@ std::optional<std::vector<Row>> RunQuery(const RuleTable& table, const RuleQuery
   cache.Bind(table);
   if (!cache.last_ || !cache.last_->SameSelection(query)) {
     cache.last_.reset();
-    cache.selected_ = SelectRows(table, query.filter, query.dataset_size);
+    cache.selected_ =
+        SelectRows(table, query.filter, query.dataset_size, cache.MeasuresFor(table, query));
     cache.last_ = query;
   }
   if (stop && stop()) return std::nullopt;

@@ -12,13 +12,18 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "measures.h"
+#include "rule_measures.h"
 #include "rule_table.h"
+#include "significance.h"
 
 namespace quorvel::rules {
 
@@ -35,16 +40,47 @@ enum class Key : std::uint8_t {
   Coverage,
   PremiseSize,
   ConsequenceSize,
+  // The measures of the counts (measures.h), in the registry's order.
+  ConsequenceCount,
+  AddedValue,
+  Certainty,
+  ChiSquared,
+  ChiSquaredP,
+  CollectiveStrength,
+  Cosine,
+  Counterexample,
+  Doc,
+  FisherP,
+  FisherPAdjusted,
+  Imbalance,
+  Jaccard,
+  Kappa,
+  Kulczynski,
+  Laplace,
+  MaxConf,
+  OddsRatio,
+  Phi,
+  RelativeRisk,
+  YuleQ,
+  YuleY,
 };
 std::string_view KeyName(Key key);
 std::optional<Key> KeyFromName(std::string_view name);
 /// The key names in the order above, for help texts and menus.
 const std::vector<std::string_view>& KeyNames();
 
+/// True for the keys that are measures of the counts (consequence_count to yule_y): their
+/// values need a RuleMeasures.
+bool IsCountMeasure(Key key);
+/// The registry's measure of key: conf, lift, lev, conv and the count measures.
+std::optional<CountMeasure> MeasureOfKey(Key key);
+
 /// The value of key for row under a dataset size (support and coverage divide by it), or
-/// nullopt when the rule lacks it.
+/// nullopt when the rule lacks it. With measures, conf, lift, lev and conv are theirs (from the
+/// counts) and the count measures are there; without, those are absent.
 std::optional<double> KeyValue(const RuleTable& table, Row row, Key key,
-                               std::optional<std::int64_t> dataset_size);
+                               std::optional<std::int64_t> dataset_size,
+                               const RuleMeasures* measures = nullptr);
 /// The same under the dataset size the table was read with.
 std::optional<double> KeyValue(const RuleTable& table, Row row, Key key);
 
@@ -80,7 +116,8 @@ struct RuleFilter {
 /// The rows that pass filter, in table order; bounds on support and coverage divide by
 /// dataset_size.
 std::vector<Row> SelectRows(const RuleTable& table, const RuleFilter& filter,
-                            std::optional<std::int64_t> dataset_size);
+                            std::optional<std::int64_t> dataset_size,
+                            const RuleMeasures* measures = nullptr);
 /// The same under the dataset size the table was read with.
 std::vector<Row> SelectRows(const RuleTable& table, const RuleFilter& filter);
 
@@ -91,7 +128,8 @@ std::vector<bool> RedundantRows(const RuleTable& table);
 /// Orders rows by key, descending (ascending for Key::Rule, or when ascending is set); equal
 /// values keep their order in rows and absent values go last. Keeps only the first `keep`.
 void SortRows(const RuleTable& table, std::vector<Row>& rows, Key key, bool ascending,
-              std::size_t keep, std::optional<std::int64_t> dataset_size);
+              std::size_t keep, std::optional<std::int64_t> dataset_size,
+              const RuleMeasures* measures = nullptr);
 /// The same under the dataset size the table was read with.
 void SortRows(const RuleTable& table, std::vector<Row>& rows, Key key, bool ascending = false,
               std::size_t keep = SIZE_MAX);
@@ -102,16 +140,26 @@ struct RuleQuery {
   std::optional<Key> sort;         ///< absent: the order of the log
   bool ascending = false;          ///< ignored for Key::Rule, which always sorts ascending
   std::optional<std::size_t> top;  ///< absent: every rule that passes
-  /// What support and coverage divide by; absent: they are absent.
+  /// What support, coverage and the measures divide by; absent: support and coverage are
+  /// absent, and the measures use the size the log implies, if any.
   std::optional<std::int64_t> dataset_size;
+  /// How fisher_p_adjusted corrects for the number of rules.
+  Adjust adjust = Adjust::Bh;
 
   bool operator==(const RuleQuery&) const = default;
   /// True when other picks the same rules, in another order or number.
   bool SameSelection(const RuleQuery& other) const;
+  /// True when a bound or the sort reads a measure of the counts.
+  bool NeedsMeasures() const;
+  /// True when a bound or the sort reads fisher_p or fisher_p_adjusted.
+  bool NeedsAdjusted() const;
 };
 
-/// Runs query once: the rows it picks, in its order. A top N sorts only the first N.
-std::vector<Row> RunQuery(const RuleTable& table, const RuleQuery& query);
+/// Runs query once: the rows it picks, in its order. A top N sorts only the first N. measures
+/// (of the query's dataset size and adjustment) give the measure keys' values; without them,
+/// a query that needs them makes its own.
+std::vector<Row> RunQuery(const RuleTable& table, const RuleQuery& query,
+                          const RuleMeasures* measures = nullptr);
 
 /// What RunQuery keeps between the queries of one table: the rows of the last selection and
 /// the whole table sorted by each key asked for, so that a new order or top N neither filters
@@ -131,8 +179,9 @@ class QueryCache {
   friend std::optional<std::vector<Row>> RunQuery(const RuleTable&, const RuleQuery&, QueryCache&,
                                                   const std::function<bool()>&);
 
-  const std::vector<Row>& FullOrder(const RuleTable& table, Key key, bool ascending,
-                                    std::optional<std::int64_t> dataset_size);
+  const std::vector<Row>& FullOrder(const RuleTable& table, const RuleQuery& query);
+  /// The measures of query's dataset size and adjustment, made when first asked for.
+  const RuleMeasures* MeasuresFor(const RuleTable& table, const RuleQuery& query);
   std::vector<Row> SortedSelection(const RuleTable& table, const RuleQuery& query,
                                    std::size_t keep);
   void Bind(const RuleTable& table);
@@ -140,8 +189,11 @@ class QueryCache {
   const RuleTable* table_ = nullptr;
   std::optional<RuleQuery> last_;
   std::vector<Row> selected_;
-  /// Whole-table orders by key, direction and the dataset size they were made under.
-  std::map<std::tuple<Key, bool, std::optional<std::int64_t>>, std::vector<Row>> orders_;
+  /// Whole-table orders by key, direction, the dataset size and adjustment they were made
+  /// under.
+  std::map<std::tuple<Key, bool, std::optional<std::int64_t>, Adjust>, std::vector<Row>> orders_;
+  std::unique_ptr<RuleMeasures> measures_;
+  std::pair<std::optional<std::int64_t>, Adjust> measures_for_;  ///< its size and adjustment
 };
 
 /// Runs query with what cache keeps; the same rows as RunQuery(table, query). stop is polled

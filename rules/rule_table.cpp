@@ -16,6 +16,24 @@ std::string_view MeasureName(Measure measure) {
   return "";
 }
 
+std::string_view SizeFromName(SizeFrom from) {
+  switch (from) {
+    case SizeFrom::None:
+      return "none";
+    case SizeFrom::Given:
+      return "given";
+    case SizeFrom::Instances:
+      return "instances";
+    case SizeFrom::Implied:
+      return "implied";
+    case SizeFrom::File:
+      return "file";
+    case SizeFrom::Supports:
+      return "supports";
+  }
+  return "";
+}
+
 std::span<const ItemId> RuleTable::Premise(Row row) const {
   const std::size_t at = 2 * std::size_t{row};
   return {items.data() + item_offset[at], items.data() + item_offset[at + 1]};
@@ -27,13 +45,15 @@ std::span<const ItemId> RuleTable::Consequence(Row row) const {
 }
 
 std::optional<double> RuleTable::MeasureOf(Row row, Measure measure) const {
-  const double value = measures[static_cast<std::size_t>(measure)][row];
+  const auto& column = measures[static_cast<std::size_t>(measure)];
+  if (column.empty()) return std::nullopt;
+  const double value = column[row];
   if (std::isnan(value)) return std::nullopt;
   return value;
 }
 
 std::optional<std::int64_t> RuleTable::LevCount(Row row) const {
-  if (lev_count[row] == kAbsentCount) return std::nullopt;
+  if (lev_count.empty() || lev_count[row] == kAbsentCount) return std::nullopt;
   return lev_count[row];
 }
 
@@ -42,20 +62,54 @@ std::optional<Measure> RuleTable::RankedBy(Row row) const {
   return static_cast<Measure>(ranked_by[row]);
 }
 
+namespace {
+
+/// A support beyond every finite value tells nothing; the count gives it, where there is one.
+std::optional<double> Stated(const std::vector<double>& column, Row row) {
+  if (column.empty() || !std::isfinite(column[row])) return std::nullopt;
+  return column[row];
+}
+
+std::optional<std::int64_t> CountIn(const std::vector<std::int64_t>& column, Row row) {
+  if (column[row] == RuleTable::kAbsentCount) return std::nullopt;
+  return column[row];
+}
+
+}  // namespace
+
+std::optional<std::int64_t> RuleTable::PremiseCount(Row row) const {
+  return CountIn(premise_count, row);
+}
+
+std::optional<std::int64_t> RuleTable::Count(Row row) const {
+  return CountIn(count, row);
+}
+
+InputFormat RuleTable::SourceOf(Row row) const {
+  return row_source.empty() ? source : static_cast<InputFormat>(row_source[row]);
+}
+
 std::optional<double> Share(std::int64_t count, std::optional<std::int64_t> dataset_size) {
   if (!dataset_size || *dataset_size <= 0) return std::nullopt;
   return static_cast<double>(count) / static_cast<double>(*dataset_size);
 }
 
 std::optional<double> RuleTable::Support(Row row, std::optional<std::int64_t> dataset_size) const {
-  return Share(count[row], dataset_size);
+  if (const auto stated = Stated(stated_support, row)) return stated;
+  const auto rule_count = Count(row);
+  if (!rule_count) return std::nullopt;
+  return Share(*rule_count, dataset_size);
 }
 
 std::optional<double> RuleTable::Coverage(Row row, std::optional<std::int64_t> dataset_size) const {
-  return Share(premise_count[row], dataset_size);
+  if (const auto stated = Stated(stated_coverage, row)) return stated;
+  const auto premise = PremiseCount(row);
+  if (!premise) return std::nullopt;
+  return Share(*premise, dataset_size);
 }
 
 std::optional<double> RuleTable::ConsequenceSupport(Row row) const {
+  if (const auto stated = Stated(stated_consequence_support, row)) return stated;
   const auto conf = MeasureOf(row, Measure::Conf);
   const auto lift = MeasureOf(row, Measure::Lift);
   if (!conf || !lift || *lift == 0) return std::nullopt;

@@ -24,6 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "input_format.h"
+
 namespace quorvel::rules {
 
 using Row = std::uint32_t;     ///< index of a rule in its RuleTable
@@ -33,6 +35,18 @@ using ItemId = std::uint32_t;  ///< index of an item in its RuleTable
 enum class Measure : std::uint8_t { Conf, Lift, Lev, Conv };
 inline constexpr std::size_t kMeasureCount = 4;
 std::string_view MeasureName(Measure measure);  ///< "conf", "lift", "lev", "conv"
+
+/// Where a dataset size came from.
+enum class SizeFrom : std::uint8_t {
+  None,       ///< there is none
+  Given,      ///< the caller's (--dataset-size, the explorer's field)
+  Instances,  ///< the log's "Instances: N" line
+  Implied,    ///< the only size that the log's counts and printed measures allow
+  File,       ///< the dataset_size field of Quorvel's JSON
+  Supports,   ///< count / support of a rule file that states both (R arules)
+};
+/// "none", "given", "instances", "implied", "file", "supports"
+std::string_view SizeFromName(SizeFrom from);
 
 /// A line that holds "==>" but breaks the rule grammar; it is left out of the table.
 struct BadLine {
@@ -57,6 +71,9 @@ class RuleTable {
   std::optional<double> Support(Row row, std::optional<std::int64_t> dataset_size) const;
   std::optional<double> Coverage(Row row, std::optional<std::int64_t> dataset_size) const;
   std::optional<double> ConsequenceSupport(Row row) const;
+  /// The two counts; absent in a rule file of a format that gives only supports.
+  std::optional<std::int64_t> PremiseCount(Row row) const;
+  std::optional<std::int64_t> Count(Row row) const;
 
   // --- items --------------------------------------------------------------------------
   std::size_t ItemCount() const { return item_names_.size(); }
@@ -67,21 +84,40 @@ class RuleTable {
   /// The dataset size the log was read with: given by the caller, else from an "Instances: N"
   /// line, else absent. A query may divide by another (RuleQuery::dataset_size).
   std::optional<std::int64_t> dataset_size;
+  SizeFrom dataset_size_from = SizeFrom::None;  ///< where dataset_size came from, when set
 
   // --- columns (read-only for users of the table) ------------------------------------
-  std::vector<std::int64_t> rule_number;        ///< "12." at the start, else the line number
-  std::vector<std::int64_t> line;               ///< 1-based line of the log
-  std::vector<std::int64_t> premise_count;      ///< the integer before "==>"
-  std::vector<std::int64_t> count;              ///< the integer that ends the consequence
-  std::vector<double> measures[kMeasureCount];  ///< NaN when the line lacks the measure
-  std::vector<std::int64_t> lev_count;          ///< kAbsentCount when the line lacks "[n]"
-  std::vector<std::int8_t> ranked_by;           ///< a Measure, or -1
+  std::vector<std::int64_t> rule_number;    ///< "12." at the start, else the line number
+  std::vector<std::int64_t> line;           ///< 1-based line of the log
+  std::vector<std::int64_t> premise_count;  ///< the integer before "==>", or kAbsentCount
+  std::vector<std::int64_t> count;  ///< the integer that ends the consequence, or kAbsentCount
+  /// NaN when the line lacks the measure. lev and conv may be empty when no rule has them
+  /// (a rule file of another tool), as may lev_count: read them through the accessors.
+  std::vector<double> measures[kMeasureCount];
+  /// Digits after the decimal point of each printed measure (kUnknownDecimals for a value in
+  /// exponent notation or an absent one): the value stands for an interval of that width.
+  std::vector<std::uint8_t> decimals[kMeasureCount];
+  std::vector<std::int64_t> lev_count;  ///< kAbsentCount when the line lacks "[n]"
+  std::vector<std::int8_t> ranked_by;   ///< a Measure, or -1
   /// Items of row r: premise in [item_offset[2r], item_offset[2r+1]), consequence in
   /// [item_offset[2r+1], item_offset[2r+2]), both in the order of the line.
   std::vector<std::uint32_t> item_offset{0};
   std::vector<ItemId> items;
 
+  // --- what the rule files of other tools state ---------------------------------------
+  /// The format the rules were read from; row_source holds one per row only when a file of
+  /// Quorvel's own JSON mixes rules of several.
+  InputFormat source = InputFormat::Miner;
+  std::vector<std::uint8_t> row_source;
+  InputFormat SourceOf(Row row) const;
+  /// The supports a file states (NaN where a row lacks one; empty when no row has any). A
+  /// stated value wins over the one computed from the counts, so it reads back as written.
+  std::vector<double> stated_support;
+  std::vector<double> stated_coverage;
+  std::vector<double> stated_consequence_support;
+
   static constexpr std::int64_t kAbsentCount = std::numeric_limits<std::int64_t>::min();
+  static constexpr std::uint8_t kUnknownDecimals = 255;
 
   /// Interns name and returns its id (used while parsing).
   ItemId Intern(std::string_view name);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "consequence_counts.h"
+
 namespace quorvel::rules {
 
 namespace {
@@ -22,6 +24,7 @@ class Output {
     if (!text_.empty()) sink_(text_);
   }
 
+  std::string& Text() { return text_; }
   void Add(std::string_view text) { text_.append(text); }
   void Add(char c) { text_.push_back(c); }
   void Pad(std::size_t count) { text_.append(count, ' '); }
@@ -53,6 +56,20 @@ struct Value {
   double number = 0;
   std::string_view text;
   std::span<const ItemId> items;
+  /// JSON: an infinite number is the string "inf" or "-inf" (else null, as JSON has none).
+  bool infinity_as_text = false;
+};
+
+/// The values of one record, in field order; a fixed array, so a record costs no allocation.
+struct Fields {
+  static constexpr std::size_t kMax = 48;
+  std::array<Value, kMax> values;
+  std::size_t count = 0;
+
+  void Add(const Value& value) { values[count++] = value; }
+  std::size_t size() const { return count; }
+  const Value& operator[](std::size_t i) const { return values[i]; }
+  Value& operator[](std::size_t i) { return values[i]; }
 };
 
 Value Integer(std::int64_t v) {
@@ -62,6 +79,11 @@ Value Number(std::optional<double> v) {
   if (!v) return {};
   return {Value::Kind::Number, 0, *v, {}, {}};
 }
+/// A measure: NaN is absent, an infinity is written "inf" / "-inf" in every format.
+Value Measured(double v) {
+  if (std::isnan(v)) return {};
+  return {Value::Kind::Number, 0, v, {}, {}, true};
+}
 Value Text(std::string_view v) {
   return {Value::Kind::Text, 0, 0, v, {}};
 }
@@ -69,33 +91,59 @@ Value Items(std::span<const ItemId> v) {
   return {Value::Kind::Items, 0, 0, {}, v};
 }
 
-constexpr std::size_t kRuleFields = 15;
+constexpr std::size_t kRuleFields = 17;
 
-/// The fields of one rule, in output order.
-std::array<Value, kRuleFields> RuleValues(const RuleTable& table, Row row,
-                                          std::optional<std::int64_t> dataset_size) {
-  const auto lev_count = table.LevCount(row);
-  const auto ranked = table.RankedBy(row);
-  return {Integer(table.rule_number[row]),
-          Integer(table.line[row]),
-          Items(table.Premise(row)),
-          Items(table.Consequence(row)),
-          Integer(table.premise_count[row]),
-          Integer(table.count[row]),
-          Number(table.MeasureOf(row, Measure::Conf)),
-          Number(table.MeasureOf(row, Measure::Lift)),
-          Number(table.MeasureOf(row, Measure::Lev)),
-          lev_count ? Integer(*lev_count) : Value{},
-          Number(table.MeasureOf(row, Measure::Conv)),
-          ranked ? Text(MeasureName(*ranked)) : Value{},
-          Number(table.Support(row, dataset_size)),
-          Number(table.Coverage(row, dataset_size)),
-          Number(table.ConsequenceSupport(row))};
+Value Count(std::optional<std::int64_t> v) {
+  return v ? Integer(*v) : Value{};
 }
 
-std::array<Value, 4> ItemValues(const RuleTable& table, const ItemCount& count) {
-  return {Text(table.ItemName(count.item)), Integer(count.premise), Integer(count.consequence),
-          Integer(count.rules)};
+/// The fields of one rule, in output order.
+void RuleValues(const RuleTable& table, Row row, const RuleColumns& columns, Fields& fields) {
+  const auto lev_count = table.LevCount(row);
+  const auto ranked = table.RankedBy(row);
+  const RuleMeasures* measures = columns.measures;
+  const auto measure = [&](Measure m) {
+    if (!measures) return Number(table.MeasureOf(row, m));
+    return Measured(measures->Value(row, static_cast<CountMeasure>(m)));
+  };
+  fields.count = 0;
+  for (const Value& value :
+       {Integer(table.rule_number[row]), Integer(table.line[row]), Items(table.Premise(row)),
+        Items(table.Consequence(row)), Count(table.PremiseCount(row)), Count(table.Count(row)),
+        measure(Measure::Conf), measure(Measure::Lift), measure(Measure::Lev),
+        lev_count ? Integer(*lev_count) : Value{}, measure(Measure::Conv),
+        ranked ? Text(MeasureName(*ranked)) : Value{},
+        Number(table.Support(row, columns.dataset_size)),
+        Number(table.Coverage(row, columns.dataset_size)), Number(table.ConsequenceSupport(row)),
+        // Where the rule came from and N, so that an export tells all a spreadsheet needs.
+        Text(InputFormatName(table.SourceOf(row))), Count(columns.dataset_size)}) {
+    fields.Add(value);
+  }
+  if (!measures) return;
+  for (const CountMeasure added : columns.added) {
+    switch (added) {
+      case CountMeasure::ConsequenceCount: {
+        const CellCounts counts = measures->CountsOf(row);
+        fields.Add(counts.nx1 ? Integer(*counts.nx1) : Value{});
+        break;
+      }
+      case CountMeasure::ConsequenceCountFrom: {
+        const CountFrom from = measures->ConsequenceCountFrom(row);
+        fields.Add(from == CountFrom::None ? Value{} : Text(CountFromName(from)));
+        break;
+      }
+      default:
+        fields.Add(Measured(measures->Value(row, added)));
+    }
+  }
+}
+
+void ItemValues(const RuleTable& table, const ItemCount& count, Fields& fields) {
+  fields.count = 0;
+  for (const Value& value : {Text(table.ItemName(count.item)), Integer(count.premise),
+                             Integer(count.consequence), Integer(count.rules)}) {
+    fields.Add(value);
+  }
 }
 
 void AppendNumber(std::string& out, double value) {
@@ -139,50 +187,24 @@ void AppendPlain(std::string& out, const RuleTable& table, const Value& value) {
 
 // --- CSV and TSV ------------------------------------------------------------------------------
 
-/// RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
 void AddCsvField(Output& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out.Add(field);
-    return;
-  }
-  out.Add('"');
-  for (const char c : field) {
-    if (c == '"') out.Add('"');
-    out.Add(c);
-  }
-  out.Add('"');
+  AppendCsvField(out.Text(), field);
 }
 
-/// Tabs, line breaks and backslashes inside a TSV field are written \t, \n, \r and \\.
 void AddTsvField(Output& out, std::string_view field) {
-  for (const char c : field) {
-    switch (c) {
-      case '\t':
-        out.Add("\\t");
-        break;
-      case '\n':
-        out.Add("\\n");
-        break;
-      case '\r':
-        out.Add("\\r");
-        break;
-      case '\\':
-        out.Add("\\\\");
-        break;
-      default:
-        out.Add(c);
-    }
-  }
+  AppendTsvField(out.Text(), field);
 }
 
-template <std::size_t N>
-void WriteDelimited(Output& out, const RuleTable& table, const std::array<Value, N>& values,
-                    Format format, std::string& scratch) {
-  for (std::size_t i = 0; i < N; ++i) {
+void WriteDelimited(Output& out, const RuleTable& table, const Fields& values, Format format,
+                    std::string& scratch) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
     if (i) out.Add(format == Format::Csv ? ',' : '\t');
     scratch.clear();
     AppendPlain(scratch, table, values[i]);
-    if (format == Format::Csv) {
+    const Value::Kind kind = values[i].kind;
+    if (kind == Value::Kind::Number || kind == Value::Kind::Integer) {
+      out.Add(scratch);  // digits, signs, points and letters: nothing to quote or escape
+    } else if (format == Format::Csv) {
       AddCsvField(out, scratch);
     } else {
       AddTsvField(out, scratch);
@@ -227,31 +249,8 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
   return length;
 }
 
-/// A JSON string. JSON carries Unicode text only, so a byte that is not part of valid UTF-8
-/// is written as U+FFFD.
 void AddJsonString(Output& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.Add('"');
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      const std::size_t length = Utf8Length(text, i);
-      out.Add(length ? text.substr(i, length) : std::string_view("\\ufffd"));
-      i += length ? length : 1;
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      out.Add('\\');
-      out.Add(static_cast<char>(c));
-    } else if (c < 0x20) {
-      const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-      out.Add(std::string_view(escaped, sizeof escaped));
-    } else {
-      out.Add(static_cast<char>(c));
-    }
-    ++i;
-  }
-  out.Add('"');
+  AppendJsonString(out.Text(), text);
 }
 
 void AddJsonValue(Output& out, const RuleTable& table, const Value& value, std::string& scratch) {
@@ -260,6 +259,10 @@ void AddJsonValue(Output& out, const RuleTable& table, const Value& value, std::
       out.Add("null");
       break;
     case Value::Kind::Number:
+      if (std::isinf(value.number) && value.infinity_as_text) {
+        out.Add(value.number > 0 ? "\"inf\"" : "\"-inf\"");
+        break;
+      }
       if (!std::isfinite(value.number)) {
         out.Add("null");  // JSON has no infinity
         break;
@@ -284,12 +287,11 @@ void AddJsonValue(Output& out, const RuleTable& table, const Value& value, std::
   }
 }
 
-template <std::size_t N>
 void WriteJsonObject(Output& out, const RuleTable& table,
-                     const std::vector<std::string_view>& names, const std::array<Value, N>& values,
-                     bool first, std::string& scratch) {
+                     const std::vector<std::string_view>& names, const Fields& values, bool first,
+                     std::string& scratch) {
   out.Add(first ? "\n{" : ",\n{");
-  for (std::size_t i = 0; i < N; ++i) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
     if (i) out.Add(',');
     out.Add('"');
     out.Add(names[i]);
@@ -303,17 +305,19 @@ void WriteJsonObject(Output& out, const RuleTable& table,
 
 /// An aligned table: a column for each field that some row holds, numbers to the right; the
 /// rule itself last, as "premise ==> consequence".
-template <std::size_t N, typename Source, typename RowValues>
+template <typename Source, typename RowValues>
 void WriteTextTable(Output& out, const RuleTable& table, const std::vector<std::string_view>& names,
                     const Source& source, RowValues values_of,
-                    const std::array<bool, N>& shown_always, std::size_t items_first,
+                    const std::vector<bool>& shown_always, std::size_t items_first,
                     std::size_t items_second) {
-  std::array<std::size_t, N> width{};
-  std::array<bool, N> shown = shown_always;
+  const std::size_t N = names.size();
+  std::vector<std::size_t> width(N);
+  std::vector<bool> shown = shown_always;
+  Fields values;
   std::string scratch;
   for (std::size_t i = 0; i < N; ++i) width[i] = names[i].size();
   for (const auto& entry : source) {
-    const auto values = values_of(entry);
+    values_of(entry, values);
     for (std::size_t i = 0; i < N; ++i) {
       if (i == items_first || i == items_second) continue;
       if (values[i].kind == Value::Kind::Absent) continue;
@@ -349,14 +353,14 @@ void WriteTextTable(Output& out, const RuleTable& table, const std::vector<std::
   }
   out.EndRecord("\n");
   for (const auto& entry : source) {
-    const auto values = values_of(entry);
+    values_of(entry, values);
     first = true;
     for (std::size_t i = 0; i < N; ++i) {
       if (i == items_first || i == items_second || !shown[i]) continue;
       separate();
       scratch.clear();
       if (values[i].kind == Value::Kind::Absent) {
-        scratch = "-";
+        scratch.push_back('-');  // not `= "-"`, which GCC 12 at -O3 warns of (-Wrestrict)
       } else {
         AppendPlain(scratch, table, values[i]);
       }
@@ -390,15 +394,75 @@ std::optional<Format> FormatFromName(std::string_view name) {
 
 const std::vector<std::string_view>& RuleFieldNames() {
   static const std::vector<std::string_view> names{
-      "rule",  "line",      "premise", "consequence", "premise_count",
-      "count", "conf",      "lift",    "lev",         "lev_count",
-      "conv",  "ranked_by", "support", "coverage",    "consequence_support"};
+      "rule",   "line",        "premise", "consequence", "premise_count",
+      "count",  "conf",        "lift",    "lev",         "lev_count",
+      "conv",   "ranked_by",   "support", "coverage",    "consequence_support",
+      "source", "dataset_size"};
   return names;
 }
 
 const std::vector<std::string_view>& ItemFieldNames() {
   static const std::vector<std::string_view> names{"item", "premise", "consequence", "rules"};
   return names;
+}
+
+void AppendCsvField(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(field);
+    return;
+  }
+  out.push_back('"');
+  for (const char c : field) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+void AppendTsvField(std::string& out, std::string_view field) {
+  for (const char c : field) {
+    switch (c) {
+      case '\t':
+        out.append("\\t");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const std::size_t length = Utf8Length(text, i);
+      out.append(length ? text.substr(i, length) : std::string_view("\xEF\xBF\xBD"));
+      i += length ? length : 1;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x20) {
+      const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+      out.append(escaped, sizeof escaped);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+    ++i;
+  }
+  out.push_back('"');
 }
 
 std::string FormatNumber(double value) {
@@ -416,19 +480,22 @@ void WriteRecords(const Sink& sink, const RuleTable& table,
                   ValuesOf values_of, Format format, WriteText write_text) {
   Output out(sink);
   std::string scratch;
+  Fields values;
   switch (format) {
     case Format::Csv:
     case Format::Tsv:
       WriteHeader(out, names, format);
       for (const auto& entry : entries) {
-        WriteDelimited(out, table, values_of(entry), format, scratch);
+        values_of(entry, values);
+        WriteDelimited(out, table, values, format, scratch);
       }
       break;
     case Format::Json: {
       out.Add('[');
       bool first = true;
       for (const auto& entry : entries) {
-        WriteJsonObject(out, table, names, values_of(entry), first, scratch);
+        values_of(entry, values);
+        WriteJsonObject(out, table, names, values, first, scratch);
         first = false;
       }
       out.Add(first ? "]\n" : "\n]\n");
@@ -450,21 +517,26 @@ Sink StreamSink(std::ostream& out) {
 
 void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
                 const Sink& sink) {
-  WriteRules(table, rows, format, sink, table.dataset_size);
+  RuleColumns columns;
+  columns.dataset_size = table.dataset_size;
+  WriteRules(table, rows, format, sink, columns);
 }
 
 void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
-                const Sink& sink, std::optional<std::int64_t> dataset_size) {
-  const auto& names = RuleFieldNames();
-  const auto values_of = [&](Row row) { return RuleValues(table, row, dataset_size); };
+                const Sink& sink, const RuleColumns& columns) {
+  std::vector<std::string_view> names = RuleFieldNames();
+  if (columns.measures) {
+    for (const CountMeasure added : columns.added) names.push_back(InfoOf(added).name);
+  }
+  const auto values_of = [&](Row row, Fields& values) { RuleValues(table, row, columns, values); };
   WriteRecords(sink, table, names, rows, values_of, format, [&](Output& out) {
-    // rule, premise_count and count always; line is left out of the terminal view.
-    std::array<bool, kRuleFields> always{};
+    // rule, premise_count and count always; line, source and dataset_size are left out of
+    // the terminal view.
+    std::vector<bool> always(names.size());
     always[0] = always[4] = always[5] = true;
-    const auto without_line = [&](Row row) {
-      auto values = values_of(row);
-      values[1] = Value{};
-      return values;
+    const auto without_line = [&](Row row, Fields& values) {
+      values_of(row, values);
+      values[1] = values[15] = values[16] = Value{};
     };
     WriteTextTable(out, table, names, rows, without_line, always, 2, 3);
   });
@@ -473,9 +545,11 @@ void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format for
 void WriteItems(const RuleTable& table, const std::vector<ItemCount>& counts, Format format,
                 const Sink& sink) {
   const auto& names = ItemFieldNames();
-  const auto values_of = [&](const ItemCount& count) { return ItemValues(table, count); };
+  const auto values_of = [&](const ItemCount& count, Fields& values) {
+    ItemValues(table, count, values);
+  };
   WriteRecords(sink, table, names, counts, values_of, format, [&](Output& out) {
-    const std::array<bool, 4> always{true, true, true, true};
+    const std::vector<bool> always{true, true, true, true};
     WriteTextTable(out, table, names, counts, values_of, always, 4, 4);
   });
 }

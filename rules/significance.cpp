@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace quorvel::rules {
 
@@ -22,10 +23,19 @@ bool IsTable(std::int64_t n11, std::int64_t n1x, std::int64_t nx1, std::int64_t 
          n11 <= nx1 && n - n1x - nx1 + n11 >= 0;
 }
 
-long double LogChoose(std::int64_t n, std::int64_t k) {
-  const auto x = static_cast<long double>(n);
-  const auto y = static_cast<long double>(k);
-  return std::lgamma(x + 1) - std::lgamma(y + 1) - std::lgamma(x - y + 1);
+/// log k!, from lgamma.
+long double LogFactorial(std::int64_t k) {
+  return std::lgamma(static_cast<long double>(k) + 1);
+}
+
+/// log P(X = k) with log_factorial(k) = log k!.
+template <typename LogFactorialOf>
+long double LogTerm(std::int64_t k, std::int64_t n1x, std::int64_t nx1, std::int64_t n,
+                    const LogFactorialOf& log_factorial) {
+  const auto log_choose = [&](std::int64_t a, std::int64_t b) {
+    return log_factorial(a) - log_factorial(b) - log_factorial(a - b);
+  };
+  return log_choose(nx1, k) + log_choose(n - nx1, n1x - k) - log_choose(n, n1x);
 }
 
 /// Sum of the terms of X's distribution from k = first on, stepping by +1 (up) or -1 (down)
@@ -52,14 +62,18 @@ long double TailInUnits(std::int64_t first, std::int64_t last, bool up, std::int
 }  // namespace
 
 long double LogHypergeometric(std::int64_t k, std::int64_t n1x, std::int64_t nx1, std::int64_t n) {
-  if (!IsTable(0, n1x, nx1, n)) return kNan;
+  if (n1x < 0 || nx1 < 0 || n1x > n || nx1 > n) return kNan;
   const std::int64_t lowest = std::max<std::int64_t>(0, n1x + nx1 - n);
   const std::int64_t highest = std::min(n1x, nx1);
   if (k < lowest || k > highest) return -std::numeric_limits<long double>::infinity();
-  return LogChoose(nx1, k) + LogChoose(n - nx1, n1x - k) - LogChoose(n, n1x);
+  return LogTerm(k, n1x, nx1, n, LogFactorial);
 }
 
-double FisherUpperP(std::int64_t n11, std::int64_t n1x, std::int64_t nx1, std::int64_t n) {
+namespace {
+
+template <typename LogFactorialOf>
+double UpperTail(std::int64_t n11, std::int64_t n1x, std::int64_t nx1, std::int64_t n,
+                 const LogFactorialOf& log_factorial) {
   if (!IsTable(n11, n1x, nx1, n)) return kNan;
   const std::int64_t lowest = std::max<std::int64_t>(0, n1x + nx1 - n);
   const std::int64_t highest = std::min(n1x, nx1);
@@ -69,16 +83,34 @@ double FisherUpperP(std::int64_t n11, std::int64_t n1x, std::int64_t nx1, std::i
       std::floor((static_cast<long double>(n1x) + 1) * (static_cast<long double>(nx1) + 1) /
                  (static_cast<long double>(n) + 2)));
   if (n11 > mode) {
-    const long double log_first = LogHypergeometric(n11, n1x, nx1, n);
+    const long double log_first = LogTerm(n11, n1x, nx1, n, log_factorial);
     const long double units = TailInUnits(n11, highest, true, n1x, nx1, n);
     return static_cast<double>(std::exp(log_first + std::log(units)));
   }
   // The upper tail holds the mode and so is at least about a half: 1 - the lower tail loses
   // nothing that matters to a relative 1e-9.
-  const long double log_first = LogHypergeometric(n11 - 1, n1x, nx1, n);
+  const long double log_first = LogTerm(n11 - 1, n1x, nx1, n, log_factorial);
   const long double units = TailInUnits(n11 - 1, lowest, false, n1x, nx1, n);
   const long double lower = std::exp(log_first + std::log(units));
   return static_cast<double>(std::clamp(1 - lower, 0.0L, 1.0L));
+}
+
+}  // namespace
+
+double FisherUpperP(std::int64_t n11, std::int64_t n1x, std::int64_t nx1, std::int64_t n) {
+  return UpperTail(n11, n1x, nx1, n, LogFactorial);
+}
+
+FisherTest::FisherTest(std::int64_t n) : n_(n) {
+  if (n < 0 || n > kMaxTable) return;
+  log_factorial_.resize(static_cast<std::size_t>(n) + 1);
+  for (std::int64_t k = 0; k <= n; ++k) log_factorial_[k] = LogFactorial(k);
+}
+
+double FisherTest::UpperP(std::int64_t n11, std::int64_t n1x, std::int64_t nx1) const {
+  if (log_factorial_.empty()) return FisherUpperP(n11, n1x, nx1, n_);
+  return UpperTail(n11, n1x, nx1, n_,
+                   [this](std::int64_t k) { return log_factorial_[static_cast<std::size_t>(k)]; });
 }
 
 double ChiSquared(std::int64_t n11, std::int64_t n1x, std::int64_t nx1, std::int64_t n) {
@@ -112,31 +144,32 @@ std::optional<Adjust> AdjustFromName(std::string_view name) {
 std::vector<double> AdjustPValues(std::span<const double> p, Adjust method) {
   std::vector<double> adjusted(p.begin(), p.end());
   if (method == Adjust::None) return adjusted;
-  std::vector<std::uint32_t> order;
+  // (p, index) pairs sort without reading p through the index, and ties keep index order.
+  std::vector<std::pair<double, std::uint32_t>> order;
   order.reserve(p.size());
   for (std::size_t i = 0; i < p.size(); ++i) {
-    if (!std::isnan(p[i])) order.push_back(static_cast<std::uint32_t>(i));
+    if (!std::isnan(p[i])) order.emplace_back(p[i], static_cast<std::uint32_t>(i));
   }
   const auto m = static_cast<double>(order.size());
   if (method == Adjust::Bonferroni) {
-    for (const std::uint32_t i : order) adjusted[i] = std::min(1.0, p[i] * m);
+    for (const auto& [value, i] : order) adjusted[i] = std::min(1.0, value * m);
     return adjusted;
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return p[a] < p[b]; });
+  std::sort(order.begin(), order.end());
   if (method == Adjust::Holm) {
     double running = 0;
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
-      const std::uint32_t i = order[rank];
-      running = std::max(running, std::min(1.0, p[i] * (m - static_cast<double>(rank))));
+      const auto& [value, i] = order[rank];
+      running = std::max(running, std::min(1.0, value * (m - static_cast<double>(rank))));
       adjusted[i] = running;
     }
     return adjusted;
   }
   double running = 1;
   for (std::size_t rank = order.size(); rank-- > 0;) {
-    const std::uint32_t i = order[rank];
-    running = std::min(running, p[i] * m / static_cast<double>(rank + 1));
+    const auto& [value, i] = order[rank];
+    // m / rank is at least 1 once rounded, so the product never rounds below the p-value.
+    running = std::min(running, value * (m / static_cast<double>(rank + 1)));
     adjusted[i] = running;
   }
   return adjusted;

@@ -28,6 +28,20 @@ long double LogHypergeometric(std::int64_t k, std::int64_t n1x, std::int64_t nx1
 /// 1e-17 of the sum; exact to a relative 1e-9 down to 1e-300, 0 only below the double range.
 double FisherUpperP(std::int64_t n11, std::int64_t n1x, std::int64_t nx1, std::int64_t n);
 
+/// FisherUpperP for many tables of one dataset size n: the same values, with log k! for every
+/// k <= n looked up in a table made once (up to kMaxTable; above, computed as FisherUpperP does).
+class FisherTest {
+ public:
+  static constexpr std::int64_t kMaxTable = std::int64_t{1} << 21;
+
+  explicit FisherTest(std::int64_t n);
+  double UpperP(std::int64_t n11, std::int64_t n1x, std::int64_t nx1) const;
+
+ private:
+  std::int64_t n_;
+  std::vector<long double> log_factorial_;
+};
+
 /// Pearson's chi-squared of the 2x2 table without continuity correction:
 /// N (n11 n00 - n10 n01)^2 / (n1x n0x nx1 nx0). NaN when a margin is zero (0/0).
 double ChiSquared(std::int64_t n11, std::int64_t n1x, std::int64_t nx1, std::int64_t n);

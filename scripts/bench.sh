@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release into build-bench/ and runs them: the engine suite, the rule
-# records suite, the window benchmark, and `quorvel-cli metadata`, `rules` and `items` side by
-# side with `LC_ALL=C wc -w` on million-rule logs.
+# records suite, the window benchmark, and `quorvel-cli metadata`, `rules`, `items` and `diff`
+# side by side with `LC_ALL=C wc -w` on million-rule logs, and `rules --top 10` on million-rule
+# files of every rule format Quorvel reads.
 # Ends with a table of every target's ratio. Raw outputs go to build-bench/bench-results/; the
 # summary also goes to bench/RESULTS.md, with the date and the command that made it.
 #
-#   scripts/bench.sh [--runs N] [--skip-engine] [--skip-window]
+#   scripts/bench.sh [--runs N] [--skip-engine] [--skip-window] [--skip-formats]
 #
 # --runs: alternating runs of each timed command (default 5); the ratios are of medians.
 # The 10^5 and 10^6 logs come from ../shared/fixtures/gen_rules.py (seed 1) when it and python3
@@ -18,12 +19,14 @@ invocation="bash scripts/bench.sh${*:+ $*}"
 runs=5
 skip_engine=0
 skip_window=0
+skip_formats=0
 while (($#)); do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
     --skip-engine) skip_engine=1; shift ;;
     --skip-window) skip_window=1; shift ;;
-    *) echo "usage: scripts/bench.sh [--runs N] [--skip-engine] [--skip-window]" >&2; exit 2 ;;
+    --skip-formats) skip_formats=1; shift ;;
+    *) echo "usage: scripts/bench.sh [--runs N] [--skip-engine] [--skip-window] [--skip-formats]" >&2; exit 2 ;;
   esac
 done
 
@@ -43,7 +46,7 @@ fi
 echo "== build (Release, $build) =="
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF \
   -DQUORVEL_BUILD_BENCH=ON >/dev/null
-targets=(quorvel-cli quorvel-genlog engine_bench rules_bench)
+targets=(quorvel-cli quorvel-genlog quorvel-genformats engine_bench rules_bench)
 with_ui=$(sed -n 's/^QUORVEL_BUILD_UI:BOOL=//p' "$build/CMakeCache.txt")
 if [ "$with_ui" = ON ]; then targets+=(window_bench explorer_bench); else skip_window=1; fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
@@ -189,6 +192,10 @@ rules_cases=(
   "prune|rules --prune-redundant"
   "items|items"
 )
+measures_cases=(
+  "measures|rules --measures all --format csv"
+  "significant|rules --significant 0.01 --top 10"
+)
 cat "$log6_lift" >/dev/null
 for ((i = 1; i <= runs; i++)); do
   for kind in conf lift; do
@@ -200,11 +207,66 @@ for ((i = 1; i <= runs; i++)); do
       measure "$results/records_${entry%%|*}_$kind.txt" "$cli" ${entry#*|} "$log"
     done
   done
+  # The measures of the counts, on the lift log with its dataset size given (the generator's
+  # default of 5000 rows).
+  for entry in "${measures_cases[@]}"; do
+    # shellcheck disable=SC2086  # the command's words
+    measure "$results/records_${entry%%|*}_lift.txt" "$cli" ${entry#*|} --dataset-size 5000 \
+      "$log6_lift"
+  done
   echo "run $i done"
 done
 log6_lift_bytes=$(stat -c %s "$log6_lift")
+
+# --- diff of two runs against wc -w of both files ------------------------------------------------
+# The confidence-ranked and the lift-ranked log of one generator seed: rules gained, lost and
+# changed (about an eighth of the rules are in both).
+echo "== quorvel-cli diff of the two 10^6 logs vs LC_ALL=C wc -w of both, $runs alternating runs =="
+rm -f "$results"/diff_*.txt
+diff_cases=(
+  "text|diff"
+  "csv|diff --format csv"
+)
+for ((i = 1; i <= runs; i++)); do
+  measure "$results/diff_wc.txt" env LC_ALL=C wc -w "$log6" "$log6_lift"
+  for entry in "${diff_cases[@]}"; do
+    # The summary (and the duplicates quorvel-genlog's logs hold) go to standard error.
+    # shellcheck disable=SC2086  # the command's words
+    measure "$results/diff_${entry%%|*}.txt" sh -c 'exec "$@" 2>/dev/null' sh \
+      "$cli" ${entry#*|} "$log6" "$log6_lift"
+  done
+  echo "run $i: wc $(tail -1 "$results/diff_wc.txt" | cut -d' ' -f1) s," \
+    "diff $(tail -1 "$results/diff_text.txt" | cut -d' ' -f1) s," \
+    "diff --format csv $(tail -1 "$results/diff_csv.txt" | cut -d' ' -f1) s"
+done
 log6_bytes=$(stat -c %s "$log6")
 log5_bytes=$(stat -c %s "$log5")
+
+# --- rule files of other tools against wc -w --------------------------------------------------
+# The generator's 10^6 rules (seed 1, --metric lift) written as each tool writes its rules, made
+# once by quorvel-genformats and kept in $logs.
+formats=(spmf arules mlxtend-csv mlxtend-json spark efficient-apriori json)
+if ((!skip_formats)); then
+  echo "== quorvel-cli rules --top 10 on the rule files of other tools vs LC_ALL=C wc -w =="
+  rm -f "$results"/formats_*.txt
+  for format in "${formats[@]}"; do
+    path="$logs/genformats-$format-1000000-s1.txt"
+    if [ ! -s "$path" ]; then
+      echo "generating $path" >&2
+      "$build/bench/quorvel-genformats" --format "$format" --rules 1000000 --seed 1 >"$path.tmp"
+      mv "$path.tmp" "$path"
+    fi
+  done
+  for ((i = 1; i <= runs; i++)); do
+    for format in "${formats[@]}"; do
+      path="$logs/genformats-$format-1000000-s1.txt"
+      cat "$path" >/dev/null
+      measure "$results/formats_wc_$format.txt" env LC_ALL=C wc -w "$path"
+      measure "$results/formats_top10_$format.txt" "$cli" rules --top 10 "$path"
+    done
+    echo "run $i done"
+  done
+fi
 
 # --- window ------------------------------------------------------------------------------------
 if ((!skip_window)); then
@@ -290,6 +352,43 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
     done
     r=$(ratio "$((peak_kb * 1024))" "$bytes"); row "cli rules/items peak RSS / file size, $kind" "$r" 3
   done
+  wc_lift=$(median "$results/records_wc_lift.txt" 1)
+  for entry in "measures|3|rules --measures all --format csv" \
+    "significant|2|rules --significant 0.01 --top 10"; do
+    name="${entry%%|*}"
+    rest="${entry#*|}"
+    r=$(ratio "$(median "$results/records_${name}_lift.txt" 1)" "$wc_lift")
+    row "cli ${rest#*|} / wc -w, 10^6 lift, N given" "$r" "${rest%%|*}"
+  done
+  peak_kb=0
+  for name in measures significant; do
+    kb=$(maximum "$results/records_${name}_lift.txt" 3)
+    ((kb > peak_kb)) && peak_kb=$kb
+  done
+  r=$(ratio "$((peak_kb * 1024))" "$log6_lift_bytes")
+  row "cli rules measures peak RSS / file size, lift" "$r" 3
+  wc_both=$(median "$results/diff_wc.txt" 1)
+  both_bytes=$((log6_bytes + log6_lift_bytes))
+  peak_kb=0
+  for entry in "${diff_cases[@]}"; do
+    name="${entry%%|*}"
+    r=$(ratio "$(median "$results/diff_$name.txt" 1)" "$wc_both")
+    row "cli ${entry#*|} / wc -w of both, 10^6 conf+lift" "$r" 3
+    kb=$(maximum "$results/diff_$name.txt" 3)
+    ((kb > peak_kb)) && peak_kb=$kb
+  done
+  r=$(ratio "$((peak_kb * 1024))" "$both_bytes"); row "cli diff peak RSS / both files' size" "$r" 3
+  if ((!skip_formats)); then
+    for format in "${formats[@]}"; do
+      path="$logs/genformats-$format-1000000-s1.txt"
+      r=$(ratio "$(median "$results/formats_top10_$format.txt" 1)" \
+        "$(median "$results/formats_wc_$format.txt" 1)")
+      row "cli rules --top 10 / wc -w, 10^6 $format" "$r" 2
+      bytes=$(stat -c %s "$path")
+      r=$(ratio "$(($(maximum "$results/formats_top10_$format.txt" 3) * 1024))" "$bytes")
+      row "  its peak RSS / file size ($((bytes / 1000000)) MB)" "$r" 3
+    done
+  fi
   meta6=$(engine_ms Metadata 1000000)
   for query in FilterItem SupportRatio CharFrequency; do
     r=$(ratio "$(engine_ms "$query" 1000000)" "$meta6")

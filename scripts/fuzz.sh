@@ -20,7 +20,8 @@ fi
 seconds="${1:-90}"
 shift || true
 
-all_targets=(metadata_fuzzer query_fuzzer rules_fuzzer metadata_fuzzer_product_slots)
+all_targets=(metadata_fuzzer query_fuzzer rules_fuzzer measures_fuzzer formats_fuzzer
+             metadata_fuzzer_product_slots)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
@@ -30,13 +31,17 @@ corpus_of() {
   case "$1" in
     query_fuzzer) echo query ;;
     rules_fuzzer) echo rules ;;
+    measures_fuzzer) echo measures ;;
+    formats_fuzzer) echo formats ;;
     *) echo metadata ;;
   esac
 }
-dict_of() { echo "fuzz/$(corpus_of "$1").dict"; }
+# The measures target reads binary counts: no dictionary.
+dict_of() { [ "$1" = measures_fuzzer ] || echo "-dict=fuzz/$(corpus_of "$1").dict"; }
 max_len_of() {
   case "$1" in
     query_fuzzer) echo 1024 ;;
+    measures_fuzzer) echo 1300 ;;
     metadata_fuzzer) echo 4096 ;;
     *) echo 65536 ;;
   esac
@@ -89,7 +94,7 @@ for target in "${targets[@]}"; do
   echo "== $target, $time_s s =="
   status=0
   "./build-fuzz/fuzz/$target" -max_total_time="$time_s" -max_len="$(max_len_of "$target")" \
-    -timeout="$(timeout_of "$target")" -dict="$(dict_of "$target")" -artifact_prefix="$dir/artifacts/" \
+    -timeout="$(timeout_of "$target")" $(dict_of "$target") -artifact_prefix="$dir/artifacts/" \
     -print_final_stats=1 "$dir/corpus" >"$dir/fuzz.log" 2>&1 || status=$?
   grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(number_of_executed_units|average_exec_per_sec)' \
     "$dir/fuzz.log" || true

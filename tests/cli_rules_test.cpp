@@ -58,7 +58,7 @@ TEST_F(CliRulesTest, LinesThatAreNotRulesAreReportedAndTheRestGoesOn) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "quorvel-cli: line 4 is not a rule: no premise count before \"==>\"\n");
   EXPECT_EQ(run.out.substr(run.out.find('\n') + 1),
-            "1\t3\t{a=1}\t{b=1}\t4\t4\t1\t\t\t\t\t\t\t\t\n");
+            "1\t3\t{a=1}\t{b=1}\t4\t4\t1\t\t\t\t\t\t\t\t\tminer\t\n");
 
   const CliRun none = Run({"rules", log, "--has", "z=9", "--format", "json"});
   EXPECT_EQ(none.exit_code, 0);  // no rule matched is not an error
@@ -76,7 +76,25 @@ TEST_F(CliRulesTest, WrongCommandLinesExitTwoAndMissingLogsOne) {
       {{"rules", log, "--sort", "confidence"},
        2,
        "quorvel-cli: invalid value 'confidence' for --sort (expected rule, conf, lift, lev, "
-       "conv, count, premise_count, support, coverage, premise_size or consequence_size)"},
+       "conv, count, premise_count, support, coverage, premise_size, consequence_size, "
+       "consequence_count, added_value, certainty, chi_squared, chi_squared_p, "
+       "collective_strength, cosine, counterexample, doc, fisher_p, fisher_p_adjusted, "
+       "imbalance, jaccard, kappa, kulczynski, laplace, max_conf, odds_ratio, phi, "
+       "relative_risk, yule_q or yule_y)"},
+      {{"rules", log, "--measures", "lift,jacard"},
+       2,
+       "quorvel-cli: invalid value 'lift' for --measures (expected all, consequence_count, "
+       "consequence_count_from, added_value, certainty, chi_squared, chi_squared_p, "
+       "collective_strength, cosine, counterexample, doc, fisher_p, fisher_p_adjusted, "
+       "imbalance, jaccard, kappa, kulczynski, laplace, max_conf, odds_ratio, phi, "
+       "relative_risk, yule_q or yule_y)"},
+      {{"rules", log, "--adjust", "fdr"},
+       2,
+       "quorvel-cli: invalid value 'fdr' for --adjust (expected none, bonferroni, holm or bh)"},
+      {{"rules", log, "--significant", "5%"},
+       2,
+       "quorvel-cli: invalid value '5%' for --significant (expected a probability from 0 to "
+       "1)"},
       {{"rules", log, "--max", "lift=high"},
        2,
        "quorvel-cli: invalid value 'high' for --max lift (expected a number)"},
@@ -86,6 +104,11 @@ TEST_F(CliRulesTest, WrongCommandLinesExitTwoAndMissingLogsOne) {
       {{"items", log, "--prune-redundant"},
        2,
        "quorvel-cli: unknown option '--prune-redundant' for items"},
+      {{"rules", log, "--input-format", "weka"},
+       2,
+       "quorvel-cli: invalid value 'weka' for --input-format (expected miner, spmf, arules, "
+       "mlxtend, spark, efficient-apriori or json)"},
+      {{"items", log, "--info"}, 2, "quorvel-cli: unknown option '--info' for items"},
       {{"rules", (dir_ / "missing.rules").string()},
        1,
        "quorvel-cli: cannot read '" + (dir_ / "missing.rules").string() +
@@ -97,6 +120,126 @@ TEST_F(CliRulesTest, WrongCommandLinesExitTwoAndMissingLogsOne) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
   }
+}
+
+// Counts the log states, inf and -inf where a non-zero number is divided by zero, no value
+// where the counts are missing.
+TEST_F(CliRulesTest, MeasuresFollowTheFieldsInEveryFormat) {
+  const std::string log = WriteLog(
+      " 1. a=1 4 ==> b=1 4    conf:(1)\n"
+      " 2. b=1 6 ==> a=1 4    conf:(0.67)\n"
+      " 3. c=1 5 ==> a=1 0    conf:(0)\n"
+      " 4. d=1 3 ==> e=1 2    conf:(0.67)\n");
+  const std::vector<std::string> measures{"--dataset-size", "10", "--measures",
+                                          "odds_ratio,consequence_count_from,"
+                                          "counterexample,consequence_count,jaccard"};
+  std::vector<std::string> args{"rules", log, "--format", "json"};
+  args.insert(args.end(), measures.begin(), measures.end());
+  const CliRun json = Run(args);
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  const std::vector<std::string> rows{
+      R"("consequence_count":6,"consequence_count_from":"log","counterexample":1,)"
+      R"("jaccard":0.6666666666666666,"odds_ratio":"inf"})",
+      R"("consequence_count":4,"consequence_count_from":"log","counterexample":0.5,)"
+      R"("jaccard":0.6666666666666666,"odds_ratio":"inf"})",
+      R"("consequence_count":4,"consequence_count_from":"log","counterexample":"-inf",)"
+      R"("jaccard":0,"odds_ratio":0})",
+      R"("consequence_count":null,"consequence_count_from":null,"counterexample":0.5,)"
+      R"("jaccard":null,"odds_ratio":null})",
+  };
+  for (const std::string& row : rows) EXPECT_NE(json.out.find(row), std::string::npos) << row;
+  EXPECT_NE(json.out.find(R"("conv":"inf")"), std::string::npos);  // n10 = 0, none printed
+
+  args[3] = "csv";
+  const CliRun csv = Run(args);
+  EXPECT_NE(csv.out.find("consequence_support,source,dataset_size,consequence_count,"
+                         "consequence_count_from,"
+                         "counterexample,jaccard,odds_ratio\r\n"),
+            std::string::npos);
+  EXPECT_NE(csv.out.find(",4,log,-inf,0,0\r\n"), std::string::npos);
+  EXPECT_NE(csv.out.find(",,,0.5,,\r\n"), std::string::npos);
+}
+
+TEST_F(CliRulesTest, MeasureKeysSortAndFilterWithoutAddingFields) {
+  const std::string log = quorvel::test_support::FixturePath("credit_g_disc3_lift_slice300.rules");
+  const CliRun plain = Run({"rules", log, "--format", "csv", "--top", "1"});
+  const CliRun sorted =
+      Run({"rules", log, "--format", "csv", "--sort", "jaccard", "--significant", "1e-12"});
+  ASSERT_EQ(sorted.exit_code, 0) << sorted.err;
+  // The same fields; conf and lift now from the counts, with all their digits.
+  EXPECT_EQ(sorted.out.substr(0, sorted.out.find('\n')), plain.out.substr(0, plain.out.find('\n')));
+  EXPECT_NE(sorted.out.find(",0.712707182320442,1.1958174200007416,"), std::string::npos);
+  const auto lines = std::count(sorted.out.begin(), sorted.out.end(), '\n');
+  EXPECT_GT(lines, 2);
+  EXPECT_LT(lines, 301);
+
+  const CliRun info = Run({"rules", log, "--info"});
+  EXPECT_EQ(info.out,
+            "format: miner\nrules: 300\ndataset_size: 1000 (implied by 300 rules)\n"
+            "lines not read: 0\n");
+  const CliRun given = Run({"rules", Weather(), "--info", "--dataset-size", "14"});
+  EXPECT_EQ(given.out, "format: miner\nrules: 10\ndataset_size: 14 (given)\nlines not read: 0\n");
+
+  const CliRun unknown = Run({"rules", Weather(), "--significant", "0.05"});
+  EXPECT_EQ(unknown.exit_code, 0);
+  EXPECT_EQ(unknown.out, "rule  premise_count  count  premise ==> consequence\n");
+  EXPECT_NE(unknown.err.find("the dataset size is unknown"), std::string::npos);
+}
+
+TEST_F(CliRulesTest, TwoCountsOfOneItemSetAreReportedWithTheirLines) {
+  const std::string log = WriteLog(
+      " 1. a=1 10 ==> b=1 8    conf:(0.8)\n"
+      " 2. b=1 20 ==> c=1 8    conf:(0.4)\n"
+      " 3. b=1 21 ==> d=1 8    conf:(0.38)\n");
+  const CliRun run = Run({"rules", log, "--measures", "consequence_count", "--format", "csv"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
+            "quorvel-cli: the log is inconsistent: lines 2 and 3 state 20 and 21 rows for "
+            "{b=1}\n");
+  EXPECT_NE(run.out.find(",8,0.8,,,,,,,,,miner,,\r\n"), std::string::npos);  // no count for b=1
+}
+
+// Rule files of other tools: what --info tells, names from an SPMF data file, a file in no
+// format, and the JSON export read back.
+TEST_F(CliRulesTest, ReadsRuleFilesOfOtherToolsAndItsOwnJsonBack) {
+  const std::string arules = quorvel::test_support::FixturePath("formats/arules_mushroom.csv");
+  const CliRun info = Run({"rules", arules, "--info"});
+  EXPECT_EQ(info.exit_code, 0);
+  EXPECT_EQ(info.out,
+            "format: arules\nrules: 273\ndataset_size: 8124 (count / support)\n"
+            "lines not read: 0\n");
+
+  const std::string spmf = WriteLog("3 ==> 1 #SUP: 2 #CONF: 0.5\n1 #SUP: 1\n");
+  WriteFile(dir_ / "names.txt",
+            "@CONVERTED_FROM_TEXT\n@ITEM=1=bread and cake=t\n@ITEM=3=Aussicht=雨\n");
+  const CliRun named = Run({"rules", spmf, "--item-names", (dir_ / "names.txt").string(),
+                            "--dataset-size", "8", "--format", "csv"});
+  EXPECT_EQ(named.exit_code, 0);
+  EXPECT_EQ(named.err, "quorvel-cli: line 2 is not a rule: no \"==>\"\n");
+  EXPECT_NE(
+      named.out.find("\r\n1,1,{Aussicht=雨},{bread and cake=t},4,2,0.5,,,,,,0.25,0.5,,spmf,8\r\n"),
+      std::string::npos)
+      << named.out;
+  const CliRun named_info = Run({"rules", spmf, "--info", "--dataset-size", "8"});
+  EXPECT_EQ(named_info.out, "format: spmf\nrules: 1\ndataset_size: 8 (given)\nlines not read: 1\n");
+  EXPECT_EQ(named_info.err, "quorvel-cli: line 2 is not a rule: no \"==>\"\n");
+
+  const CliRun none = Run({"rules", WriteLog("item,count\nbread,3\n")});
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err.substr(0, none.err.find('\n')),
+            "quorvel-cli: the log is in none of the rule formats:");
+  EXPECT_NE(none.err.find("\n  mlxtend: line 1 \"item,count\": "), std::string::npos) << none.err;
+
+  const std::string mlxtend = quorvel::test_support::FixturePath("formats/mlxtend_income.json");
+  const CliRun json = Run({"rules", mlxtend, "--dataset-size", "6876", "--format", "json"});
+  EXPECT_EQ(json.exit_code, 0);
+  const CliRun again =
+      Run({"rules", WriteLog(json.out), "--input-format", "json", "--format", "json"});
+  EXPECT_EQ(again.exit_code, 0);
+  EXPECT_EQ(again.out, json.out);
+  const CliRun items = Run({"items", mlxtend, "--side", "cons", "--top", "1", "--format", "csv"});
+  EXPECT_EQ(items.out, "item,premise,consequence,rules\r\nlanguage in home=english,40,55,95\r\n");
 }
 
 /// Without LOG, a terminal on standard input would wait for a log typed by hand.

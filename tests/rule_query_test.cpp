@@ -188,18 +188,34 @@ TEST_F(RuleQueryTest, ACachedRunGivesTheRowsOfASingleRun) {
   RuleQuery by_rule = filtered;
   by_rule.sort = Key::Rule;
   by_rule.top.reset();
-  const std::vector<RuleQuery> queries{by_lift, top_support, filtered, other_size, log_order,
-                                       none,    by_rule,     by_lift,  other_size};
+  RuleQuery by_jaccard = top_support;  // a measure of the counts: the cache makes the measures
+  by_jaccard.sort = Key::Jaccard;
+  by_jaccard.top.reset();
+  RuleQuery significant = by_jaccard;
+  significant.filter.max = {{Key::FisherPAdjusted, 0.9}};
+  significant.adjust = Adjust::Holm;
+  RuleQuery bonferroni = significant;
+  bonferroni.adjust = Adjust::Bonferroni;
+  const std::vector<RuleQuery> queries{by_lift,    top_support, filtered,    other_size,
+                                       log_order,  none,        by_rule,     by_lift,
+                                       other_size, by_jaccard,  significant, bonferroni};
   QueryCache cache;
   cache.PrepareOrder(table_, Key::Support, true, 7);
   for (std::size_t i = 0; i < queries.size(); ++i) {
     const auto cached = RunQuery(table_, queries[i], cache, {});
     ASSERT_TRUE(cached);
     EXPECT_EQ(*cached, RunQuery(table_, queries[i])) << "query " << i;
-    EXPECT_EQ(cache.Selected(), SelectRows(table_, queries[i].filter, queries[i].dataset_size))
+    const RuleQuery& q = queries[i];
+    RuleMeasures measures(table_, q.dataset_size, SizeFrom::Given, q.adjust);
+    measures.ComputeAdjusted();
+    EXPECT_EQ(cache.Selected(), SelectRows(table_, q.filter, q.dataset_size, &measures))
         << "query " << i;
   }
   EXPECT_EQ(RunQuery(table_, other_size), (Rows{0, 4, 1}));  // support 8, 8, 9
+  // nx1 of c=1 is 9 (rule 5's premise), of a=1 10, of a=1 b=1 10; d=1 is stated nowhere.
+  // Jaccard: 9/10, 8/11, 8/11, 4/10, 3/12, 2/12, none.
+  EXPECT_EQ(RunQuery(table_, by_jaccard), (Rows{1, 0, 4, 3, 6, 5, 2}));
+  EXPECT_FALSE(RunQuery(table_, significant).empty());
   EXPECT_FALSE(RunQuery(table_, by_lift, cache, [] { return true; }));
 }
 

@@ -63,9 +63,10 @@ TEST_F(RuleWritersTest, CsvReadsBackFieldForField) {
   ASSERT_EQ(records.size(), 4u);
   const std::vector<std::string> header(RuleFieldNames().begin(), RuleFieldNames().end());
   EXPECT_EQ(records[0], header);
-  EXPECT_EQ(records[1], (std::vector<std::string>{"1", "2", "{x=\"a,b\",bread and cake=t}", "{c=1}",
-                                                  "10", "8", "0.8", "1.5", "-0.1", "-5", "2",
-                                                  "lift", "0.4", "0.5", "0.5333333333333333"}));
+  EXPECT_EQ(records[1],
+            (std::vector<std::string>{"1", "2", "{x=\"a,b\",bread and cake=t}", "{c=1}", "10", "8",
+                                      "0.8", "1.5", "-0.1", "-5", "2", "lift", "0.4", "0.5",
+                                      "0.5333333333333333", "miner", "20"}));
   EXPECT_EQ(records[2][3], "{back\\slash=1,bad=\xff}");  // CSV keeps the bytes
   EXPECT_EQ(records[2][7], "");                          // absent lift
   EXPECT_EQ(records[3][6], "0.333333");

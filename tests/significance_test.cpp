@@ -100,6 +100,9 @@ TEST(FisherTest, LongTailsOfAMillionRows) {
   EXPECT_GT(half, 0.5);
   EXPECT_LT(half, 0.51);
   EXPECT_EQ(FisherUpperP(1000, 1000, 300000, 1000000), 0);  // 4e-524
+  // The margins leave n00 at 0 for k = 100 million and above.
+  EXPECT_NEAR(FisherUpperP(310000000, 500000000, 600000000, 1000000000), 0, 1e-300);
+  EXPECT_EQ(FisherUpperP(100000000, 500000000, 600000000, 1000000000), 1);
 }
 
 TEST(ChiSquared, SumOfTheFourCells) {

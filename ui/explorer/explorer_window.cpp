@@ -581,7 +581,7 @@ void ExplorerWindow::Export() {
             [&](std::string_view piece) {
               file.write(piece.data(), static_cast<qint64>(piece.size()));
             },
-            view->dataset_size);
+            rules::RuleColumns{.dataset_size = view->dataset_size});
         if (!file.commit()) *error = file.errorString();
       },
       [this, target = *target, error, count = view_->rows.size()](const JobOutcome& outcome) {

@@ -1,0 +1,71 @@
+#include "rule_measures.h"
+
+#include <cmath>
+
+namespace quorvel::rules {
+
+RuleMeasures::RuleMeasures(const RuleTable& table, std::optional<std::int64_t> dataset_size,
+                           SizeFrom from, Adjust adjust)
+    : table_(table), adjust_(adjust), counts_(StatedConsequenceCounts(table)) {
+  if (dataset_size && *dataset_size > 0) {
+    dataset_size_ = dataset_size;
+    dataset_size_from_ = from;
+  } else {
+    const ImpliedSize implied = ImpliedDatasetSize(table, counts_);
+    if (implied.size) {
+      dataset_size_ = implied.size;
+      dataset_size_from_ = SizeFrom::Implied;
+      implied_by_ = implied.rules;
+    }
+  }
+  if (dataset_size_) AddCountsFromMeasures(table, *dataset_size_, counts_);
+}
+
+RuleMeasures::RuleMeasures(const RuleTable& table, Adjust adjust)
+    : RuleMeasures(table, table.dataset_size, table.dataset_size_from, adjust) {}
+
+CellCounts RuleMeasures::CountsOf(Row row) const {
+  CellCounts counts{table_.count[row], table_.premise_count[row], std::nullopt, dataset_size_};
+  if (counts_.from[row] != CountFrom::None) counts.nx1 = counts_.count[row];
+  return counts;
+}
+
+double RuleMeasures::Value(Row row, CountMeasure measure) const {
+  const auto printed = [&](Measure m) { return table_.MeasureOf(row, m).value_or(std::nan("")); };
+  switch (measure) {
+    case CountMeasure::Conf:
+    case CountMeasure::Lift:
+    case CountMeasure::Lev: {
+      const double computed = ComputeMeasure(measure, CountsOf(row));
+      if (!std::isnan(computed)) return computed;
+      return printed(static_cast<Measure>(measure));
+    }
+    case CountMeasure::Conv: {
+      const double value = printed(Measure::Conv);
+      return std::isnan(value) ? ComputeMeasure(measure, CountsOf(row)) : value;
+    }
+    case CountMeasure::FisherP:
+      if (!fisher_.empty()) return fisher_[row];
+      break;
+    case CountMeasure::FisherPAdjusted:
+      return adjusted_.empty() ? std::nan("") : adjusted_[row];
+    default:
+      break;
+  }
+  return ComputeMeasure(measure, CountsOf(row));
+}
+
+void RuleMeasures::ComputeAdjusted() {
+  if (HasAdjusted()) return;
+  fisher_.assign(table_.size(), std::nan(""));
+  if (dataset_size_) {
+    const FisherTest test(*dataset_size_);
+    for (Row row = 0; row < table_.size(); ++row) {
+      const CellCounts counts = CountsOf(row);
+      if (FormsTable(counts)) fisher_[row] = test.UpperP(counts.n11, counts.n1x, *counts.nx1);
+    }
+  }
+  adjusted_ = AdjustPValues(fisher_, adjust_);
+}
+
+}  // namespace quorvel::rules
