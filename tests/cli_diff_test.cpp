@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
+#include "cli_work_folder.h"
 
 namespace {
 
@@ -29,26 +29,17 @@ const std::string kNew =
     "this ==> is not a rule\n"
     " 4. a=1 b=1 10 ==> c=1 5    conf:(0.5)\n";
 
-class CliDiffTest : public ::testing::Test {
+class CliDiffTest : public quorvel::test_support::CliWorkFolder {
  protected:
   void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("quorvel_cli_diff_test_" + std::to_string(::getpid()) + "_" + test->name());
-    fs::create_directories(dir_);
+    CliWorkFolder::SetUp();
     WriteFile(dir_ / "old.rules", kOld);
     WriteFile(dir_ / "new.rules", kNew);
-    WriteFile(dir_ / "in", kNew);
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  CliRun Run(std::vector<std::string> args) {
-    return quorvel::test_support::RunCli(dir_, args, dir_ / "in");
-  }
+  /// NEW is also on standard input.
+  CliRun Run(const std::vector<std::string>& args) { return CliWorkFolder::Run(args, kNew); }
   std::string Old() const { return (dir_ / "old.rules").string(); }
   std::string New() const { return (dir_ / "new.rules").string(); }
-
-  fs::path dir_;
 };
 
 // The second worked example of the README.

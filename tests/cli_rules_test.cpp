@@ -125,11 +125,11 @@ TEST_F(CliRulesTest, WrongCommandLinesExitTwoAndMissingLogsOne) {
 // Counts the log states, inf and -inf where a non-zero number is divided by zero, no value
 // where the counts are missing.
 TEST_F(CliRulesTest, MeasuresFollowTheFieldsInEveryFormat) {
-  const std::string log =
-      Log(" 1. a=1 4 ==> b=1 4    conf:(1)\n"
-          " 2. b=1 6 ==> a=1 4    conf:(0.67)\n"
-          " 3. c=1 5 ==> a=1 0    conf:(0)\n"
-          " 4. d=1 3 ==> e=1 2    conf:(0.67)\n");
+  const std::string log = WriteLog(
+      " 1. a=1 4 ==> b=1 4    conf:(1)\n"
+      " 2. b=1 6 ==> a=1 4    conf:(0.67)\n"
+      " 3. c=1 5 ==> a=1 0    conf:(0)\n"
+      " 4. d=1 3 ==> e=1 2    conf:(0.67)\n");
   const std::vector<std::string> measures{"--dataset-size", "10", "--measures",
                                           "odds_ratio,consequence_count_from,"
                                           "counterexample,consequence_count,jaccard"};
@@ -187,10 +187,10 @@ TEST_F(CliRulesTest, MeasureKeysSortAndFilterWithoutAddingFields) {
 }
 
 TEST_F(CliRulesTest, TwoCountsOfOneItemSetAreReportedWithTheirLines) {
-  const std::string log =
-      Log(" 1. a=1 10 ==> b=1 8    conf:(0.8)\n"
-          " 2. b=1 20 ==> c=1 8    conf:(0.4)\n"
-          " 3. b=1 21 ==> d=1 8    conf:(0.38)\n");
+  const std::string log = WriteLog(
+      " 1. a=1 10 ==> b=1 8    conf:(0.8)\n"
+      " 2. b=1 20 ==> c=1 8    conf:(0.4)\n"
+      " 3. b=1 21 ==> d=1 8    conf:(0.38)\n");
   const CliRun run = Run({"rules", log, "--measures", "consequence_count", "--format", "csv"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
@@ -209,7 +209,7 @@ TEST_F(CliRulesTest, ReadsRuleFilesOfOtherToolsAndItsOwnJsonBack) {
             "format: arules\nrules: 273\ndataset_size: 8124 (count / support)\n"
             "lines not read: 0\n");
 
-  const std::string spmf = Log("3 ==> 1 #SUP: 2 #CONF: 0.5\n1 #SUP: 1\n");
+  const std::string spmf = WriteLog("3 ==> 1 #SUP: 2 #CONF: 0.5\n1 #SUP: 1\n");
   WriteFile(dir_ / "names.txt",
             "@CONVERTED_FROM_TEXT\n@ITEM=1=bread and cake=t\n@ITEM=3=Aussicht=雨\n");
   const CliRun named = Run({"rules", spmf, "--item-names", (dir_ / "names.txt").string(),
@@ -224,7 +224,7 @@ TEST_F(CliRulesTest, ReadsRuleFilesOfOtherToolsAndItsOwnJsonBack) {
   EXPECT_EQ(named_info.out, "format: spmf\nrules: 1\ndataset_size: 8 (given)\nlines not read: 1\n");
   EXPECT_EQ(named_info.err, "quorvel-cli: line 2 is not a rule: no \"==>\"\n");
 
-  const CliRun none = Run({"rules", Log("item,count\nbread,3\n")});
+  const CliRun none = Run({"rules", WriteLog("item,count\nbread,3\n")});
   EXPECT_EQ(none.exit_code, 1);
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.err.substr(0, none.err.find('\n')),
@@ -234,7 +234,8 @@ TEST_F(CliRulesTest, ReadsRuleFilesOfOtherToolsAndItsOwnJsonBack) {
   const std::string mlxtend = quorvel::test_support::FixturePath("formats/mlxtend_income.json");
   const CliRun json = Run({"rules", mlxtend, "--dataset-size", "6876", "--format", "json"});
   EXPECT_EQ(json.exit_code, 0);
-  const CliRun again = Run({"rules", Log(json.out), "--input-format", "json", "--format", "json"});
+  const CliRun again =
+      Run({"rules", WriteLog(json.out), "--input-format", "json", "--format", "json"});
   EXPECT_EQ(again.exit_code, 0);
   EXPECT_EQ(again.out, json.out);
   const CliRun items = Run({"items", mlxtend, "--side", "cons", "--top", "1", "--format", "csv"});
