@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "huge_pages.h"
 #include "rule_table.h"
 #include "token_classes.h"
 
@@ -84,16 +85,22 @@ class LineParser {
   /// adds nothing. The known names of every line with "==>" are taken on the way.
   std::optional<std::string> Parse(std::string_view line, std::int64_t line_number);
 
-  /// Gives the rows whose items hang on the known names of the whole log their items.
+  /// Groups again the items of the rows that asked for a name that became known later.
   void Finish();
 
  private:
-  /// A row whose items wait for the known names of the whole log: its line and the token
-  /// ranges of its sides.
-  struct WaitingRow {
+  /// A row whose items were grouped before the names of the whole log were known: its line and
+  /// the token ranges of its sides.
+  struct DoubtfulRow {
     std::size_t row;
     std::string_view line;  ///< up to the rule count
-    std::size_t premise_begin, premise_end, consequence_begin, consequence_end;
+    std::uint32_t premise_begin, premise_end, consequence_begin, consequence_end;
+  };
+  /// A name that a doubtful row asked for and that was not known then. Should it be known once
+  /// the whole log is read, the row's items are grouped again.
+  struct UnknownName {
+    std::uint32_t doubtful_row;  ///< index into doubtful_
+    std::uint32_t offset, size;  ///< the name's place on the row's line
   };
 
   /// The text of tokens first .. anchor up to the anchor's "=".
@@ -104,8 +111,8 @@ class LineParser {
   /// Adds the known names of the line in tokens_ (see KnownNameFinder).
   void AddNames();
   /// Appends the items of tokens [begin, end) to items_ and their first and last tokens to
-  /// item_tokens_; returns false, instead, when they hang on known names and names_complete is
-  /// false.
+  /// item_tokens_, by the names known so far. Unless names_complete, a name asked for and not
+  /// known is noted in unknown_names_ for the next doubtful row; returns whether one was.
   bool GroupItems(std::size_t begin, std::size_t end, bool names_complete);
   std::optional<std::string> ReadMeasures(std::size_t begin);
 
@@ -119,7 +126,8 @@ class LineParser {
   /// By item id: the item is one anchor whose name is known already. Spares hashing the name of
   /// the same item on every line.
   std::vector<bool> named_;
-  std::vector<WaitingRow> waiting_;
+  std::vector<DoubtfulRow> doubtful_;
+  std::vector<UnknownName> unknown_names_;
   double measures_[kMeasureCount]{};
   std::uint8_t decimals_[kMeasureCount]{};
   std::int64_t lev_count_ = 0;
@@ -169,7 +177,7 @@ void LineParser::AddNames() {
 bool LineParser::GroupItems(std::size_t begin, std::size_t end, bool names_complete) {
   // The grouping is the metadata run's: an item's name is its text on the line.
   ItemGrouper grouper;
-  bool asked = false;
+  bool doubtful = false;
   const auto item = [&](std::size_t first, std::size_t last) {
     const char* text = tokens_[first].data();
     const char* text_end = tokens_[last].data() + tokens_[last].size();
@@ -177,34 +185,60 @@ bool LineParser::GroupItems(std::size_t begin, std::size_t end, bool names_compl
     item_tokens_.emplace_back(first, last);
   };
   const auto known = [&](std::size_t first, std::size_t anchor) {
-    asked = true;
-    return names_complete && names_.Contains(NameText(first, anchor));
+    const std::string_view name = NameText(first, anchor);
+    if (names_.Contains(name)) return true;
+    if (!names_complete) {
+      unknown_names_.push_back({static_cast<std::uint32_t>(doubtful_.size()),
+                                static_cast<std::uint32_t>(name.data() - tokens_[0].data()),
+                                static_cast<std::uint32_t>(name.size())});
+      doubtful = true;
+    }
+    return false;
   };
   for (std::size_t i = begin; i < end; ++i) grouper.Add(i, kinds_[i], item, known);
   grouper.Finish(item);
-  return names_complete || !asked;
+  return doubtful;
 }
 
 void LineParser::Finish() {
-  if (waiting_.empty()) return;
-  // The waiting rows' items go where their empty ranges stand.
+  // A row's grouping stands unless a name it asked for is known now: the same questions then
+  // get the same answers as with every name known from the start.
+  std::vector<bool> regroup(doubtful_.size());
+  bool any = false;
+  for (const UnknownName& unknown : unknown_names_) {
+    if (regroup[unknown.doubtful_row]) continue;
+    const std::string_view line = doubtful_[unknown.doubtful_row].line;
+    // The line's first token starts where the offsets count from.
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (names_.Contains(line.substr(first + unknown.offset, unknown.size))) {
+      regroup[unknown.doubtful_row] = true;
+      any = true;
+    }
+  }
+  unknown_names_ = {};
+  if (!any) {
+    doubtful_ = {};
+    return;
+  }
   std::vector<ItemId> items;
   std::vector<std::uint32_t> offsets;
-  items.reserve(table_.items.size() + 4 * waiting_.size());
+  items.reserve(table_.items.size() + table_.items.size() / 8);
   offsets.reserve(table_.item_offset.size());
   offsets.push_back(0);
   const auto add = [&](std::string_view name) { items.push_back(table_.Intern(name)); };
-  auto next = waiting_.begin();
+  std::size_t next = 0;
   for (std::size_t row = 0; row < table_.size(); ++row) {
-    if (next != waiting_.end() && next->row == row) {
-      Split(next->line);
+    while (next < doubtful_.size() && (doubtful_[next].row < row || !regroup[next])) ++next;
+    if (next < doubtful_.size() && doubtful_[next].row == row) {
+      const DoubtfulRow& doubtful = doubtful_[next];
+      Split(doubtful.line);
       items_.clear();
       item_tokens_.clear();
-      GroupItems(next->premise_begin, next->premise_end, true);
+      GroupItems(doubtful.premise_begin, doubtful.premise_end, true);
       for (const std::string_view name : items_) add(name);
       offsets.push_back(static_cast<std::uint32_t>(items.size()));
       items_.clear();
-      GroupItems(next->consequence_begin, next->consequence_end, true);
+      GroupItems(doubtful.consequence_begin, doubtful.consequence_end, true);
       for (const std::string_view name : items_) add(name);
       offsets.push_back(static_cast<std::uint32_t>(items.size()));
       ++next;
@@ -218,7 +252,7 @@ void LineParser::Finish() {
   }
   table_.items = std::move(items);
   table_.item_offset = std::move(offsets);
-  waiting_.clear();
+  doubtful_ = {};
 }
 
 std::optional<std::string> LineParser::ReadMeasures(std::size_t begin) {
@@ -302,27 +336,28 @@ std::optional<std::string> LineParser::ParseRow(std::string_view line, std::int6
   if (!count) return "no rule count after \"==>\"";
   if (auto error = ReadMeasures(measures_at)) return error;
 
-  // Items that hang on the known names wait for the names of the whole log (Finish).
-  const bool premise_ready = GroupItems(premise_begin, arrow_at - 1, false);
+  // Items are grouped by the names known so far; a row that asked for a name not known yet is
+  // noted, and Finish groups it again should that name become known later in the log.
+  const bool premise_doubtful = GroupItems(premise_begin, arrow_at - 1, false);
   const std::size_t premise_items = items_.size();
-  if (premise_ready && GroupItems(arrow_at + 1, measures_at - 1, false)) {
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      if (i == premise_items)
-        table_.item_offset.push_back(static_cast<std::uint32_t>(table_.items.size()));
-      item_ids_.push_back(table_.Intern(items_[i]));
-      table_.items.push_back(item_ids_.back());
-    }
-    if (premise_items == items_.size())
+  const bool consequence_doubtful = GroupItems(arrow_at + 1, measures_at - 1, false);
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (i == premise_items)
       table_.item_offset.push_back(static_cast<std::uint32_t>(table_.items.size()));
-  } else {
+    item_ids_.push_back(table_.Intern(items_[i]));
+    table_.items.push_back(item_ids_.back());
+  }
+  if (premise_items == items_.size())
+    table_.item_offset.push_back(static_cast<std::uint32_t>(table_.items.size()));
+  if (premise_doubtful || consequence_doubtful) {
     // The line up to the rule count: the measures after it hold no items.
     const std::string_view count_token = tokens_[measures_at - 1];
     const std::string_view to_count(
         line.data(),
         static_cast<std::size_t>(count_token.data() + count_token.size() - line.data()));
-    waiting_.push_back(
-        {table_.size(), to_count, premise_begin, arrow_at - 1, arrow_at + 1, measures_at - 1});
-    table_.item_offset.push_back(static_cast<std::uint32_t>(table_.items.size()));
+    const auto at = [](std::size_t token) { return static_cast<std::uint32_t>(token); };
+    doubtful_.push_back({table_.size(), to_count, at(premise_begin), at(arrow_at - 1),
+                         at(arrow_at + 1), at(measures_at - 1)});
   }
   table_.item_offset.push_back(static_cast<std::uint32_t>(table_.items.size()));
 
@@ -368,15 +403,19 @@ void ForEachLine(std::string_view text, Visit&& visit) {
 ParsedLog ParseRuleLog(std::string_view text, const ParseOptions& options) {
   ParsedLog parsed;
   RuleTable& table = parsed.table;
-  // Untouched capacity costs no memory; it spares the copies of growing columns.
+  // Untouched capacity costs no memory; it spares the copies of growing columns, and huge
+  // pages spare a page fault for every 4 KiB of them.
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
   for (auto* column :
        {&table.rule_number, &table.line, &table.premise_count, &table.count, &table.lev_count}) {
-    column->reserve(lines);
+    ReserveLarge(*column, lines);
   }
-  for (auto& column : table.measures) column.reserve(lines);
-  table.ranked_by.reserve(lines);
-  table.item_offset.reserve(2 * lines + 1);
+  for (auto& column : table.measures) ReserveLarge(column, lines);
+  for (auto& column : table.decimals) ReserveLarge(column, lines);
+  ReserveLarge(table.ranked_by, lines);
+  ReserveLarge(table.item_offset, 2 * lines + 1);
+  // A rule line is rarely shorter than 8 bytes per item.
+  ReserveLarge(table.items, text.size() / 8);
 
   std::optional<std::int64_t> instances;
   LineParser parser(table);
