@@ -6,9 +6,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -17,6 +19,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "cli_runner.h"
@@ -289,6 +293,89 @@ class ExplorerTest : public QObject {
     QVERIFY2(lines[0].startsWith(QStringLiteral("line 1: outlook=sunny ==> play=no 3 (")),
              qPrintable(lines[0]));
     QVERIFY2(lines[1].startsWith(QStringLiteral("line 3: x ==> y (")), qPrintable(lines[1]));
+  }
+
+  // "Open…" reads the rule file of any tool as `quorvel-cli rules` does: the title names the
+  // file and its format, the table holds the rules the command line counts, and a file without
+  // counts leaves their cells empty while its points are still plotted.
+  void opensEveryRuleFormat_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("counts");
+    QTest::newRow("miner") << kLiftLog << "miner" << true;
+    QTest::newRow("spmf") << "formats/spmf_income.txt"
+                          << "spmf" << true;
+    QTest::newRow("arules blanks") << "formats/arules_income_space.txt"
+                                   << "arules" << true;
+    QTest::newRow("arules commas") << "formats/arules_mushroom.csv"
+                                   << "arules" << true;
+    QTest::newRow("mlxtend csv") << "formats/mlxtend_income.csv"
+                                 << "mlxtend" << false;
+    QTest::newRow("mlxtend json") << "formats/mlxtend_income.json"
+                                  << "mlxtend" << false;
+    QTest::newRow("spark") << "formats/spark_income.jsonl"
+                           << "spark" << false;
+    QTest::newRow("efficient-apriori") << "formats/efficient_apriori_income.txt"
+                                       << "efficient-apriori" << false;
+  }
+  void opensEveryRuleFormat() {
+    QFETCH(QString, file);
+    QFETCH(QString, format);
+    QFETCH(bool, counts);
+    const QString path =
+        QString::fromStdString(quorvel::test_support::FixturePath(file.toStdString()));
+    ExplorerWindow window;
+    window.SetOpenDialog([path](QWidget*) { return path; });
+    QTest::mouseClick(Child<QPushButton>(window, "btn_open"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return window.rule_table() && !window.IsBusy(); }, kWaitMs));
+    QCOMPARE(window.windowTitle(),
+             QFileInfo(path).fileName() + " — " + format + " — Rule explorer — Quorvel");
+
+    QTemporaryDir dir;
+    const quorvel::test_support::CliRun cli = quorvel::test_support::RunCli(
+        dir.path().toStdString(), {"rules", path.toStdString(), "--info"}, "/dev/null");
+    QCOMPARE(cli.exit_code, 0);
+    const QStringList info = QString::fromStdString(cli.out).split(QLatin1Char('\n'));
+    QVERIFY(info.contains("format: " + format));
+    const int rules = window.model()->rowCount();
+    QVERIFY2(info.contains(QStringLiteral("rules: %1").arg(rules)), qPrintable(info.join('|')));
+
+    const RuleTableModel& model = *window.model();
+    for (int row = 0; row < rules; ++row) {
+      for (const int column : {int(RuleTableModel::kCount), int(RuleTableModel::kPremiseCount)}) {
+        const QString cell = model.data(model.index(row, column)).toString();
+        QVERIFY2(cell.isEmpty() != counts,
+                 qPrintable(QStringLiteral("row %1: %2").arg(row).arg(cell)));
+      }
+    }
+    const std::vector<float>& x = model.view()->x;
+    QVERIFY(std::none_of(x.begin(), x.end(), [](float value) { return std::isnan(value); }));
+  }
+
+  // A text in none of the formats gets the readers' message, and the rules shown stay.
+  void textInNoFormatKeepsTheRulesShown() {
+    ExplorerWindow window;
+    window.show();
+    window.LoadText(quorvel::test_support::ReadFixture("weather_nominal_conf_10.rules"));
+    QVERIFY(WaitIdle(window));
+    const QString title = window.windowTitle();
+    QCOMPARE(title, QStringLiteral("miner — Rule explorer — Quorvel"));
+
+    quorvel::test_support::BoxAnswerer boxes;
+    window.LoadText("item,count\nbread,3\n");
+    QVERIFY(WaitIdle(window));
+    QVERIFY(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }, kWaitMs));
+    QCOMPARE(boxes.boxes.size(), std::size_t{1});
+    QCOMPARE(boxes.boxes.front().icon, QMessageBox::Critical);
+    const QString& message = boxes.boxes.front().text;
+    QVERIFY2(message.contains("none of the rule formats") &&
+                 message.contains("arules: line 1 \"item,count\""),
+             qPrintable(message));
+    QCOMPARE(window.windowTitle(), title);
+    QCOMPARE(window.model()->rowCount(), 10);
+    Child<QLineEdit>(window, "edt_have")->setText("play=yes");
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(window.model()->rowCount(), 5);
   }
 
   // The input pane's text as the keyboard and the clipboard fill it reaches the explorer: Return

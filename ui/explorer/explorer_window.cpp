@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -17,12 +18,15 @@
 #include <QToolTip>
 #include <algorithm>
 #include <array>
+#include <stdexcept>
+#include <variant>
 
 #include "consequence_counts.h"
 #include "item_bar_chart.h"
 #include "log_file.h"
 #include "measure_bar.h"
 #include "messages.h"
+#include "rule_formats.h"
 #include "rule_table_model.h"
 #include "rule_writers.h"
 #include "scatter_plot.h"
@@ -152,7 +156,7 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
   lbl_bad_lines_->setObjectName(QStringLiteral("lbl_bad_lines"));
   lbl_bad_lines_->setText(tr("<a href=\"list\">List</a>"));
   lbl_bad_lines_->setTextFormat(Qt::RichText);
-  lbl_bad_lines_->setToolTip(tr("Lists the lines that hold \"==>\" but are not read as rules"));
+  lbl_bad_lines_->setToolTip(tr("Lists the lines that are not read as rules"));
   lbl_bad_lines_->hide();
   connect(lbl_bad_lines_, &QLabel::linkActivated, this,
           [this] { ShowMessage(this, bad_line_list_.join(QLatin1Char('\n'))); });
@@ -176,8 +180,9 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
   connect(ui_->btn_open, &QPushButton::clicked, this, &ExplorerWindow::AskOpen);
   setAcceptDrops(true);
   ask_open_ = [](QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, tr("Open a rule log"), QString(),
-                                        tr("Rule logs (*.rules *.txt *.log);;All files (*)"));
+    return QFileDialog::getOpenFileName(
+        parent, tr("Open a rule file"), QString(),
+        tr("Rule files (*.rules *.txt *.log *.csv *.json *.jsonl);;All files (*)"));
   };
   ui_->btn_export->setEnabled(false);
 }
@@ -287,8 +292,12 @@ constexpr int kViewSlot = 0;
 constexpr int kPrepareSlot = 1;
 }  // namespace
 
-// The parse and the first view are one job; the log's bytes are let go as soon as it is parsed.
 void ExplorerWindow::LoadBytes(SharedBytes log) {
+  Load(std::move(log), QString());
+}
+
+// The parse and the first view are one job; the log's bytes are let go as soon as it is parsed.
+void ExplorerWindow::Load(SharedBytes log, const QString& file_name) {
   debounce_->stop();
   loaded_ = true;
   ShowStatus(tr("Reading the rules…"));
@@ -297,9 +306,16 @@ void ExplorerWindow::LoadBytes(SharedBytes log) {
   worker_.Post(
       this,
       [state = state_, log = std::move(log), parsed](std::stop_token) mutable {
-        rules::ParsedLog result = rules::ParseRuleLog(log.bytes);
+        // Any rule format, as the command line reads it; a text in none is refused with each
+        // format's reason, and the rules shown stay.
+        auto read = rules::ReadRuleFile(log.bytes);
+        if (const auto* unknown = std::get_if<rules::UnknownFormat>(&read)) {
+          throw std::runtime_error(unknown->Message());
+        }
+        rules::RuleFile& result = std::get<rules::RuleFile>(read);
         QStringList bad_line_list = ListBadLines(log.bytes, result.bad_lines);
         log = {};
+        parsed->format = result.format;
         state->table = std::make_shared<rules::RuleTable>(std::move(result.table));
         state->builder = std::make_unique<ViewBuilder>(*state->table);
         parsed->instances = state->table->dataset_size;
@@ -317,7 +333,7 @@ void ExplorerWindow::LoadBytes(SharedBytes log) {
         parsed->bad_lines = result.bad_lines.size();
         parsed->bad_line_list = std::move(bad_line_list);
       },
-      [this, parsed](const JobOutcome& outcome) {
+      [this, parsed, file_name](const JobOutcome& outcome) {
         if (outcome.kind == JobOutcome::Kind::kFailed) {
           answered_ = requested_;
           UpdateProgress();
@@ -325,6 +341,7 @@ void ExplorerWindow::LoadBytes(SharedBytes log) {
           ShowErrorReport(this, outcome.message.toStdString());
           return;
         }
+        ShowTitle(file_name, parsed->format);
         ShowParsed(*parsed);
       });
   // The view follows the parse in the worker's queue; it reads the dataset size that the
@@ -345,11 +362,11 @@ void ExplorerWindow::OpenFile(const QString& path) {
   auto bytes = std::make_shared<std::string>();
   worker_.Post(
       this, [path, bytes](std::stop_token stop) { *bytes = ReadLogFile(path, stop); },
-      [this, bytes](const JobOutcome& outcome) {
+      [this, bytes, path](const JobOutcome& outcome) {
         --opening_;
         UpdateProgress();
         if (outcome.kind == JobOutcome::Kind::kCompleted) {
-          LoadText(std::move(*bytes));
+          Load(SharedBytes::Own(std::move(*bytes)), QFileInfo(path).fileName());
           return;
         }
         ShowStatus(QString());
@@ -370,6 +387,13 @@ void ExplorerWindow::dropEvent(QDropEvent* event) {
   if (urls.isEmpty() || !urls.front().isLocalFile()) return;
   event->acceptProposedAction();
   OpenFile(urls.front().toLocalFile());
+}
+
+void ExplorerWindow::ShowTitle(const QString& file_name, rules::InputFormat format) {
+  const std::string_view name = rules::InputFormatName(format);
+  QString title = FromBytes(name) + tr(" — Rule explorer — Quorvel");
+  if (!file_name.isEmpty()) title = file_name + QStringLiteral(" — ") + title;
+  setWindowTitle(title);
 }
 
 void ExplorerWindow::ShowParsed(const ParseResult& parsed) {
@@ -512,6 +536,12 @@ void ExplorerWindow::ShowDatasetSize() {
     case rules::SizeFrom::Instances:
       text += tr(", from the log's Instances line");
       break;
+    case rules::SizeFrom::File:
+      text += tr(", from the file's dataset_size");
+      break;
+    case rules::SizeFrom::Supports:
+      text += tr(", from count / support");
+      break;
     case rules::SizeFrom::Given:
     case rules::SizeFrom::None:
       text += tr(", given");
@@ -597,10 +627,10 @@ QString ExplorerWindow::DescribeRule(Row row) const {
                       FromBytes(rules::FormatNumber(*value));
     }
   }
-  if (const auto support = rules::Share(t.count[row], view_->dataset_size)) {
+  if (const auto support = t.Support(row, view_->dataset_size)) {
     measures << tr("support %1").arg(*support, 0, 'g', 4);
   }
-  measures << tr("count %1").arg(t.count[row]);
+  if (const auto count = t.Count(row)) measures << tr("count %1").arg(*count);
   return text + QLatin1Char('\n') + measures.join(QStringLiteral(", "));
 }
 
@@ -630,12 +660,14 @@ void ExplorerWindow::Export() {
           *error = file.errorString();
           return;
         }
+        rules::RuleColumns columns;
+        columns.dataset_size = view->dataset_size;
         rules::WriteRules(
             *table, view->rows, target.format,
             [&](std::string_view piece) {
               file.write(piece.data(), static_cast<qint64>(piece.size()));
             },
-            rules::RuleColumns{.dataset_size = view->dataset_size});
+            columns);
         if (!file.commit()) *error = file.errorString();
       },
       [this, target = *target, error, count = view_->rows.size()](const JobOutcome& outcome) {

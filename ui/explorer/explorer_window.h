@@ -1,11 +1,12 @@
 #pragma once
 
-// The rule explorer: the rules of the input pane as a sortable table, a scatter plot of support
-// against confidence coloured by lift and a bar chart of the most frequent items, under a filter
-// bar. Parsing, filtering, sorting and exporting run on a worker thread; the window only shows
-// their results, so it stays responsive with a million rules.
+// The rule explorer: the rules of the input pane or of a rule file in any format as a sortable
+// table, a scatter plot of support against confidence coloured by lift and a bar chart of the
+// most frequent items, under a filter bar. Parsing, filtering, sorting and exporting run on a
+// worker thread; the window only shows their results, so it stays responsive with a million
+// rules.
 //
-//   Worker           parse (ParseRuleLog) and views (ViewBuilder) one after another; of the
+//   Worker           parse (ReadRuleFile) and views (ViewBuilder) one after another; of the
 //                    views only the newest request counts
 //   RuleTableModel   the table over the view's rows; ScatterPlot, ItemBarChart the plots
 
@@ -50,8 +51,8 @@ class ExplorerWindow : public QMainWindow {
   /// Shows the rules of a log given as bytes.
   void LoadBytes(SharedBytes log);
   void LoadText(std::string bytes) { LoadBytes(SharedBytes::Own(std::move(bytes))); }
-  /// Reads the log file at path on the worker and shows its rules; a file that cannot be read
-  /// is reported and the rules shown stay.
+  /// Reads the rule file at path on the worker and shows its rules; a file that cannot be read
+  /// or is in no rule format is reported and the rules shown stay.
   void OpenFile(const QString& path);
   void SetOpenDialog(std::function<QString(QWidget*)> ask) { ask_open_ = std::move(ask); }
   void SetExportDialog(std::unique_ptr<ExportDialog> dialog) { export_dialog_ = std::move(dialog); }
@@ -93,8 +94,13 @@ class ExplorerWindow : public QMainWindow {
     std::int64_t implied_by = 0;  ///< rules that bound an implied size
     std::size_t bad_lines = 0;
     QStringList bad_line_list;  ///< "line N: text (why)" of the first of them
+    rules::InputFormat format = rules::InputFormat::Miner;
   };
 
+  /// Reads log on the worker; file_name, empty for the input pane's bytes, goes into the title.
+  void Load(SharedBytes log, const QString& file_name);
+  /// "rules.csv — arules — Rule explorer — Quorvel"
+  void ShowTitle(const QString& file_name, rules::InputFormat format);
   void SetUpTable();
   void ConnectFilterBar();
   void ScheduleView();

@@ -97,9 +97,10 @@ QVariant RuleTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant RuleTableModel::Display(Row row, int position, int column) const {
   const rules::RuleTable& t = *table_;
-  // Support and coverage follow the view's dataset size, not the one the log was read with.
-  const auto per_instance = [this](std::int64_t count) {
-    return rules::Share(count, view_->dataset_size);
+  // A count that the file lacks shows an empty cell, never 0.
+  const auto whole = [](std::optional<std::int64_t> count) -> QVariant {
+    if (!count) return {};
+    return QVariant::fromValue(static_cast<qlonglong>(*count));
   };
   if (column >= kColumnCount) {
     const double value = view_->column_values[static_cast<std::size_t>(column - kColumnCount)]
@@ -114,13 +115,15 @@ QVariant RuleTableModel::Display(Row row, int position, int column) const {
     case kConsequence:
       return Items(t.Consequence(row));
     case kPremiseCount:
-      return QVariant::fromValue(static_cast<qlonglong>(t.premise_count[row]));
+      return whole(t.PremiseCount(row));
     case kCount:
-      return QVariant::fromValue(static_cast<qlonglong>(t.count[row]));
+      return whole(t.Count(row));
+    // Support and coverage follow the view's dataset size, not the one the log was read with;
+    // a support the file states stands as written.
     case kSupport:
-      return Ratio(per_instance(t.count[row]));
+      return Ratio(t.Support(row, view_->dataset_size));
     case kCoverage:
-      return Ratio(per_instance(t.premise_count[row]));
+      return Ratio(t.Coverage(row, view_->dataset_size));
     case kConf:
       return Number(t.MeasureOf(row, rules::Measure::Conf));
     case kLift:

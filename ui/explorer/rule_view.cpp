@@ -83,8 +83,11 @@ std::optional<RuleView> ViewBuilder::Build(const rules::RuleQuery& query, const 
   view.rows = std::move(*rows);
   view.total = table_.size();
   view.dataset_size = query.dataset_size;
-  view.x_is_support = query.dataset_size && *query.dataset_size > 0;
-  view.x_key = shape.x == Key::Support && !view.x_is_support ? Key::Count : shape.x;
+  // Without a dataset size a support is known only where the file states it; else the plot
+  // falls back to the count.
+  const bool supports_known =
+      (query.dataset_size && *query.dataset_size > 0) || !table_.stated_support.empty();
+  view.x_key = shape.x == Key::Support && !supports_known ? Key::Count : shape.x;
   view.y_key = shape.y;
   view.colour_key = shape.colour;
   view.column_keys = shape.columns;
