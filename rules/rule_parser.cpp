@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <future>
+#include <memory>
 
 #include "huge_pages.h"
 #include "rule_table.h"
@@ -85,8 +87,10 @@ class LineParser {
   /// adds nothing. The known names of every line with "==>" are taken on the way.
   std::optional<std::string> Parse(std::string_view line, std::int64_t line_number);
 
-  /// Groups again the items of the rows that asked for a name that became known later.
-  void Finish();
+  /// Groups again the items of the rows that asked for a name that became known later, in
+  /// this parser's lines or in the other names (those of the rest of the log), if any.
+  void Finish(const KnownNames* other_names = nullptr);
+  const KnownNames& names() const { return names_; }
 
  private:
   /// A row whose items were grouped before the names of the whole log were known: its line and
@@ -115,9 +119,13 @@ class LineParser {
   /// known is noted in unknown_names_ for the next doubtful row; returns whether one was.
   bool GroupItems(std::size_t begin, std::size_t end, bool names_complete);
   std::optional<std::string> ReadMeasures(std::size_t begin);
+  bool Known(std::string_view name) const {
+    return names_.Contains(name) || (other_names_ && other_names_->Contains(name));
+  }
 
   RuleTable& table_;
   KnownNames names_;
+  const KnownNames* other_names_ = nullptr;  ///< set once every line is read
   std::vector<std::string_view> tokens_;
   std::vector<PieceKind> kinds_;
   std::vector<std::string_view> items_;  ///< the items of the row being read
@@ -193,7 +201,7 @@ bool LineParser::GroupItems(std::size_t begin, std::size_t end, bool names_compl
   };
   const auto known = [&](std::size_t first, std::size_t anchor) {
     const std::string_view name = NameText(first, anchor);
-    if (names_.Contains(name)) return true;
+    if (Known(name)) return true;
     if (!names_complete) {
       unknown_names_.push_back({static_cast<std::uint32_t>(doubtful_.size()),
                                 static_cast<std::uint32_t>(name.data() - tokens_[0].data()),
@@ -207,7 +215,8 @@ bool LineParser::GroupItems(std::size_t begin, std::size_t end, bool names_compl
   return doubtful;
 }
 
-void LineParser::Finish() {
+void LineParser::Finish(const KnownNames* other_names) {
+  other_names_ = other_names;
   // A row's grouping stands unless a name it asked for is known now: the same questions then
   // get the same answers as with every name known from the start.
   std::vector<bool> regroup(doubtful_.size());
@@ -217,7 +226,7 @@ void LineParser::Finish() {
     const std::string_view line = doubtful_[unknown.doubtful_row].line;
     // The line's first token starts where the offsets count from.
     const std::size_t first = line.find_first_not_of(" \t");
-    if (names_.Contains(line.substr(first + unknown.offset, unknown.size))) {
+    if (Known(line.substr(first + unknown.offset, unknown.size))) {
       regroup[unknown.doubtful_row] = true;
       any = true;
     }
@@ -384,12 +393,13 @@ std::optional<std::string> LineParser::ParseRow(std::string_view line, std::int6
   return std::nullopt;
 }
 
-/// Calls visit(line, 1-based number) for every line of text; lines end at LF, CR LF or CR.
+/// Calls visit(line, 1-based number) for every line of text; lines end at LF, CR LF or CR. The
+/// first line's number is lines_before + 1.
 template <typename Visit>
-void ForEachLine(std::string_view text, Visit&& visit) {
+void ForEachLine(std::string_view text, Visit&& visit, std::int64_t lines_before = 0) {
   const char* p = text.data();
   const char* const end = p + text.size();
-  std::int64_t number = 0;
+  std::int64_t number = lines_before;
   while (p < end) {
     const char* lf =
         static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
@@ -408,37 +418,114 @@ void ForEachLine(std::string_view text, Visit&& visit) {
   }
 }
 
+/// The rules of one piece of a log, read by a parser of its own.
+struct LogPiece {
+  ParsedLog parsed;
+  std::optional<std::int64_t> instances;  ///< the piece's first "Instances:" line
+  LineParser parser{parsed.table};
+
+  /// Reads text, whose first line is line lines_before + 1 of the log; reserve_lines is the
+  /// room the table's columns get.
+  void Read(std::string_view text, std::int64_t lines_before, std::size_t reserve_lines) {
+    RuleTable& table = parsed.table;
+    // Untouched capacity costs no memory; it spares the copies of growing columns, and huge
+    // pages spare a page fault for every 4 KiB of them.
+    for (auto* column :
+         {&table.rule_number, &table.line, &table.premise_count, &table.count, &table.lev_count}) {
+      ReserveLarge(*column, reserve_lines);
+    }
+    for (auto& column : table.measures) ReserveLarge(column, reserve_lines);
+    for (auto& column : table.decimals) ReserveLarge(column, reserve_lines);
+    ReserveLarge(table.ranked_by, reserve_lines);
+    ReserveLarge(table.item_offset, 2 * reserve_lines + 1);
+    // Room for 16 items a rule; a column that needs more grows.
+    ReserveLarge(table.items, reserve_lines * 16);
+    ForEachLine(
+        text,
+        [&](std::string_view line, std::int64_t number) {
+          if (!HoldsArrow(line)) {
+            if (!instances) instances = InstancesOf(line);
+            return;
+          }
+          if (auto reason = parser.Parse(line, number)) {
+            parsed.bad_lines.push_back({number, std::move(*reason)});
+          }
+        },
+        lines_before);
+  }
+};
+
+std::int64_t CountLines(std::string_view text) {
+  std::int64_t lines = 0;
+  ForEachLine(text, [&](std::string_view, std::int64_t number) { lines = number; });
+  return lines;
+}
+
+/// Appends the rows of from to to, with to's item ids.
+void AppendRows(RuleTable& to, const RuleTable& from) {
+  std::vector<ItemId> id_in_to(from.ItemCount());
+  for (ItemId id = 0; id < from.ItemCount(); ++id) id_in_to[id] = to.Intern(from.ItemName(id));
+  const auto append = [](auto& column, const auto& more) {
+    column.insert(column.end(), more.begin(), more.end());
+  };
+  append(to.rule_number, from.rule_number);
+  append(to.line, from.line);
+  append(to.premise_count, from.premise_count);
+  append(to.count, from.count);
+  for (std::size_t m = 0; m < kMeasureCount; ++m) {
+    append(to.measures[m], from.measures[m]);
+    append(to.decimals[m], from.decimals[m]);
+  }
+  append(to.lev_count, from.lev_count);
+  append(to.ranked_by, from.ranked_by);
+  const auto items_before = static_cast<std::uint32_t>(to.items.size());
+  for (const ItemId id : from.items) to.items.push_back(id_in_to[id]);
+  for (std::size_t i = 1; i < from.item_offset.size(); ++i)
+    to.item_offset.push_back(items_before + from.item_offset[i]);
+}
+
 }  // namespace
 
 ParsedLog ParseRuleLog(std::string_view text, const ParseOptions& options) {
-  ParsedLog parsed;
-  RuleTable& table = parsed.table;
-  // Untouched capacity costs no memory; it spares the copies of growing columns, and huge
-  // pages spare a page fault for every 4 KiB of them.
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-  for (auto* column :
-       {&table.rule_number, &table.line, &table.premise_count, &table.count, &table.lev_count}) {
-    ReserveLarge(*column, lines);
+  // A big log is read as two pieces at once, cut after the line break that follows its middle.
+  // The pieces share nothing while they are read; the known names of both settle the grouping
+  // of each, and the second piece's rows follow the first's, so the table is the one a single
+  // pass gives.
+  std::size_t cut = std::string_view::npos;
+  if (text.size() >= options.two_pieces_from) {
+    const std::size_t newline = text.find('\n', text.size() / 2);
+    if (newline != std::string_view::npos && newline + 1 < text.size()) cut = newline + 1;
   }
-  for (auto& column : table.measures) ReserveLarge(column, lines);
-  for (auto& column : table.decimals) ReserveLarge(column, lines);
-  ReserveLarge(table.ranked_by, lines);
-  ReserveLarge(table.item_offset, 2 * lines + 1);
-  // A rule line is rarely shorter than 8 bytes per item.
-  ReserveLarge(table.items, text.size() / 8);
-
+  ParsedLog parsed;
   std::optional<std::int64_t> instances;
-  LineParser parser(table);
-  ForEachLine(text, [&](std::string_view line, std::int64_t number) {
-    if (!HoldsArrow(line)) {
-      if (!instances) instances = InstancesOf(line);
-      return;
-    }
-    if (auto reason = parser.Parse(line, number)) {
-      parsed.bad_lines.push_back({number, std::move(*reason)});
-    }
-  });
-  parser.Finish();
+  if (cut == std::string_view::npos) {
+    LogPiece piece;
+    piece.Read(text, 0, lines);
+    piece.parser.Finish();
+    parsed = std::move(piece.parsed);
+    instances = piece.instances;
+  } else {
+    const std::string_view first_text = text.substr(0, cut);
+    const std::string_view second_text = text.substr(cut);
+    auto first = std::make_unique<LogPiece>();
+    auto second = std::make_unique<LogPiece>();
+    std::future<void> first_read = std::async(std::launch::async, [&] {
+      first->Read(first_text, 0, lines);  // room for the second piece's rows too
+    });
+    second->Read(second_text, CountLines(first_text), lines - lines / 2 + 1);
+    first_read.get();
+    first->parser.Finish(&second->parser.names());
+    second->parser.Finish(&first->parser.names());
+    AppendRows(first->parsed.table, second->parsed.table);
+    first->parsed.table.NumberItemsByFirstUse();
+    auto& bad_lines = first->parsed.bad_lines;
+    bad_lines.insert(bad_lines.end(), std::make_move_iterator(second->parsed.bad_lines.begin()),
+                     std::make_move_iterator(second->parsed.bad_lines.end()));
+    parsed = std::move(first->parsed);
+    instances = first->instances ? first->instances : second->instances;
+  }
+  RuleTable& table = parsed.table;
   table.dataset_size = options.dataset_size ? options.dataset_size : instances;
   table.dataset_size_from = options.dataset_size ? SizeFrom::Given
                             : instances          ? SizeFrom::Instances

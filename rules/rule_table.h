@@ -143,6 +143,8 @@ std::optional<double> Share(std::int64_t count, std::optional<std::int64_t> data
 struct ParseOptions {
   /// Overrides an "Instances: N" line of the log.
   std::optional<std::int64_t> dataset_size;
+  /// A log of at least this many bytes is read in two pieces at once (the result is the same).
+  std::size_t two_pieces_from = std::size_t{8} << 20;
 };
 
 struct ParsedLog {

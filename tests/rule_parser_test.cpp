@@ -354,5 +354,54 @@ TEST(RuleParser, RealLogsParseWhole) {
   }
 }
 
+/// Everything a parse gives, with items by name, to compare two parses of one log.
+std::string Dump(const ParsedLog& parsed) {
+  const RuleTable& t = parsed.table;
+  std::ostringstream out;
+  for (Row row = 0; row < t.size(); ++row) {
+    out << t.rule_number[row] << ' ' << t.line[row] << ' ' << t.premise_count[row] << ' '
+        << t.count[row] << ' ' << t.lev_count[row] << ' ' << int{t.ranked_by[row]};
+    for (std::size_t m = 0; m < kMeasureCount; ++m)
+      out << ' ' << t.measures[m][row] << '/' << int{t.decimals[m][row]};
+    for (const auto side : {t.Premise(row), t.Consequence(row)}) {
+      out << " |";
+      for (const ItemId id : side) out << ' ' << id << ':' << t.ItemName(id);
+    }
+    out << '\n';
+  }
+  for (const BadLine& bad : parsed.bad_lines)
+    out << "bad " << bad.line << ' ' << bad.reason << '\n';
+  out << "items " << t.ItemCount() << " N " << t.dataset_size.value_or(-1) << ' '
+      << static_cast<int>(t.dataset_size_from) << '\n';
+  return out.str();
+}
+
+/// A big log is read in two pieces at once; cut anywhere, the table is the one of one pass:
+/// the same rows, line numbers, bad lines, item ids in order of first use, and names that
+/// stand alone only in the other piece settle the grouping of this one.
+TEST(RuleParser, TwoPiecesGiveTheTableOfOnePass) {
+  const std::vector<std::string> logs = {
+      quorvel::test_support::ReadFixture("credit_g_disc3_lift_slice300.rules"),
+      quorvel::test_support::ReadFixture("supermarket_conf_slice300.rules"),
+      quorvel::test_support::ReadFixture("weather_relabelled_whole_output.txt"),
+      quorvel::test_support::ReadFixture("real_log_shapes.rules"),
+      // The first piece's rule asks for "b c", which stands alone only in the second piece,
+      // and the other way round; the "Instances:" line is in the second piece only.
+      " 1. a=1 x y b c=2 3 ==> d=4 3    conf:(1)\n2. broken ==> 1\n 3. p=1 q r=2 3 ==> d=4 3\n"
+      " 4. b c=5 2 ==> d=4 2    conf:(1)\r\nInstances: 40\r\n 5. r=1 2 ==> z 2\r 6. a=1 2 ==> q "
+      "r=3 2\n",
+  };
+  for (const std::string& rules : logs) {
+    // A line of padding before the rules moves the cut, which falls after the middle.
+    for (const std::size_t padding :
+         {std::size_t{0}, rules.size() / 3, rules.size() / 2, rules.size() - rules.size() / 8}) {
+      const std::string log = std::string(padding, '#') + "\n" + rules;
+      const std::string one_pass = Dump(ParseRuleLog(log, {.two_pieces_from = log.size() + 1}));
+      EXPECT_EQ(Dump(ParseRuleLog(log, {.two_pieces_from = 0})), one_pass)
+          << rules.substr(0, 60) << " after " << padding << " bytes";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::rules
