@@ -378,6 +378,16 @@ class ExplorerTest : public QObject {
     QCOMPARE(window.model()->rowCount(), 5);
   }
 
+  // Every control fits a screen 1280 pixels wide, with the rules and the status bar shown.
+  void fitsAScreen1280Wide() {
+    ExplorerWindow window;
+    window.show();
+    window.LoadText(quorvel::test_support::ReadFixture(kLiftLog));
+    QVERIFY(WaitIdle(window));
+    const int width = window.minimumSizeHint().width();
+    QVERIFY2(width <= 1280, qPrintable(QStringLiteral("%1 pixels at least").arg(width)));
+  }
+
   // The input pane's text as the keyboard and the clipboard fill it reaches the explorer: Return
   // ends a paragraph, Shift+Return a line within one, a paste brings CR LF and tabs, and the
   // last line has no line end. Every line is a rule.

@@ -8,8 +8,10 @@
 #include <QTest>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "rule_formats.h"
 #include "rule_table.h"
 #include "rule_view.h"
 
@@ -139,6 +141,34 @@ class RuleTableModelTest : public QObject {
     model.sort(RuleTableModel::kConf, Qt::AscendingOrder);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(model.rowCount(), 1);
+  }
+
+  // A rule file without counts (Spark's) leaves the count cells empty and shows the support it
+  // states without a dataset size; a measure's long double is cut short in the cell, whole in
+  // its tooltip.
+  void modelShowsWhatAFileStates() {
+    auto read = rules::ReadRuleFile(
+        R"({"antecedent":["a"],"consequent":["b"],"confidence":0.7017543859649122,)"
+        R"("lift":2,"support":0.43659})"
+        "\n");
+    QVERIFY(std::holds_alternative<rules::RuleFile>(read));
+    const auto table =
+        std::make_shared<rules::RuleTable>(std::move(std::get<rules::RuleFile>(read).table));
+    ViewBuilder builder(*table);
+    auto view = std::make_shared<const RuleView>(*builder.Build({}, [] { return false; }));
+    RuleTableModel model;
+    model.SetView(table, view);
+    const auto cell = [&](int column, int role = Qt::DisplayRole) {
+      return model.data(model.index(0, column), role);
+    };
+    QVERIFY(!cell(RuleTableModel::kCount).isValid());
+    QVERIFY(!cell(RuleTableModel::kPremiseCount).isValid());
+    QVERIFY(!cell(RuleTableModel::kCoverage).isValid());
+    QCOMPARE(cell(RuleTableModel::kSupport).toString(), QStringLiteral("0.4366"));
+    QCOMPARE(cell(RuleTableModel::kConf).toString(), QStringLiteral("0.7018"));
+    QCOMPARE(cell(RuleTableModel::kConf, Qt::ToolTipRole).toString(),
+             QStringLiteral("0.7017543859649122"));
+    QCOMPARE(cell(RuleTableModel::kLift).toString(), QStringLiteral("2"));
   }
 };
 
