@@ -140,15 +140,20 @@ enum class PieceKind : unsigned char {
   Other,   ///< any other token, and every token the side does not take: ends the run
 };
 
+/// The kind of a non-empty token on a side that takes items, for a caller that has looked
+/// for "=" in it already (equals).
+inline PieceKind SelectablePieceKind(std::string_view token, bool equals) {
+  if (!IsItemChar(token[0]) && (token[0] == '=' || !equals)) return PieceKind::Other;
+  if (IsMetricToken(token)) return PieceKind::Other;
+  return equals ? PieceKind::Anchor : PieceKind::Word;
+}
+
 /// The kind of a token where the side takes items (selectable), Other elsewhere.
 inline PieceKind PieceKindOf(std::string_view token, bool selectable) {
   if (token.empty()) return PieceKind::Empty;
   if (!selectable) return PieceKind::Other;
   // One look for "=" serves both tests; tokens are short, a plain loop beats a call.
-  const bool equals = std::find(token.begin(), token.end(), '=') != token.end();
-  if (!IsItemChar(token[0]) && (token[0] == '=' || !equals)) return PieceKind::Other;
-  if (IsMetricToken(token)) return PieceKind::Other;
-  return equals ? PieceKind::Anchor : PieceKind::Word;
+  return SelectablePieceKind(token, std::find(token.begin(), token.end(), '=') != token.end());
 }
 
 /// PieceKindOf by the bits of a token (see TokenBitsOf).

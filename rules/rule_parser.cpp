@@ -136,16 +136,23 @@ class LineParser {
 
 void LineParser::Split(std::string_view line) {
   tokens_.clear();
+  kinds_.clear();
   const char* p = line.data();
   const char* const end = p + line.size();
-  while (p < end) {
+  for (;;) {
     while (p < end && IsBlank(*p)) ++p;
+    if (p == end) return;
+    // One pass over the token finds its end and whether it holds "=".
     const char* start = p;
-    while (p < end && !IsBlank(*p)) ++p;
-    if (p > start) tokens_.emplace_back(start, static_cast<std::size_t>(p - start));
+    bool equals = false;
+    do {
+      equals |= *p == '=';
+      ++p;
+    } while (p < end && !IsBlank(*p));
+    const std::string_view token(start, static_cast<std::size_t>(p - start));
+    tokens_.push_back(token);
+    kinds_.push_back(SelectablePieceKind(token, equals));
   }
-  kinds_.clear();
-  for (const std::string_view t : tokens_) kinds_.push_back(PieceKindOf(t, true));
 }
 
 std::string_view LineParser::NameText(std::size_t first, std::size_t anchor) const {
