@@ -181,7 +181,9 @@ class RulePoints : public QCPAbstractPlottable {
     painter->setBrush(Qt::NoBrush);
     painter->setAntialiasing(false);
     for (const std::uint32_t i : highlighted_) {
-      if (i >= view_->x.size() || std::isnan(view_->x[i]) || std::isnan(view_->y[i])) continue;
+      // A point without a value, or at an infinite one, is not drawn: nor is its ring.
+      if (i >= view_->x.size() || !std::isfinite(view_->x[i]) || !std::isfinite(view_->y[i]))
+        continue;
       const int cx =
           rect.left() + static_cast<int>(request.x_offset + request.x_scale * view_->x[i]);
       const int cy =
