@@ -260,6 +260,9 @@ void LineParser::Finish() {
   table_.items = std::move(items);
   table_.item_offset = std::move(offsets);
   doubtful_ = {};
+  // Items first named by a regrouped row, and those it no longer holds, would otherwise keep
+  // the place of the first grouping.
+  table_.NumberItemsByFirstUse();
 }
 
 std::optional<std::string> LineParser::ReadMeasures(std::size_t begin) {

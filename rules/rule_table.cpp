@@ -1,5 +1,7 @@
 #include "rule_table.h"
 
+#include <limits>
+
 namespace quorvel::rules {
 
 std::string_view MeasureName(Measure measure) {
@@ -132,6 +134,22 @@ ItemId RuleTable::Intern(std::string_view name) {
   const auto id = static_cast<ItemId>(item_names_.size());
   item_ids_.emplace(item_names_.emplace_back(name), id);
   return id;
+}
+
+void RuleTable::NumberItemsByFirstUse() {
+  constexpr ItemId kUnused = std::numeric_limits<ItemId>::max();
+  std::vector<ItemId> renumbered(item_names_.size(), kUnused);
+  std::deque<std::string> names;
+  for (ItemId& id : items) {
+    if (renumbered[id] == kUnused) {
+      renumbered[id] = static_cast<ItemId>(names.size());
+      names.push_back(std::move(item_names_[id]));
+    }
+    id = renumbered[id];
+  }
+  item_names_ = std::move(names);
+  item_ids_.clear();
+  for (ItemId id = 0; id < item_names_.size(); ++id) item_ids_.emplace(item_names_[id], id);
 }
 
 }  // namespace quorvel::rules

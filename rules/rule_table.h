@@ -121,6 +121,9 @@ class RuleTable {
 
   /// Interns name and returns its id (used while parsing).
   ItemId Intern(std::string_view name);
+  /// Numbers the items again in the order of their first place in items, and forgets those
+  /// that no rule holds (used once parsing regrouped some items).
+  void NumberItemsByFirstUse();
 
   RuleTable() = default;
   RuleTable(RuleTable&&) = default;

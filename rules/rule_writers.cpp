@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <future>
 #include <string>
 
 #include "consequence_counts.h"
@@ -14,37 +15,40 @@ namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
-/// Collects output and hands it to the sink in blocks.
+/// Collects output and hands it to the sink in blocks, or collects all of it in a text of the
+/// caller's.
 class Output {
  public:
-  explicit Output(const Sink& sink) : sink_(sink) {}
+  explicit Output(const Sink& sink) : sink_(&sink), text_(&own_) {}
+  explicit Output(std::string& text) : text_(&text) {}
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   ~Output() {
-    if (!text_.empty()) sink_(text_);
+    if (sink_ && !own_.empty()) (*sink_)(own_);
   }
 
-  std::string& Text() { return text_; }
-  void Add(std::string_view text) { text_.append(text); }
-  void Add(char c) { text_.push_back(c); }
-  void Pad(std::size_t count) { text_.append(count, ' '); }
+  std::string& Text() { return *text_; }
+  void Add(std::string_view text) { text_->append(text); }
+  void Add(char c) { text_->push_back(c); }
+  void Pad(std::size_t count) { text_->append(count, ' '); }
   void Integer(std::int64_t value) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    text_.append(digits, result.ptr);
+    text_->append(digits, result.ptr);
   }
   /// Ends a record; passes the text on once a block is full.
   void EndRecord(std::string_view end) {
-    text_.append(end);
-    if (text_.size() >= kBlockSize) {
-      sink_(text_);
-      text_.clear();
+    text_->append(end);
+    if (sink_ && own_.size() >= kBlockSize) {
+      (*sink_)(own_);
+      own_.clear();
     }
   }
 
  private:
-  const Sink& sink_;
-  std::string text_;
+  const Sink* sink_ = nullptr;
+  std::string own_;
+  std::string* text_;
 };
 
 // --- one field value, independent of the format ----------------------------------------------
@@ -473,37 +477,75 @@ std::string FormatNumber(double value) {
 
 namespace {
 
+/// Formats the entries in blocks, each into a text of its own, and hands the texts to the sink
+/// in order. While one block is formatted the next one is too, on a second thread: formatting
+/// numbers is most of the work of a big export. format_block(begin, end, text) appends entries
+/// [begin, end) to text; it only reads what the entries refer to.
+template <typename FormatBlock>
+void FormatInBlocks(std::size_t count, const FormatBlock& format_block, const Sink& sink) {
+  constexpr std::size_t kBlockEntries = std::size_t{1} << 14;
+  const auto block = [&](std::size_t begin) {
+    std::string text;
+    format_block(begin, std::min(begin + kBlockEntries, count), text);
+    return text;
+  };
+  if (count <= kBlockEntries) {
+    if (count) sink(block(0));
+    return;
+  }
+  std::future<std::string> next = std::async(std::launch::async, block, 0);
+  for (std::size_t begin = 0; begin < count; begin += kBlockEntries) {
+    std::future<std::string> after;
+    if (begin + kBlockEntries < count)
+      after = std::async(std::launch::async, block, begin + kBlockEntries);
+    sink(next.get());
+    next = std::move(after);
+  }
+}
+
 /// entries in format: CSV, TSV and JSON here, the text table by write_text.
 template <typename Entries, typename ValuesOf, typename WriteText>
 void WriteRecords(const Sink& sink, const RuleTable& table,
                   const std::vector<std::string_view>& names, const Entries& entries,
                   ValuesOf values_of, Format format, WriteText write_text) {
-  Output out(sink);
-  std::string scratch;
-  Fields values;
+  const auto records = [&](auto write_one) {
+    FormatInBlocks(
+        entries.size(),
+        [&](std::size_t begin, std::size_t end, std::string& text) {
+          Output out(text);  // the block is handed on whole, in its turn
+          std::string scratch;
+          Fields values;
+          for (std::size_t i = begin; i < end; ++i) {
+            values_of(entries[i], values);
+            write_one(out, values, i, scratch);
+          }
+        },
+        sink);
+  };
   switch (format) {
     case Format::Csv:
-    case Format::Tsv:
-      WriteHeader(out, names, format);
-      for (const auto& entry : entries) {
-        values_of(entry, values);
+    case Format::Tsv: {
+      {
+        Output out(sink);
+        WriteHeader(out, names, format);
+      }
+      records([&](Output& out, const Fields& values, std::size_t, std::string& scratch) {
         WriteDelimited(out, table, values, format, scratch);
-      }
-      break;
-    case Format::Json: {
-      out.Add('[');
-      bool first = true;
-      for (const auto& entry : entries) {
-        values_of(entry, values);
-        WriteJsonObject(out, table, names, values, first, scratch);
-        first = false;
-      }
-      out.Add(first ? "]\n" : "\n]\n");
+      });
       break;
     }
-    case Format::Text:
+    case Format::Json:
+      sink("[");
+      records([&](Output& out, const Fields& values, std::size_t i, std::string& scratch) {
+        WriteJsonObject(out, table, names, values, i == 0, scratch);
+      });
+      sink(entries.empty() ? "]\n" : "\n]\n");
+      break;
+    case Format::Text: {
+      Output out(sink);
       write_text(out);
       break;
+    }
   }
 }
 
