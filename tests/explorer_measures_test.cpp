@@ -77,7 +77,14 @@ class ExplorerMeasuresTest : public QObject {
     Choose(window, "cmb_bound_key", "phi");
     Child<QLineEdit>(window, "edt_bound_min")->setText("0.18");
     Child<QCheckBox>(window, "chk_significant")->setChecked(true);
-    Child<QDoubleSpinBox>(window, "spin_alpha")->setValue(1e-9);
+    // α shows its digits, not the ten decimals it takes, and takes what is typed.
+    auto* alpha = Child<QDoubleSpinBox>(window, "spin_alpha");
+    QCOMPARE(alpha->text(), QStringLiteral("0.05"));
+    alpha->selectAll();
+    QTest::keyClicks(alpha, "0.001");
+    QCOMPARE(alpha->value(), 0.001);
+    alpha->setValue(1e-9);
+    QCOMPARE(alpha->text(), QStringLiteral("0.000000001"));
     Choose(window, "cmb_adjust", "holm");
     QVERIFY(WaitIdle(window));
     const rules::RuleQuery request = window.CurrentRequest();
@@ -108,7 +115,9 @@ class ExplorerMeasuresTest : public QObject {
       const rules::Row row = model->view()->rows[static_cast<std::size_t>(position)];
       for (int c = 0; c < 2; ++c) {
         const auto measure = c == 0 ? rules::CountMeasure::Phi : rules::CountMeasure::FisherP;
-        QCOMPARE(model->data(model->index(position, RuleTableModel::kColumnCount + c)).toString(),
+        // Every digit in the tooltip; the cell shows it short.
+        const QModelIndex cell = model->index(position, RuleTableModel::kColumnCount + c);
+        QCOMPARE(model->data(cell, Qt::ToolTipRole).toString(),
                  QString::fromStdString(rules::FormatNumber(measures.Value(row, measure))));
       }
     }

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <tuple>
 
 #include "cli_runner.h"
 #include "explorer_window.h"
@@ -352,6 +353,25 @@ class ExplorerTest : public QObject {
     QVERIFY(std::none_of(x.begin(), x.end(), [](float value) { return std::isnan(value); }));
   }
 
+  // The input pane's text (its lines end in CR LF) reaches the explorer in its format too.
+  void readsAnyFormatFromTheInputPane() {
+    quorvel::ui::MainWindow main;
+    main.show();
+    auto* input = Child<QPlainTextEdit>(main, "Memo_input");
+    for (const auto& [file, format, rules] :
+         {std::tuple{"formats/arules_mushroom.csv", "arules", 273},
+          std::tuple{"formats/spark_income.jsonl", "spark", 117}}) {
+      input->setPlainText(QString::fromStdString(quorvel::test_support::ReadFixture(file)));
+      QTest::mouseClick(Child<QPushButton>(main, "btn_explore"), Qt::LeftButton);
+      ExplorerWindow* explorer = main.explorer();
+      QVERIFY(explorer);
+      QVERIFY(QTest::qWaitFor([&] { return explorer->windowTitle().startsWith(format); }, kWaitMs));
+      QVERIFY(WaitIdle(*explorer));
+      QCOMPARE(explorer->windowTitle(), QString(format) + " — Rule explorer — Quorvel");
+      QCOMPARE(explorer->model()->rowCount(), rules);
+    }
+  }
+
   // A text in none of the formats gets the readers' message, and the rules shown stay.
   void textInNoFormatKeepsTheRulesShown() {
     ExplorerWindow window;
@@ -376,6 +396,16 @@ class ExplorerTest : public QObject {
     Child<QLineEdit>(window, "edt_have")->setText("play=yes");
     QVERIFY(WaitIdle(window));
     QCOMPARE(window.model()->rowCount(), 5);
+  }
+
+  // Every control fits a screen 1280 pixels wide, with the rules and the status bar shown.
+  void fitsAScreen1280Wide() {
+    ExplorerWindow window;
+    window.show();
+    window.LoadText(quorvel::test_support::ReadFixture(kLiftLog));
+    QVERIFY(WaitIdle(window));
+    const int width = window.minimumSizeHint().width();
+    QVERIFY2(width <= 1280, qPrintable(QStringLiteral("%1 pixels at least").arg(width)));
   }
 
   // The input pane's text as the keyboard and the clipboard fill it reaches the explorer: Return

@@ -8,8 +8,11 @@
 #include <QTest>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "point_raster.h"
+#include "rule_formats.h"
 #include "rule_table.h"
 #include "rule_view.h"
 
@@ -139,6 +142,70 @@ class RuleTableModelTest : public QObject {
     model.sort(RuleTableModel::kConf, Qt::AscendingOrder);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(model.rowCount(), 1);
+  }
+
+  // An infinite conviction (a rule of confidence 1) stays out of the plot's ranges and is drawn
+  // in the colour of the range's top.
+  void infiniteValuesStayOutOfTheRanges() {
+    auto read = rules::ReadRuleFile(
+        ",antecedents,consequents,antecedent support,consequent support,support,confidence,"
+        "lift,leverage,conviction\n"
+        "0,frozenset({'a'}),frozenset({'b'}),0.5,0.5,0.5,1.0,2.0,0.25,inf\n"
+        "1,frozenset({'b'}),frozenset({'c'}),0.6,0.5,0.3,0.5,1.0,0.0,1.5\n"
+        "2,frozenset({'c'}),frozenset({'a'}),0.4,0.5,0.2,0.5,1.0,0.0,1.2\n");
+    QVERIFY(std::holds_alternative<rules::RuleFile>(read));
+    const rules::RuleTable table = std::move(std::get<rules::RuleFile>(read).table);
+    ViewBuilder builder(table);
+    quorvel::ui::ViewShape shape;
+    shape.colour = rules::Key::Conv;
+    const auto view =
+        std::make_shared<const RuleView>(*builder.Build({}, shape, [] { return false; }));
+    QVERIFY(view->colour_range.found);
+    QCOMPARE(float(view->colour_range.lower), 1.2F);  // the view keeps floats
+    QCOMPARE(float(view->colour_range.upper), 1.5F);
+
+    quorvel::ui::RasterRequest request;
+    request.view = view;
+    request.size = QSize(100, 100);
+    request.x_scale = 100;  // support 0.5 at x 50
+    request.y_offset = 100;
+    request.y_scale = -50;  // conf 1 at y 50, 0.5 at y 75
+    request.lift_lower = view->colour_range.lower;
+    request.lift_upper = view->colour_range.upper;
+    quorvel::ui::ColourTable colours;
+    for (int i = 0; i < 256; ++i) colours[static_cast<std::size_t>(i)] = qRgb(i, i, i);
+    const quorvel::ui::PointRaster raster = quorvel::ui::RasterizePoints(request, colours);
+    QCOMPARE(raster.owners[50 * 100 + 50], 0);
+    QCOMPARE(raster.image.pixel(50, 50), colours[255]);
+    QCOMPARE(raster.image.pixel(20, 75), colours[0]);
+  }
+
+  // A rule file without counts (Spark's) leaves the count cells empty and shows the support it
+  // states without a dataset size; a measure's long double is cut short in the cell, whole in
+  // its tooltip.
+  void modelShowsWhatAFileStates() {
+    auto read = rules::ReadRuleFile(
+        R"({"antecedent":["a"],"consequent":["b"],"confidence":0.7017543859649122,)"
+        R"("lift":2,"support":0.43659})"
+        "\n");
+    QVERIFY(std::holds_alternative<rules::RuleFile>(read));
+    const auto table =
+        std::make_shared<rules::RuleTable>(std::move(std::get<rules::RuleFile>(read).table));
+    ViewBuilder builder(*table);
+    auto view = std::make_shared<const RuleView>(*builder.Build({}, [] { return false; }));
+    RuleTableModel model;
+    model.SetView(table, view);
+    const auto cell = [&](int column, int role = Qt::DisplayRole) {
+      return model.data(model.index(0, column), role);
+    };
+    QVERIFY(!cell(RuleTableModel::kCount).isValid());
+    QVERIFY(!cell(RuleTableModel::kPremiseCount).isValid());
+    QVERIFY(!cell(RuleTableModel::kCoverage).isValid());
+    QCOMPARE(cell(RuleTableModel::kSupport).toString(), QStringLiteral("0.4366"));
+    QCOMPARE(cell(RuleTableModel::kConf).toString(), QStringLiteral("0.7018"));
+    QCOMPARE(cell(RuleTableModel::kConf, Qt::ToolTipRole).toString(),
+             QStringLiteral("0.7017543859649122"));
+    QCOMPARE(cell(RuleTableModel::kLift).toString(), QStringLiteral("2"));
   }
 };
 

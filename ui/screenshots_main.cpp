@@ -37,10 +37,18 @@ int main(int argc, char** argv) {
   main.show();
   main.findChild<QPlainTextEdit*>(QStringLiteral("Memo_input"))->setPlainText(text);
   main.findChild<QPushButton*>(QStringLiteral("bnt_metadata"))->click();
-  QTest::qWait(100);
+  // "Explore rules…" pressed while the run works does nothing.
+  if (!QTest::qWaitFor([&] { return !main.IsRunning(); }, 60000)) {
+    std::fprintf(stderr, "the metadata run did not finish\n");
+    return 1;
+  }
   main.findChild<QPushButton*>(QStringLiteral("btn_explore"))->click();
 
   quorvel::ui::ExplorerWindow* explorer = main.explorer();
+  if (!explorer) {
+    std::fprintf(stderr, "\"Explore rules…\" opened no explorer\n");
+    return 1;
+  }
   explorer->resize(1280, 800);
   if (argc > 3) {
     explorer->findChild<QLineEdit*>(QStringLiteral("edt_dataset"))

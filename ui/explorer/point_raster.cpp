@@ -56,8 +56,11 @@ PointRaster RasterizePoints(const RasterRequest& request, const ColourTable& col
       if (!view.has_colour || best[cell] == kNoLift) {
         line[x] = no_lift;
       } else {
-        const long slot = std::lround((scaled(best[cell]) - lower) / span * 255.0);
-        line[x] = colours[static_cast<std::size_t>(std::clamp(slot, 0L, 255L))];
+        // Clamped before it is rounded: an infinite value lies past the range's end.
+        const double slot = (scaled(best[cell]) - lower) / span * 255.0;
+        line[x] = colours[slot >= 255.0 ? 255
+                          : slot > 0    ? static_cast<std::size_t>(std::lround(slot))
+                                        : 0];
       }
     }
   }

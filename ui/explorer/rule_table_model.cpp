@@ -30,18 +30,19 @@ const char* const kHeaders[RuleTableModel::kColumnCount] = {
     QT_TRANSLATE_NOOP("RuleTableModel", "conv"),
 };
 
-QVariant Number(std::optional<double> value) {
+/// A measure as the cell shows it: whole numbers whole, others to 4 significant digits, so that
+/// a file's full doubles fit the column; the tooltip shows every digit.
+QVariant Number(std::optional<double> value, bool full) {
   if (!value) return {};
-  return QString::fromStdString(rules::FormatNumber(*value));
+  if (full) return QString::fromStdString(rules::FormatNumber(*value));
+  if (std::abs(*value) < 1e15 && *value == std::trunc(*value)) {
+    return QString::number(static_cast<qlonglong>(*value));
+  }
+  return QString::number(*value, 'g', 4);
 }
 
 QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QVariant Ratio(std::optional<double> value) {
-  if (!value) return {};
-  return QString::number(*value, 'g', 4);
 }
 
 }  // namespace
@@ -81,11 +82,9 @@ QVariant RuleTableModel::data(const QModelIndex& index, int role) const {
   const Row row = view_->rows[static_cast<std::size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole:
-      return Display(row, index.row(), index.column());
+      return Display(row, index.row(), index.column(), false);
     case Qt::ToolTipRole:
-      if (index.column() == kPremise || index.column() == kConsequence)
-        return Display(row, index.row(), index.column());
-      return {};
+      return Display(row, index.row(), index.column(), true);
     case Qt::TextAlignmentRole:
       if (index.column() == kPremise || index.column() == kConsequence)
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
@@ -95,7 +94,7 @@ QVariant RuleTableModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant RuleTableModel::Display(Row row, int position, int column) const {
+QVariant RuleTableModel::Display(Row row, int position, int column, bool full) const {
   const rules::RuleTable& t = *table_;
   // A count that the file lacks shows an empty cell, never 0.
   const auto whole = [](std::optional<std::int64_t> count) -> QVariant {
@@ -105,7 +104,7 @@ QVariant RuleTableModel::Display(Row row, int position, int column) const {
   if (column >= kColumnCount) {
     const double value = view_->column_values[static_cast<std::size_t>(column - kColumnCount)]
                                              [static_cast<std::size_t>(position)];
-    return Number(std::isnan(value) ? std::nullopt : std::optional<double>(value));
+    return Number(std::isnan(value) ? std::nullopt : std::optional<double>(value), full);
   }
   switch (column) {
     case kRule:
@@ -121,17 +120,17 @@ QVariant RuleTableModel::Display(Row row, int position, int column) const {
     // Support and coverage follow the view's dataset size, not the one the log was read with;
     // a support the file states stands as written.
     case kSupport:
-      return Ratio(t.Support(row, view_->dataset_size));
+      return Number(t.Support(row, view_->dataset_size), full);
     case kCoverage:
-      return Ratio(t.Coverage(row, view_->dataset_size));
+      return Number(t.Coverage(row, view_->dataset_size), full);
     case kConf:
-      return Number(t.MeasureOf(row, rules::Measure::Conf));
+      return Number(t.MeasureOf(row, rules::Measure::Conf), full);
     case kLift:
-      return Number(t.MeasureOf(row, rules::Measure::Lift));
+      return Number(t.MeasureOf(row, rules::Measure::Lift), full);
     case kLev:
-      return Number(t.MeasureOf(row, rules::Measure::Lev));
+      return Number(t.MeasureOf(row, rules::Measure::Lev), full);
     case kConv:
-      return Number(t.MeasureOf(row, rules::Measure::Conv));
+      return Number(t.MeasureOf(row, rules::Measure::Conv), full);
     default:
       return {};
   }

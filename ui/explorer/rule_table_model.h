@@ -57,7 +57,8 @@ class RuleTableModel : public QAbstractTableModel {
   void sortRequested(int column, Qt::SortOrder order);
 
  private:
-  QVariant Display(rules::Row row, int position, int column) const;
+  /// The cell's text; full gives a measure's every digit (the tooltip), else a short form.
+  QVariant Display(rules::Row row, int position, int column, bool full) const;
   QString Items(std::span<const rules::ItemId> items) const;
 
   std::shared_ptr<const rules::RuleTable> table_;

@@ -62,7 +62,9 @@ std::vector<rules::ItemCount> TopItems(const rules::RuleTable& table,
 }  // namespace
 
 void RuleView::Range::Add(double value) {
-  if (std::isnan(value)) return;
+  // An infinite value (the conviction of a rule whose confidence is 1) would stretch the axis
+  // or colour scale without end: it is drawn at the range's end instead.
+  if (!std::isfinite(value)) return;
   if (!found) lower = upper = value;
   lower = std::min(lower, value);
   upper = std::max(upper, value);

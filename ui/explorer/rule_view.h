@@ -48,7 +48,8 @@ struct RuleView {
   /// The measures shown as extra table columns, and their values by column, then position.
   std::vector<rules::Key> column_keys;
   std::vector<std::vector<double>> column_values;
-  /// Smallest and largest values of x, y and colour, NaN left out; found is false when all are.
+  /// Smallest and largest values of x, y and colour, NaN and infinities left out; found is false
+  /// when all are.
   struct Range {
     double lower = 0;
     double upper = 0;

@@ -26,6 +26,8 @@ QCPColorGradient LiftGradient() {
 constexpr std::size_t kPointsDrawnAtOnce = 100'000;
 /// More rings than this are not drawn: the points under them would be covered.
 constexpr std::size_t kMostRings = 20'000;
+/// A colour range wider than this factor is ticked at powers of ten.
+constexpr double kDecadesForPowerTicks = 100;
 
 /// Shows data on axis with a small margin. Points that share one value (every confidence 1,
 /// say) get a narrow band around it rather than the axis's earlier width, which would show
@@ -179,7 +181,9 @@ class RulePoints : public QCPAbstractPlottable {
     painter->setBrush(Qt::NoBrush);
     painter->setAntialiasing(false);
     for (const std::uint32_t i : highlighted_) {
-      if (i >= view_->x.size() || std::isnan(view_->x[i]) || std::isnan(view_->y[i])) continue;
+      // A point without a value, or at an infinite one, is not drawn: nor is its ring.
+      if (i >= view_->x.size() || !std::isfinite(view_->x[i]) || !std::isfinite(view_->y[i]))
+        continue;
       const int cx =
           rect.left() + static_cast<int>(request.x_offset + request.x_scale * view_->x[i]);
       const int cy =
@@ -233,7 +237,24 @@ void ScatterPlot::SetView(std::shared_ptr<const RuleView> view) {
   scale_->setVisible(points_->view()->has_colour);
   scale_->setDataScaleType(points_->LogScale() ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
   scale_->setDataRange(points_->LiftRange());
+  SetScaleTicks();
   ResetRange();
+}
+
+void ScatterPlot::SetScaleTicks() {
+  // Values over many decades (p-values) get ticks at powers of ten: even steps would crowd
+  // every label into the scale's top decade. A few decades (lift) read better in even steps.
+  const QCPRange range = points_->LiftRange();
+  QCPAxis* axis = scale_->axis();
+  if (points_->LogScale() && range.upper > kDecadesForPowerTicks * range.lower) {
+    axis->setTicker(QSharedPointer<QCPAxisTickerLog>::create());
+    axis->setNumberFormat(QStringLiteral("eb"));
+    axis->setNumberPrecision(0);
+  } else {
+    axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
+    axis->setNumberFormat(QStringLiteral("gbd"));
+    axis->setNumberPrecision(6);
+  }
 }
 
 void ScatterPlot::SetHighlighted(std::vector<std::uint32_t> positions) {

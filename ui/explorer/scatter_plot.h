@@ -56,6 +56,8 @@ class ScatterPlot : public QCustomPlot {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  /// Ticks of the colour scale that fit its range.
+  void SetScaleTicks();
   void StartRaster();
   void TakeRaster();
 
