@@ -1,6 +1,7 @@
 #include "rule_measures.h"
 
 #include <cmath>
+#include <future>
 
 namespace quorvel::rules {
 
@@ -60,10 +61,20 @@ void RuleMeasures::ComputeAdjusted() {
   fisher_.assign(table_.size(), std::nan(""));
   if (dataset_size_) {
     const FisherTest test(*dataset_size_);
-    for (Row row = 0; row < table_.size(); ++row) {
-      const CellCounts counts = CountsOf(row);
-      if (FormsTable(counts)) fisher_[row] = test.UpperP(counts.n11, counts.n1x, *counts.nx1);
-    }
+    const auto test_rows = [&](Row begin, Row end) {
+      for (Row row = begin; row < end; ++row) {
+        const CellCounts counts = CountsOf(row);
+        if (FormsTable(counts)) fisher_[row] = test.UpperP(counts.n11, counts.n1x, *counts.nx1);
+      }
+    };
+    // The tests of a million rules take a while: half of them run on a second thread.
+    const Row half = static_cast<Row>(table_.size() / 2);
+    std::future<void> second_half;
+    if (half >= 4096)
+      second_half =
+          std::async(std::launch::async, test_rows, half, static_cast<Row>(table_.size()));
+    test_rows(0, second_half.valid() ? half : static_cast<Row>(table_.size()));
+    if (second_half.valid()) second_half.get();
   }
   adjusted_ = AdjustPValues(fisher_, adjust_);
 }
