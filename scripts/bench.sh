@@ -403,7 +403,7 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
     row "window longest gap between events, 10^5 (ms)" "$(window longest_gap_ms 5)" 30
     row "window longest gap between events, 10^6 (ms)" "$(window longest_gap_ms 6)" 30
     r=$(ratio "$(($(window peak_rss_kb 6) * 1024))" "$log6_bytes")
-    row "window peak RSS / log size, paste + Metadata, 10^6" "$r" 8
+    row "window peak RSS / log size, paste + Metadata, 10^6" "$r" 6
     # The program ends right after its window has closed (it frees nothing on the way out).
     closed_ms=$(sed -n 's/^close_to_closed_ms: //p' "$results/window_close.txt")
     [ "$closed_ms" = -1 ] && closed_ms=n/a  # the run ended before the close
@@ -414,14 +414,17 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
     printf '%-46s %10s\n' "window longest time between flips, 10^6 (ms)" \
       "$(window longest_blink_interval_ms 6)"
     printf '%-46s %10s\n' "window longest gaps, 10^6 (ms@start)" "$(window longest_gaps 6)"
-    printf '%-46s %10s\n' "window paste through the clipboard, 10^6 (ms)" "$(window paste_ms 6)"
+    # The paste's limit: 1.5 times the 6927 ms that the paste took when it froze the window.
+    row "window paste through the clipboard, 10^6 (ms)" "$(window paste_ms 6)" 10390
+    row "window paste: longest gap between events (ms)" "$(window paste_longest_gap_ms 6)" 50
+    printf '%-46s %10s\n' "window paste: longest gaps (ms@start)" "$(window paste_longest_gaps 6)"
     r=$(ratio "$(($(window paste_peak_rss_mb 6) * 1024 * 1024))" "$log6_bytes")
-    printf '%-46s %10s\n' "window peak RSS / log size up to the paste end" "$r"
+    row "window peak RSS / log size up to the paste end" "$r" 6
   fi
   if [ -f "$results/explorer.txt" ]; then
     cli_top10_ms=$(awk -v s="$(median "$results/explorer_cli.txt" 1)" 'BEGIN { print s * 1000 }')
     r=$(ratio "$(explorer open_ms)" "$cli_top10_ms")
-    row "explorer open / cli rules --top 10, 10^6 lift" "$r" 2
+    row "explorer open / cli rules --top 10, 10^6 lift" "$r" 1.2
     row "explorer sort by lift (ms)" "$(explorer sort_lift_ms)" 300
     row "explorer sort by conf (ms)" "$(explorer sort_conf_ms)" 300
     row "explorer filter change, debounce in (ms)" "$(explorer filter_ms)" 500
