@@ -202,6 +202,20 @@ ConsequenceCounts StatedConsequenceCounts(const RuleTable& table) {
   return result;
 }
 
+void AddCountsFromFile(const RuleTable& table, std::int64_t n, ConsequenceCounts& counts) {
+  const std::vector<double>& stated = table.stated_consequence_support;
+  const auto big_n = static_cast<double>(n);
+  for (Row row = 0; row < table.size() && row < stated.size(); ++row) {
+    if (counts.from[row] != CountFrom::None || !std::isfinite(stated[row])) continue;
+    const double rows = stated[row] * big_n;
+    const double nearest = std::round(rows);
+    // A support the file rounded to a few decimals stands for no count at all.
+    if (std::abs(rows - nearest) > 1e-6 || nearest < 0 || nearest > big_n) continue;
+    counts.count[row] = static_cast<std::int64_t>(nearest);
+    counts.from[row] = CountFrom::File;
+  }
+}
+
 void AddCountsFromMeasures(const RuleTable& table, std::int64_t n, ConsequenceCounts& counts) {
   const auto big_n = static_cast<double>(n);
   for (Row row = 0; row < table.size(); ++row) {

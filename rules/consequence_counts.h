@@ -46,6 +46,10 @@ struct ConsequenceCounts {
 /// nx1 of every rule whose consequence set the log states without contradiction.
 ConsequenceCounts StatedConsequenceCounts(const RuleTable& table);
 
+/// Fills the absent counts of counts from the consequent supports that a rule file states
+/// (mlxtend's), where support × n is within 1e-6 of an integer.
+void AddCountsFromFile(const RuleTable& table, std::int64_t n, ConsequenceCounts& counts);
+
 /// Fills the absent counts of counts from the printed lift, leverage and conviction under the
 /// dataset size n.
 void AddCountsFromMeasures(const RuleTable& table, std::int64_t n, ConsequenceCounts& counts);

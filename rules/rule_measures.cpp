@@ -19,7 +19,10 @@ RuleMeasures::RuleMeasures(const RuleTable& table, std::optional<std::int64_t> d
       implied_by_ = implied.rules;
     }
   }
-  if (dataset_size_) AddCountsFromMeasures(table, *dataset_size_, counts_);
+  if (dataset_size_) {
+    AddCountsFromFile(table, *dataset_size_, counts_);
+    AddCountsFromMeasures(table, *dataset_size_, counts_);
+  }
 }
 
 RuleMeasures::RuleMeasures(const RuleTable& table, Adjust adjust)

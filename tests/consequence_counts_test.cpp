@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "rule_formats.h"
 #include "rule_measures.h"
 #include "rule_table.h"
 #include "test_support.h"
@@ -156,6 +157,22 @@ TEST(RuleMeasures, TheDatasetSizeIsGivenElseTheLogsElseImplied) {
 
   const RuleTable instances = ParseRuleLog("Instances: 14\n1. a=1 4 ==> b=1 4 conf:(1)\n").table;
   EXPECT_EQ(RuleMeasures(instances, Adjust::Bh).dataset_size_from(), SizeFrom::Instances);
+}
+
+TEST(ConsequenceCounts, AConsequentSupportOfTheFileGivesTheCountWhereItIsWhole) {
+  // N = 20: consequent support 0.25 is 5 rows; 0.3333 is no whole number of rows.
+  const std::string csv =
+      ",antecedents,consequents,antecedent support,consequent support,support,confidence,lift\n"
+      "0,frozenset({'a'}),frozenset({'c'}),0.5,0.25,0.2,0.4,1.6\n"
+      "1,frozenset({'b'}),frozenset({'d'}),0.5,0.3333,0.2,0.4,1.2\n";
+  auto read = ReadRuleFile(csv, {.dataset_size = 20});
+  ASSERT_TRUE(std::holds_alternative<RuleFile>(read));
+  const RuleTable& table = std::get<RuleFile>(read).table;
+  const RuleMeasures measures(table, Adjust::Bh);
+  EXPECT_EQ(measures.CountsOf(0).nx1, 5);
+  EXPECT_EQ(measures.ConsequenceCountFrom(0), CountFrom::File);
+  EXPECT_EQ(measures.CountsOf(1).nx1, std::nullopt);
+  EXPECT_EQ(measures.ConsequenceCountFrom(1), CountFrom::None);
 }
 
 }  // namespace
