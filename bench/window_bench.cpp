@@ -3,11 +3,13 @@
 // events meanwhile included), clicks "Metadata" and waits for the command to end, then "Save"
 // and "Clean", and prints one "key: value" line per figure.
 //
-//   window_bench [--rules N] [--seed S] [--log FILE] [--close-after MS]
+//   window_bench [--rules N] [--seed S] [--log FILE] [--close-after MS] [--load-file]
 //
 // Without --log it generates a log of N rules (default 100000). The longest gap is the longest
 // time between two points at which the window processed events during the command, counting
 // the click and the command's end as points; a 1 ms timer marks such points.
+// With --load-file, the log goes in as a log file given to the window (a drop, or `quorvel LOG`)
+// instead of a paste, and its figures are named load_ instead of paste_.
 // With --close-after, the window is closed that long after the click instead; the figures are the
 // time from the close until the window has closed (the program ends there) and until it and
 // everything the run built have been freed (which the program skips).
@@ -45,9 +47,10 @@ using quorvel::ui::MainWindow;
 struct Options {
   quorvel::bench::BenchLogOptions log;
   std::int64_t close_after_ms = -1;
+  bool load_file = false;
 };
 
-/// The log options, and --close-after MS.
+/// The log options, --close-after MS and --load-file.
 std::optional<Options> ParseOptions(int argc, char** argv) {
   Options options;
   std::vector<char*> log_args{argv[0]};
@@ -57,6 +60,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       const char* end = value.data() + value.size();
       if (std::from_chars(value.data(), end, options.close_after_ms).ptr != end)
         return std::nullopt;
+    } else if (std::string_view(argv[i]) == "--load-file") {
+      options.load_file = true;
     } else {
       log_args.push_back(argv[i]);
     }
@@ -239,8 +244,10 @@ W* Child(const MainWindow& window, const char* name) {
 int main(int argc, char** argv) {
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
-    std::fputs("usage: window_bench [--rules N] [--seed S] [--log FILE] [--close-after MS]\n",
-               stderr);
+    std::fputs(
+        "usage: window_bench [--rules N] [--seed S] [--log FILE] [--close-after MS] "
+        "[--load-file]\n",
+        stderr);
     return 2;
   }
   std::optional<std::string> log = quorvel::bench::LoadBenchLog(
@@ -269,31 +276,47 @@ int main(int argc, char** argv) {
   Print("log_lines", static_cast<std::int64_t>(std::count(log->begin(), log->end(), '\n')));
 
   // The paste, through the clipboard as with Ctrl+V. As with a real one, the copied bytes and
-  // their text live only until the paste is done.
-  QApplication::clipboard()->setText(
-      QString::fromUtf8(log->data(), static_cast<qsizetype>(log->size())));
+  // their text live only until the paste is done. A log file lives on disk only.
+  const std::string way = options->load_file ? "load" : "paste";
+  const QString log_path = save_dir.filePath(QStringLiteral("log.rules"));
+  if (options->load_file) {
+    QFile file(log_path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(log->data(), static_cast<qint64>(log->size())) !=
+            static_cast<qint64>(log->size())) {
+      std::fputs("window_bench: cannot write the log file\n", stderr);
+      return 1;
+    }
+  } else {
+    QApplication::clipboard()->setText(
+        QString::fromUtf8(log->data(), static_cast<qsizetype>(log->size())));
+  }
   log.reset();
   input->setFocus();
-  // The paste goes in a slice at a time: its time runs until the pane holds it, and the probe
+  // The text goes in a slice at a time: its time runs until the pane holds it, and the probe
   // marks the window's passes of event processing meanwhile.
   {
     EventGapProbe paste_probe(window);
     paste_probe.Start();
-    Print("paste_ms", TimeMs([&] {
+    Print((way + "_ms").c_str(), TimeMs([&] {
             QEventLoop loop;
             QObject::connect(&window, &MainWindow::LoadEnded, &loop, &QEventLoop::quit);
-            input->paste();
+            if (options->load_file) {
+              window.LoadFile(log_path);
+            } else {
+              input->paste();
+            }
             if (window.IsLoading()) loop.exec();
           }));
     paste_probe.Stop();
-    Print("paste_longest_gap_ms", paste_probe.longest_gap_ms());
-    Print("paste_longest_gaps", paste_probe.LongestGaps(5));
+    Print((way + "_longest_gap_ms").c_str(), paste_probe.longest_gap_ms());
+    Print((way + "_longest_gaps").c_str(), paste_probe.LongestGaps(5));
   }
   QApplication::clipboard()->clear();
-  Print("paste_settle_ms", SettleMs());
+  Print((way + "_settle_ms").c_str(), SettleMs());
   constexpr std::int64_t kMiB = std::int64_t{1024} * 1024;
-  Print("paste_peak_rss_mb", quorvel::bench::PeakResidentBytes() / kMiB);
-  Print("after_paste_rss_mb", quorvel::bench::ResidentBytes() / kMiB);
+  Print((way + "_peak_rss_mb").c_str(), quorvel::bench::PeakResidentBytes() / kMiB);
+  Print(("after_" + way + "_rss_mb").c_str(), quorvel::bench::ResidentBytes() / kMiB);
 
   if (options->close_after_ms >= 0) {
     // Close during the run: the time until the window has closed and been destroyed.

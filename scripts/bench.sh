@@ -291,6 +291,11 @@ if ((!skip_window)); then
   echo "== window closed 1 s into a 10^6-rule run =="
   QT_QPA_PLATFORM=offscreen "$build/bench/window_bench" --log "$log6" --close-after 1000 \
     2>/dev/null | tee "$results/window_close.txt"
+  echo "== window given the 10^6-rule log as a file =="
+  QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%M" -o "$results/window.rss" \
+    "$build/bench/window_bench" --log "$log6" --load-file 2>/dev/null |
+    tee "$results/window_load.txt"
+  echo "peak_rss_kb: $(cat "$results/window.rss")" >>"$results/window_load.txt"
 fi
 window() {  # key [size] -> value from the window benchmark of that size (default 10^5)
   local file="$results/window_1e${2:-5}.txt"
@@ -420,6 +425,11 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
     printf '%-46s %10s\n' "window paste: longest gaps (ms@start)" "$(window paste_longest_gaps 6)"
     r=$(ratio "$(($(window paste_peak_rss_mb 6) * 1024 * 1024))" "$log6_bytes")
     row "window peak RSS / log size up to the paste end" "$r" 6
+    loaded() { sed -n "s/^$1: //p" "$results/window_load.txt"; }
+    row "window log file load, 10^6 (ms)" "$(loaded load_ms)" 10390
+    row "window load: longest gap between events (ms)" "$(loaded load_longest_gap_ms)" 50
+    r=$(ratio "$(($(loaded peak_rss_kb) * 1024))" "$log6_bytes")
+    row "window peak RSS / log size, load + Metadata, 10^6" "$r" 6
   fi
   if [ -f "$results/explorer.txt" ]; then
     cli_top10_ms=$(awk -v s="$(median "$results/explorer_cli.txt" 1)" 'BEGIN { print s * 1000 }')

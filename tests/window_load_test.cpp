@@ -74,6 +74,26 @@ std::string PlainResult(const std::string& log) {
   return ws.memo_result.GetText();
 }
 
+/// What a paste of bytes (as UTF-8) puts into an empty pane.
+QString PastedText(const QByteArray& bytes) {
+  QPlainTextEdit pane;
+  pane.insertPlainText(QString::fromUtf8(bytes));
+  return pane.toPlainText();
+}
+
+/// A large log whose lines end in every way and hold two-, three- and four-byte characters, so
+/// that the pieces a load decodes end next to all of them.
+QByteArray MixedLargeLog() {
+  const char* const kEnds[] = {"\r\n", "\n", "\r"};
+  QByteArray log;
+  for (int i = 0; i < 9000; ++i) {
+    log += " " + QByteArray::number(i + 1) +
+           ". caf\xc3\xa9=\xe2\x82\xac \xf0\x9d\x84\x9e=" + QByteArray::number(i % 7) +
+           " 3 ==> play=no 3    conf:(1)" + kEnds[i % 3];
+  }
+  return log;
+}
+
 QString WriteTemp(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
   const QString path = dir.filePath(QString::fromLatin1(name));
   QFile file(path);
@@ -179,6 +199,11 @@ class WindowLoadTest : public QObject {
                            << QString::fromUtf8("1. caf\u00e9=1 2 ==> b=2 2    conf:(1)\n");
     QTest::newRow("Latin-1") << QByteArray("1. caf\xe9=1 2 ==> b=2 2    conf:(1)\n")
                              << QString::fromUtf8("1. caf\u00e9=1 2 ==> b=2 2    conf:(1)\n");
+    QTest::newRow("large, every line end, multi-byte characters")
+        << MixedLargeLog() << PastedText(MixedLargeLog());
+    const QByteArray separated = MixedLargeLog() + "1. a=1 2 ==> b=2 2 \xe2\x80\xa8\f\n";
+    QTest::newRow("large, with a line separator and a form feed")
+        << separated << PastedText(separated);
   }
   void logFileGoesIntoTheInputPane() {
     QFETCH(QByteArray, file);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <iterator>
 
 namespace quorvel::ui {
 
@@ -49,6 +50,26 @@ std::optional<std::string> PastedBufferBytes(QStringView text) {
   bytes.reserve(static_cast<std::size_t>(text.size()) + static_cast<std::size_t>(text.size()) / 8);
   AppendPieceBytes(text, bytes);
   return bytes;
+}
+
+bool Utf8KeptAsIs(std::string_view utf8) {
+  // The characters DocumentKeepsAsIs refuses, and the separators PastedBufferBytes turns into
+  // line breaks, as their UTF-8 sequences.
+  constexpr std::string_view kChanged[] = {"\u2028", "\u2029", "\ufdd0", "\ufdd1", "\ufffc"};
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x20) {
+      if (byte != '\t' && byte != '\n' && byte != '\r') return false;
+    } else if (byte == 0x7f) {
+      return false;
+    } else if (byte == 0xe2 || byte == 0xef) {
+      const std::string_view rest = utf8.substr(i);
+      if (std::any_of(std::begin(kChanged), std::end(kChanged),
+                      [&](std::string_view seq) { return rest.starts_with(seq); }))
+        return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace quorvel::ui

@@ -25,5 +25,8 @@ bool DocumentKeepsAsIs(QStringView text);
 /// and paragraph separators are line breaks. Nothing when the document would not keep the text
 /// as it is (DocumentKeepsAsIs).
 std::optional<std::string> PastedBufferBytes(QStringView text);
+/// Whether PastedBufferBytes of the text that valid UTF-8 bytes decode to gives those bytes
+/// again: the document keeps every character, and none is a line or paragraph separator.
+bool Utf8KeptAsIs(std::string_view utf8);
 
 }  // namespace quorvel::ui

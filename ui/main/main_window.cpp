@@ -373,16 +373,31 @@ void MainWindow::LoadFile(const QString& path) {
   if (running_ || load_.active) return;
   BeginLoad();
   progress_->setRange(0, 0);  // reading: no count to show yet
-  auto text = std::make_shared<QString>();
+  // Most logs are already the pane's buffer bytes: the pane's text is decoded from them a piece
+  // at a time, and they need no second copy. Any other goes in as text.
+  struct FileText {
+    std::shared_ptr<LineBuffer> buffer;
+    QString text;
+  };
+  auto file = std::make_shared<FileText>();
   worker_.Post(
       this,
-      [path, text](std::stop_token stop) {
+      [path, file](std::stop_token stop) {
         std::string bytes = ReadLogFile(path, stop);
-        *text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        if (Utf8KeptAsIs(bytes)) {
+          file->buffer = std::make_shared<LineBuffer>();
+          file->buffer->AdoptText(std::move(bytes));
+        } else {
+          file->text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        }
       },
-      [this, text](const JobOutcome& outcome) {
+      [this, file](const JobOutcome& outcome) {
         if (outcome.kind == JobOutcome::Kind::kCompleted) {
-          InsertLoad(ui_->Memo_input, std::move(*text));
+          if (file->buffer) {
+            InsertLoad(ui_->Memo_input, std::move(file->buffer));
+          } else {
+            InsertLoad(ui_->Memo_input, std::move(file->text));
+          }
           return;
         }
         EndLoad();
@@ -408,24 +423,7 @@ void MainWindow::BeginLoad() {
 // the buffer bytes of a text that replaces the pane's whole text, so that a command or the
 // explorer takes them without reading the document back.
 void MainWindow::InsertLoad(PlainTextPane* pane, QString text) {
-  load_.view = *std::find_if(panes_.begin(), panes_.end(),
-                             [pane](const PaneView* view) { return view->widget() == pane; });
-  load_.loader = new PaneLoader(pane);
-  connect(load_.loader, &PaneLoader::progressed, this, [this](qint64 done, qint64 total) {
-    progress_->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
-  });
-  connect(load_.loader, &PaneLoader::finished, this, [this](bool whole) {
-    load_.inserted = true;
-    load_.whole = whole;
-    btn_cancel_->setEnabled(false);  // the text is in: too late to take it out
-    FinishLoadWhenReady();
-  });
-  connect(load_.loader, &PaneLoader::cancelled, this, &MainWindow::EndLoad);
-  const QTextCursor cursor = pane->textCursor();
-  const bool whole = pane->document()->isEmpty() ||
-                     (cursor.selectionStart() == 0 &&
-                      cursor.selectionEnd() == pane->document()->characterCount() - 1);
-  if (whole) {
+  if (StartLoadInto(pane)) {
     load_.converting = true;
     auto bytes = std::make_shared<LineBuffer>();
     worker_.Post(
@@ -443,6 +441,36 @@ void MainWindow::InsertLoad(PlainTextPane* pane, QString text) {
         });
   }
   load_.loader->Start(std::move(text));
+}
+
+// A text that is the buffer bytes already: the document's text is decoded from them (the
+// buffer's CR LF pairs are the same line breaks to the document), and the pane takes them when
+// the text replaces all it held.
+void MainWindow::InsertLoad(PlainTextPane* pane, std::shared_ptr<LineBuffer> buffer) {
+  if (StartLoadInto(pane) && !buffer->GetText().empty()) load_.bytes = buffer;
+  const std::string_view bytes = buffer->GetText();
+  load_.loader->Start(SharedBytes{std::move(buffer), bytes});
+}
+
+bool MainWindow::StartLoadInto(PlainTextPane* pane) {
+  load_.view = *std::find_if(panes_.begin(), panes_.end(),
+                             [pane](const PaneView* view) { return view->widget() == pane; });
+  load_.loader = new PaneLoader(pane);
+  progress_->setRange(0, 1000);
+  connect(load_.loader, &PaneLoader::progressed, this, [this](qint64 done, qint64 total) {
+    progress_->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+  });
+  connect(load_.loader, &PaneLoader::finished, this, [this](bool whole) {
+    load_.inserted = true;
+    load_.whole = whole;
+    btn_cancel_->setEnabled(false);  // the text is in: too late to take it out
+    FinishLoadWhenReady();
+  });
+  connect(load_.loader, &PaneLoader::cancelled, this, &MainWindow::EndLoad);
+  const QTextCursor cursor = pane->textCursor();
+  return pane->document()->isEmpty() ||
+         (cursor.selectionStart() == 0 &&
+          cursor.selectionEnd() == pane->document()->characterCount() - 1);
 }
 
 void MainWindow::FinishLoadWhenReady() {

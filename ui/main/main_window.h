@@ -111,6 +111,9 @@ class MainWindow : public QWidget {
   void BeginLoad();
   /// Puts text into pane (a large paste, or a file's text).
   void InsertLoad(PlainTextPane* pane, QString text);
+  void InsertLoad(PlainTextPane* pane, std::shared_ptr<LineBuffer> buffer);
+  /// Makes the loader for pane; true when the text will replace all the pane holds.
+  bool StartLoadInto(PlainTextPane* pane);
   void FinishLoadWhenReady();
   void EndLoad();
   void CancelLoad();

@@ -21,11 +21,23 @@ PaneLoader::PaneLoader(QPlainTextEdit* pane) : QObject(pane), pane_(pane) {
 
 bool PaneLoader::Start(QString text) {
   if (IsLoading()) return false;
+  text_ = std::move(text);
+  total_ = text_.size();
+  return StartLoad();
+}
+
+bool PaneLoader::Start(SharedBytes utf8) {
+  if (IsLoading()) return false;
+  utf8_ = std::move(utf8);
+  total_ = static_cast<qsizetype>(utf8_.bytes.size());
+  return StartLoad();
+}
+
+bool PaneLoader::StartLoad() {
   const QTextCursor cursor = pane_->textCursor();
   selection_start_ = cursor.selectionStart();
   start_ = cursor.selectionEnd();
   end_ = start_;
-  text_ = std::move(text);
   taken_ = 0;
   step_open_ = false;
   was_empty_ = pane_->document()->availableUndoSteps() == 0;
@@ -37,11 +49,39 @@ bool PaneLoader::Start(QString text) {
 void PaneLoader::Cancel() {
   if (!IsLoading() || phase_ != Phase::kInsert) return;
   phase_ = Phase::kCancel;
+  cancel_total_ = end_ - start_;
 }
 
 void PaneLoader::Abandon() {
   timer_.stop();
+  DropText();
+}
+
+void PaneLoader::DropText() {
   text_ = QString();
+  utf8_ = {};
+}
+
+QString PaneLoader::TakePiece() {
+  qsizetype n = std::min(kPieceCharacters, total_ - taken_);
+  // A piece never ends inside a CR LF pair, a surrogate pair or a UTF-8 sequence: the first
+  // would change what the text becomes in the document, the others what it decodes to.
+  if (utf8_.owner) {
+    const std::string_view bytes = utf8_.bytes;
+    const auto at = static_cast<std::size_t>(taken_);
+    auto end = at + static_cast<std::size_t>(n);
+    while (end < bytes.size() &&
+           ((static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80 || bytes[end - 1] == '\r')) {
+      ++end;
+    }
+    taken_ = static_cast<qsizetype>(end);
+    return QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(end - at));
+  }
+  const QChar last = text_.at(taken_ + n - 1);
+  if (taken_ + n < total_ && (last == QLatin1Char('\r') || last.isHighSurrogate())) ++n;
+  QString piece = text_.mid(taken_, n);
+  taken_ += n;
+  return piece;
 }
 
 void PaneLoader::BeginPiece(QTextCursor& cursor) {
@@ -62,22 +102,12 @@ void PaneLoader::Slice() {
     case Phase::kInsert: {
       BeginPiece(cursor);
       cursor.setPosition(end_);
-      while (taken_ < text_.size() && clock.elapsed() < kSliceMs) {
-        qsizetype n = std::min(kPieceCharacters, text_.size() - taken_);
-        // A piece never ends inside a CR LF pair or a surrogate pair: either would change
-        // what the text becomes in the document.
-        const QChar last = text_.at(taken_ + n - 1);
-        if (taken_ + n < text_.size() && (last == QLatin1Char('\r') || last.isHighSurrogate())) {
-          ++n;
-        }
-        cursor.insertText(text_.mid(taken_, n));
-        taken_ += n;
-      }
+      while (taken_ < total_ && clock.elapsed() < kSliceMs) cursor.insertText(TakePiece());
       end_ = cursor.position();
       cursor.endEditBlock();
-      emit progressed(taken_, text_.size());
-      if (taken_ < text_.size()) return;
-      text_ = QString();
+      emit progressed(taken_, total_);
+      if (taken_ < total_) return;
+      DropText();
       phase_ = Phase::kRemoveSelection;
       return;
     }
@@ -110,10 +140,10 @@ void PaneLoader::Slice() {
         cursor.endEditBlock();
         end_ = from;
       }
-      emit progressed(end_ - start_, text_.size());
+      emit progressed(end_ - start_, cancel_total_);
       if (end_ > start_) return;
       timer_.stop();
-      text_ = QString();
+      DropText();
       // The pane is as it was; the step it leaves changes nothing, and is dropped when it is
       // the only one.
       if (was_empty_) document->clearUndoRedoStacks();

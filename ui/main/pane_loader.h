@@ -5,6 +5,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include "shared_bytes.h"
+
 class QPlainTextEdit;
 
 namespace quorvel::ui {
@@ -22,6 +24,9 @@ class PaneLoader : public QObject {
 
   /// Starts putting text into the pane; false (and nothing happens) while a load runs.
   bool Start(QString text);
+  /// The same for a text given as valid UTF-8, decoded a piece at a time as it goes in, so that
+  /// the load holds no UTF-16 copy of it beside the document.
+  bool Start(SharedBytes utf8);
   /// Takes out what went in, then sends cancelled. Once the text is in, it is too late.
   void Cancel();
   /// Leaves the pane as it is and forgets the load (the window is closing).
@@ -29,7 +34,8 @@ class PaneLoader : public QObject {
   bool IsLoading() const { return timer_.isActive(); }
 
  signals:
-  /// Characters put in (or, while cancelling, still to take out) of total.
+  /// Characters (or bytes of a UTF-8 text) put in, or while cancelling still to take out, of
+  /// total.
   void progressed(qint64 done, qint64 total);
   /// The text is in; whole: it is all the pane holds.
   void finished(bool whole);
@@ -40,12 +46,19 @@ class PaneLoader : public QObject {
   void Slice();
   /// Opens the edit step: the first piece starts it, every later one joins it.
   void BeginPiece(QTextCursor& cursor);
+  bool StartLoad();
+  /// The next piece of the text from taken_ on, and moves taken_ past it.
+  QString TakePiece();
+  void DropText();
 
   QPlainTextEdit* pane_;
   QTimer timer_;
   Phase phase_ = Phase::kInsert;
   QString text_;
-  qsizetype taken_ = 0;      ///< characters of text_ in the pane
+  SharedBytes utf8_;         ///< the text as UTF-8 instead of text_, when given so
+  qsizetype total_ = 0;      ///< size of the text, in characters of text_ or bytes of utf8_
+  qsizetype taken_ = 0;      ///< of that size in the pane
+  int cancel_total_ = 0;     ///< characters to take out when Cancel came
   int start_ = 0;            ///< where the text goes in (the selection's end)
   int end_ = 0;              ///< where in the document the text put in so far ends
   int selection_start_ = 0;  ///< the replaced selection is [selection_start_, start_)
