@@ -290,7 +290,8 @@ void SortRows(const RuleTable& table, std::vector<Row>& rows, Key key, bool asce
     std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(keep),
                       entries.end(), before);
     entries.resize(keep);
-  } else {
+  } else if (!std::is_sorted(entries.begin(), entries.end(), before)) {
+    // A log comes ranked by a measure, and rows by number are in order: those need no sort.
     std::sort(entries.begin(), entries.end(), before);
   }
   std::vector<Row> sorted(entries.size());
