@@ -396,8 +396,12 @@ TEST(RuleParser, TwoPiecesGiveTheTableOfOnePass) {
     for (const std::size_t padding :
          {std::size_t{0}, rules.size() / 3, rules.size() / 2, rules.size() - rules.size() / 8}) {
       const std::string log = std::string(padding, '#') + "\n" + rules;
-      const std::string one_pass = Dump(ParseRuleLog(log, {.two_pieces_from = log.size() + 1}));
-      EXPECT_EQ(Dump(ParseRuleLog(log, {.two_pieces_from = 0})), one_pass)
+      ParseOptions one_piece;
+      one_piece.two_pieces_from = log.size() + 1;
+      ParseOptions two_pieces;
+      two_pieces.two_pieces_from = 0;
+      const std::string one_pass = Dump(ParseRuleLog(log, one_piece));
+      EXPECT_EQ(Dump(ParseRuleLog(log, two_pieces)), one_pass)
           << rules.substr(0, 60) << " after " << padding << " bytes";
     }
   }
