@@ -45,6 +45,8 @@ struct RuleView {
   std::vector<float> y;       ///< NaN when the rule lacks the value
   std::vector<float> colour;  ///< NaN when the rule lacks the value
   bool has_colour = false;
+  /// When set, colour holds an index into these names and the plot shows them as a legend.
+  std::vector<std::string> colour_names;
   /// The measures shown as extra table columns, and their values by column, then position.
   std::vector<rules::Key> column_keys;
   std::vector<std::vector<double>> column_values;
