@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -22,6 +23,7 @@
 #include "diff_table_model.h"
 #include "diff_writers.h"
 #include "explorer_window.h"
+#include "item_bar_chart.h"
 #include "message_box_answerer.h"
 #include "rule_table_model.h"
 #include "scatter_plot.h"
@@ -35,6 +37,9 @@ namespace {
 
 constexpr const char* kArules = "formats/arules_income_space.txt";
 constexpr const char* kSpmf = "formats/spmf_income.txt";
+/// The first 30 rules of kArules without rules 2 and 3, with another count for rule 8 and one
+/// rule more: every status occurs against kArules.
+constexpr const char* kEdited = "income_edited.txt";
 constexpr int kWaitMs = 20000;
 
 QString Fixture(const char* name) {
@@ -85,6 +90,18 @@ std::map<QString, std::multiset<QString>> RulesByStatus(const DiffTableModel& mo
         Cell(model, row, ui::kPremiseColumn) + " ==> " + Cell(model, row, ui::kConsequenceColumn));
   }
   return rules;
+}
+
+/// Whether the record's rule (the new one, or the lost one) holds the item on either side.
+bool HoldsItem(const ui::Comparison& comparison, const rules::DiffRecord& record,
+               std::string_view item) {
+  const rules::RuleTable& table = comparison.Tables().TableOf(record);
+  const rules::Row row = comparison.Tables().RowOf(record);
+  const auto has = [&](std::span<const rules::ItemId> side) {
+    return std::any_of(side.begin(), side.end(),
+                       [&](rules::ItemId id) { return table.ItemName(id) == item; });
+  };
+  return has(table.Premise(row)) || has(table.Consequence(row));
 }
 
 std::vector<std::size_t> ShownRecords(const ExplorerWindow& window) {
@@ -161,7 +178,7 @@ class ExplorerComparisonTest : public QObject {
   void statusBoxesKeepTheirRecords() {
     QFETCH(QString, status);
     ExplorerWindow window;
-    QVERIFY(OpenAndCompare(window, kArules, kSpmf));
+    QVERIFY(OpenAndCompare(window, kArules, kEdited));
     for (const char* box : {"chk_gained", "chk_lost", "chk_changed", "chk_same"}) {
       Child<QCheckBox>(window, box)->setChecked(QString(box) == "chk_" + status);
     }
@@ -173,20 +190,33 @@ class ExplorerComparisonTest : public QObject {
     for (std::size_t i = 0; i < diff.records.size(); ++i) {
       if (diff.records[i].status == wanted) expected.push_back(i);
     }
+    QVERIFY(!expected.empty());
     QCOMPARE(ShownRecords(window), expected);
     for (int row = 0; row < model.rowCount(); ++row) {
       QCOMPARE(Cell(model, row, ui::kStatusColumn), status);
     }
 
+    // The item chart counts each item over the records' rules of both files, by name.
+    const ui::Comparison& comparison = *model.comparison();
+    const std::vector<ui::ItemBar>& bars = model.view()->top_items;
+    QVERIFY(!bars.empty());
+    QVERIFY(bars.size() <= ui::RuleView::kTopItems);
+    QStringList names;
+    for (const ui::ItemBar& bar : bars) {
+      names << QString::fromStdString(bar.name);
+      const auto holding = std::count_if(expected.begin(), expected.end(), [&](std::size_t i) {
+        return HoldsItem(comparison, comparison.diff.records[i], bar.name);
+      });
+      QCOMPARE(bar.rules, static_cast<std::int64_t>(holding));
+    }
+    QCOMPARE(window.items()->items(), names);
+
     Child<QLineEdit>(window, "edt_have")->setText("sex=male");
     QVERIFY(WaitIdle(window));
-    QVERIFY(model.rowCount() <= static_cast<int>(expected.size()));
-    for (int row = 0; row < model.rowCount(); ++row) {
-      QCOMPARE(Cell(model, row, ui::kStatusColumn), status);
-      const QString rule =
-          Cell(model, row, ui::kPremiseColumn) + " " + Cell(model, row, ui::kConsequenceColumn);
-      QVERIFY2(rule.contains("sex=male"), qPrintable(rule));
-    }
+    std::vector<std::size_t> with_item;
+    std::copy_if(expected.begin(), expected.end(), std::back_inserter(with_item),
+                 [&](std::size_t i) { return HoldsItem(comparison, diff.records[i], "sex=male"); });
+    QCOMPARE(ShownRecords(window), with_item);
   }
 
   // A header click orders the records by its column; equal values keep the diff's order, and

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 namespace quorvel::ui {
 
@@ -67,16 +69,43 @@ RuleView Points(const Comparison& comparison, const std::vector<std::size_t>& re
     view.colour_range.Add(view.colour[i]);
   }
   view.has_colour = true;
-  // The item chart counts the items of the shown rules that the new file has.
-  std::vector<rules::Row> new_rows;
-  for (const std::size_t i : records) {
-    const rules::Row row = comparison.diff.records[i].new_row;
-    if (row != rules::kNoRow) new_rows.push_back(row);
-  }
-  view.top_items = rules::CountItems(*comparison.new_table, new_rows, rules::Side::Both);
-  if (view.top_items.size() > RuleView::kTopItems) view.top_items.resize(RuleView::kTopItems);
-  while (!view.top_items.empty() && view.top_items.back().rules == 0) view.top_items.pop_back();
   return view;
+}
+
+/// The items of the records' rules, counted in each file's table and added up by name: the two
+/// tables number their items each in its own way.
+std::vector<ItemBar> TopItems(const Comparison& comparison,
+                              const std::vector<std::size_t>& records) {
+  std::vector<rules::Row> new_rows, lost_rows;
+  for (const std::size_t i : records) {
+    const rules::DiffRecord& record = comparison.diff.records[i];
+    if (record.new_row != rules::kNoRow) {
+      new_rows.push_back(record.new_row);
+    } else {
+      lost_rows.push_back(record.old_row);
+    }
+  }
+  std::vector<ItemBar> bars;
+  std::unordered_map<std::string_view, std::size_t> bar_of;
+  const auto add = [&](const rules::RuleTable& table, const std::vector<rules::Row>& rows) {
+    if (rows.empty()) return;
+    for (const rules::ItemCount& count : rules::CountItems(table, rows, rules::Side::Both)) {
+      if (count.rules == 0) continue;
+      const std::string_view name = table.ItemName(count.item);
+      const auto [at, added] = bar_of.try_emplace(name, bars.size());
+      if (added) bars.push_back({std::string(name), 0, 0, 0});
+      ItemBar& bar = bars[at->second];
+      bar.premise += count.premise;
+      bar.consequence += count.consequence;
+      bar.rules += count.rules;
+    }
+  };
+  add(*comparison.new_table, new_rows);
+  add(*comparison.old_table, lost_rows);
+  std::stable_sort(bars.begin(), bars.end(),
+                   [](const ItemBar& a, const ItemBar& b) { return a.rules > b.rules; });
+  if (bars.size() > RuleView::kTopItems) bars.resize(RuleView::kTopItems);
+  return bars;
 }
 
 }  // namespace
@@ -102,6 +131,7 @@ std::optional<DiffView> BuildDiffView(const Comparison& comparison, const DiffQu
   if (stop()) return std::nullopt;
   view.axes = query.axes;
   view.points = std::make_shared<const RuleView>(Points(comparison, view.records, query.axes));
+  view.top_items = TopItems(comparison, view.records);
   return view;
 }
 

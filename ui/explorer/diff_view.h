@@ -2,7 +2,8 @@
 
 // What the rule explorer shows of a comparison of two rule files: the records of a RuleDiff that
 // pass the status boxes and the item filters, in the order of the chosen column, and the points
-// of the scatter plot (a quantity of the old run against the new run's, coloured by status).
+// of the scatter plot (a quantity of the old run against the new run's, coloured by status) and
+// of the item chart.
 // BuildDiffView runs on the worker thread.
 
 #include <cstddef>
@@ -59,6 +60,8 @@ struct DiffView {
   std::vector<std::size_t> records;  ///< indices into the diff's records
   rules::Quantity axes = rules::Quantity::Conf;
   std::shared_ptr<const RuleView> points;
+  /// The items most frequent in the records' rules (the new rule, or the lost one), by name.
+  std::vector<ItemBar> top_items;
 };
 
 /// The colours of the scatter plot's points: the same rules below the changed ones.

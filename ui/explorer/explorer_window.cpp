@@ -876,7 +876,7 @@ void ExplorerWindow::ShowDiffView(std::uint64_t request, const JobOutcome& outco
   const QString quantity = FromBytes(rules::QuantityName(diff_view_->axes));
   ui_->plot_scatter->SetAxisTitles(tr("old %1").arg(quantity), tr("new %1").arg(quantity),
                                    tr("status"));
-  ui_->plot_items->SetView(*comparison_->new_table, *diff_view_->points);
+  ui_->plot_items->SetItems(diff_view_->top_items);
   lbl_count_->setText(
       tr("%1 of %2")
           .arg(Grouped(diff_view_->records.size()),

@@ -19,6 +19,14 @@
 
 namespace quorvel::ui {
 
+/// An item of the item chart: its name and the rules that hold it on each side and on either.
+struct ItemBar {
+  std::string name;
+  std::int64_t premise = 0;
+  std::int64_t consequence = 0;
+  std::int64_t rules = 0;
+};
+
 /// What the scatter plot draws and which measures the table shows besides its own columns.
 struct ViewShape {
   rules::Key x = rules::Key::Support;  ///< support falls back to the count without a dataset size
