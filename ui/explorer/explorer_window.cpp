@@ -233,9 +233,8 @@ void ExplorerWindow::SetUpTable() {
   header->setSortIndicator(-1, Qt::DescendingOrder);
   SetTableModel(model_);
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
-    // A new column sorts its largest values first (the rule number its smallest); a second
-    // click on it turns the order round.
-    // In a comparison the status and the rule numbers sort ascending first.
+    // A new column sorts its largest values first (the rule numbers and a comparison's status
+    // their smallest); a second click on it turns the order round.
     const SortState& sort = CurrentSort();
     const bool ascending_first =
         comparison_
