@@ -1,7 +1,8 @@
 // explorer_bench: the rule explorer, offscreen, on a pasted rule log. It pastes the log into the
 // main window's input pane through the clipboard, waits until the pane holds it, presses
 // "Explore rules…" and waits for the filled table and plot,
-// then sorts by a column (a header click), changes a filter, repaints the scatter plot, and
+// then sorts by a column (a header click), changes a filter, repaints the scatter plot, compares
+// the rules with a second log of as many rules ("Compare with…") and sorts the records, and
 // prints one "key: value" line per figure.
 //
 //   explorer_bench [--rules N] [--seed S] [--log FILE]
@@ -15,11 +16,13 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "bench_log.h"
+#include "diff_table_model.h"
 #include "explorer_window.h"
 #include "main_window.h"
 #include "process_memory.h"
@@ -208,6 +212,41 @@ int main(int argc, char** argv) {
   Print("gaps_over_50ms", runner.gaps_over_50ms());
   Print("long_gaps", runner.long_gaps);
   Print("peak_rss_mb", Mb(quorvel::bench::PeakResidentBytes()));
+
+  // "Compare with…" a second log of as many rules, from the next seed, until the records fill
+  // the table and the plot; then a header click on delta_conf.
+  {
+    quorvel::bench::BenchLogOptions second = *options;
+    second.seed = options->seed + 1;
+    second.log_path.clear();
+    std::optional<std::string> other =
+        quorvel::bench::LoadBenchLog(second, quorvel::bench::RankingMetric::Lift, "explorer_bench");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.rules"));
+    QFile file(path);
+    if (!other || !file.open(QIODevice::WriteOnly) ||
+        file.write(other->data(), static_cast<qint64>(other->size())) !=
+            static_cast<qint64>(other->size())) {
+      std::fputs("explorer_bench: cannot write the second log\n", stderr);
+      return 1;
+    }
+    file.close();
+    other.reset();
+    Runner compare;
+    compare.phase = "compare";
+    explorer->CompareWith(path);
+    Print("compare_ms",
+          compare.RunUntil([&] { return !explorer->IsBusy() && explorer->IsComparing(); }));
+    Print("records_shown", explorer->diff_model()->rowCount());
+    compare.phase = "compare_sort";
+    emit header->sectionClicked(quorvel::ui::kFirstQuantityColumn +
+                                3 * static_cast<int>(quorvel::rules::Quantity::Conf) + 2);
+    Print("compare_sort_delta_conf_ms", compare.RunUntil([&] { return !explorer->IsBusy(); }));
+    Print("compare_longest_gap_ms", compare.longest_gap_ms());
+    Print("compare_long_gaps", compare.long_gaps);
+    explorer->EndComparison();
+    compare.RunUntil([&] { return !explorer->IsBusy(); });
+  }
 
   // The rule library alone on the same text, as `quorvel-cli rules --top 10` runs it after
   // reading the file, and the steps of a view on the whole table.

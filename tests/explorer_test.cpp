@@ -526,6 +526,8 @@ class ExplorerTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::newRow("csv") << int(rules::Format::Csv) << "csv";
     QTest::newRow("json") << int(rules::Format::Json) << "json";
+    QTest::newRow("tsv") << int(rules::Format::Tsv) << "tsv";
+    QTest::newRow("text") << int(rules::Format::Text) << "text";
   }
   void exportWritesTheShownRows() {
     QFETCH(int, format);

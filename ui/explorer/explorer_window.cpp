@@ -22,6 +22,8 @@
 #include <variant>
 
 #include "consequence_counts.h"
+#include "diff_table_model.h"
+#include "diff_writers.h"
 #include "item_bar_chart.h"
 #include "log_file.h"
 #include "measure_bar.h"
@@ -127,6 +129,7 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
     : QMainWindow(parent),
       ui_(std::make_unique<::Ui::ExplorerWindow>()),
       model_(new RuleTableModel(this)),
+      diff_model_(new DiffTableModel(this)),
       debounce_(new QTimer(this)),
       lbl_count_(new QLabel(this)),
       lbl_size_(new QLabel(this)),
@@ -158,8 +161,14 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
   lbl_bad_lines_->setTextFormat(Qt::RichText);
   lbl_bad_lines_->setToolTip(tr("Lists the lines that are not read as rules"));
   lbl_bad_lines_->hide();
-  connect(lbl_bad_lines_, &QLabel::linkActivated, this,
-          [this] { ShowMessage(this, bad_line_list_.join(QLatin1Char('\n'))); });
+  connect(lbl_bad_lines_, &QLabel::linkActivated, this, [this] {
+    QStringList list = bad_line_list_;
+    if (comparison_ && !new_bad_line_list_.isEmpty()) {
+      if (!list.isEmpty()) list.prepend(tr("%1 (old):").arg(RulesName(file_name_)));
+      list << tr("%1 (new):").arg(RulesName(new_file_name_)) << new_bad_line_list_;
+    }
+    ShowMessage(this, list.join(QLatin1Char('\n')));
+  });
   statusBar()->addPermanentWidget(lbl_bad_lines_);
   ui_->splitter_main->setSizes({660, 620});
   ui_->splitter_plots->setSizes({300, 330});
@@ -172,12 +181,19 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
   connect(ui_->plot_scatter, &ScatterPlot::pointClicked, this, &ExplorerWindow::SelectPoint);
   connect(ui_->plot_scatter, &ScatterPlot::regionSelected, this,
           [this](double x_min, double x_max, double y_min, double y_max) {
-            if (view_)
+            if (view_ && !comparison_)
               measure_bar_->SetRegion({view_->x_key, view_->y_key, x_min, x_max, y_min, y_max});
           });
   connect(ui_->plot_items, &ItemBarChart::itemClicked, this, &ExplorerWindow::AddHaveItem);
   connect(ui_->btn_export, &QPushButton::clicked, this, &ExplorerWindow::Export);
   connect(ui_->btn_open, &QPushButton::clicked, this, &ExplorerWindow::AskOpen);
+  connect(ui_->btn_compare, &QPushButton::clicked, this, [this] {
+    if (comparison_) {
+      EndComparison();
+    } else {
+      AskCompare();
+    }
+  });
   setAcceptDrops(true);
   ask_open_ = [](QWidget* parent) {
     return QFileDialog::getOpenFileName(
@@ -185,6 +201,8 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
         tr("Rule files (*.rules *.txt *.log *.csv *.json *.jsonl);;All files (*)"));
   };
   ui_->btn_export->setEnabled(false);
+  ui_->btn_compare->setEnabled(false);
+  ShowMode();
 }
 
 ExplorerWindow::~ExplorerWindow() = default;
@@ -201,7 +219,6 @@ ItemBarChart* ExplorerWindow::items() const {
 
 void ExplorerWindow::SetUpTable() {
   QTableView* view = ui_->table_rules;
-  view->setModel(model_);
   view->setTextElideMode(Qt::ElideRight);
   view->setWordWrap(false);
   // A million rows: fixed row heights and widths, so the view never measures the rows.
@@ -214,29 +231,52 @@ void ExplorerWindow::SetUpTable() {
   header->setSectionsClickable(true);
   header->setSortIndicatorShown(true);
   header->setSortIndicator(-1, Qt::DescendingOrder);
+  SetTableModel(model_);
+  connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+    // A new column sorts its largest values first (the rule numbers and a comparison's status
+    // their smallest); a second click on it turns the order round.
+    const SortState& sort = CurrentSort();
+    const bool ascending_first =
+        comparison_
+            ? column == kStatusColumn || column == kOldRuleColumn || column == kNewRuleColumn
+            : column == RuleTableModel::kRule;
+    Qt::SortOrder order = ascending_first ? Qt::AscendingOrder : Qt::DescendingOrder;
+    if (sort.column == column) {
+      order = sort.order == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
+    }
+    SortBy(column, order);
+  });
+  connect(model_, &RuleTableModel::sortRequested, this, &ExplorerWindow::SortBy);
+  connect(diff_model_, &DiffTableModel::sortRequested, this, &ExplorerWindow::SortBy);
+}
+
+void ExplorerWindow::SetTableModel(QAbstractTableModel* model) {
+  QTableView* view = ui_->table_rules;
+  if (view->model() == model) return;
+  QItemSelectionModel* old_selection = view->selectionModel();
+  view->setModel(model);
+  if (old_selection) old_selection->deleteLater();
+  connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &ExplorerWindow::UpdateHighlights);
+  FitColumns();
+  const SortState& sort = CurrentSort();
+  view->horizontalHeader()->setSortIndicator(sort.column.value_or(-1), sort.order);
+}
+
+void ExplorerWindow::FitColumns() {
+  QHeaderView* header = ui_->table_rules->horizontalHeader();
+  QAbstractItemModel* model = ui_->table_rules->model();
   const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-  for (int column = 0; column < RuleTableModel::kColumnCount; ++column) {
-    const bool items = column == RuleTableModel::kPremise || column == RuleTableModel::kConsequence;
-    const QString title = model_->headerData(column, Qt::Horizontal).toString();
+  for (int column = 0; column < model->columnCount(); ++column) {
+    const bool items =
+        comparison_ ? column == kPremiseColumn || column == kConsequenceColumn
+                    : column == RuleTableModel::kPremise || column == RuleTableModel::kConsequence;
+    const QString title = model->headerData(column, Qt::Horizontal).toString();
     const int title_width = header->fontMetrics().horizontalAdvance(title) + 3 * digit;
     // Rule, premise, consequence, conf and lift fit a window 1280 wide; a long item list is
     // elided, its whole text in the cell's tooltip.
     header->resizeSection(column, items ? digit * 17 : std::max(digit * 7, title_width));
   }
-  connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
-    // A new column sorts its largest values first (the rule number its smallest); a second
-    // click on it turns the order round.
-    Qt::SortOrder order = Qt::DescendingOrder;
-    if (sort_column_ == column) {
-      order = sort_order_ == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
-    } else if (column == RuleTableModel::kRule) {
-      order = Qt::AscendingOrder;
-    }
-    SortBy(column, order);
-  });
-  connect(model_, &RuleTableModel::sortRequested, this, &ExplorerWindow::SortBy);
-  connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &ExplorerWindow::UpdateHighlights);
 }
 
 void ExplorerWindow::ConnectFilterBar() {
@@ -252,17 +292,28 @@ void ExplorerWindow::ConnectFilterBar() {
   connect(ui_->spin_top, &QSpinBox::valueChanged, this, &ExplorerWindow::ScheduleView);
   connect(ui_->chk_redundant, &QCheckBox::toggled, this, &ExplorerWindow::ScheduleView);
   connect(measure_bar_, &MeasureBar::changed, this, &ExplorerWindow::ScheduleView);
+  for (QCheckBox* status : {ui_->chk_gained, ui_->chk_lost, ui_->chk_changed, ui_->chk_same}) {
+    connect(status, &QCheckBox::toggled, this, &ExplorerWindow::ScheduleView);
+  }
+  connect(ui_->cmb_axes, &QComboBox::currentIndexChanged, this, &ExplorerWindow::ScheduleView);
+}
+
+/// The item tests of the filter bar: Have, Exclude, the side and the match.
+static rules::RuleFilter ItemTests(const ::Ui::ExplorerWindow& ui) {
+  rules::RuleFilter filter;
+  filter.has = ItemList(ui.edt_have);
+  filter.exclude = ItemList(ui.edt_exclude);
+  filter.side = std::array{rules::Side::Both, rules::Side::Premise,
+                           rules::Side::Consequence}[std::max(ui.cmb_side->currentIndex(), 0)];
+  filter.match = std::array{rules::Match::Any, rules::Match::All, rules::Match::Only,
+                            rules::Match::Partial}[std::max(ui.cmb_match->currentIndex(), 0)];
+  return filter;
 }
 
 rules::RuleQuery ExplorerWindow::CurrentRequest() const {
   rules::RuleQuery request;
   rules::RuleFilter& filter = request.filter;
-  filter.has = ItemList(ui_->edt_have);
-  filter.exclude = ItemList(ui_->edt_exclude);
-  filter.side = std::array{rules::Side::Both, rules::Side::Premise,
-                           rules::Side::Consequence}[std::max(ui_->cmb_side->currentIndex(), 0)];
-  filter.match = std::array{rules::Match::Any, rules::Match::All, rules::Match::Only,
-                            rules::Match::Partial}[std::max(ui_->cmb_match->currentIndex(), 0)];
+  filter = ItemTests(*ui_);
   for (const BoundFields& bound : Bounds(*ui_)) {
     if (const auto value = FieldNumber(bound.min)) filter.min.push_back({bound.key, *value});
     if (const auto value = FieldNumber(bound.max)) filter.max.push_back({bound.key, *value});
@@ -276,9 +327,9 @@ rules::RuleQuery ExplorerWindow::CurrentRequest() const {
                                       : QStringLiteral("QLineEdit { background: #ffd8d8; }"));
   if (ok && size > 0) request.dataset_size = size;
   measure_bar_->Apply(request);
-  if (sort_column_) {
-    request.sort = model_->SortKey(*sort_column_);
-    request.ascending = sort_order_ == Qt::AscendingOrder;
+  if (plain_sort_.column) {
+    request.sort = model_->SortKey(*plain_sort_.column);
+    request.ascending = plain_sort_.order == Qt::AscendingOrder;
   }
   if (ui_->spin_top->value() > 0) request.top = static_cast<std::size_t>(ui_->spin_top->value());
   return request;
@@ -341,6 +392,9 @@ void ExplorerWindow::Load(SharedBytes log, const QString& file_name) {
           ShowErrorReport(this, outcome.message.toStdString());
           return;
         }
+        // Other rules end a comparison: it compared the rules shown before.
+        LeaveComparison();
+        file_name_ = file_name;
         ShowTitle(file_name, parsed->format);
         ShowParsed(*parsed);
       });
@@ -436,7 +490,11 @@ void ExplorerWindow::ScheduleView() {
 void ExplorerWindow::RequestView() {
   debounce_->stop();
   if (!loaded_) return;
-  PostView(CurrentRequest());
+  if (comparison_) {
+    PostDiffView(CurrentDiffRequest());
+  } else {
+    PostView(CurrentRequest());
+  }
 }
 
 void ExplorerWindow::PostView(const rules::RuleQuery& request) {
@@ -483,7 +541,8 @@ void ExplorerWindow::PostView(const rules::RuleQuery& request) {
 }
 
 bool ExplorerWindow::IsBusy() const {
-  return answered_ != requested_ || exports_ > 0 || opening_ > 0 || debounce_->isActive();
+  return answered_ != requested_ || exports_ > 0 || opening_ > 0 || comparing_ > 0 ||
+         debounce_->isActive();
 }
 
 void ExplorerWindow::UpdateProgress() {
@@ -505,6 +564,9 @@ void ExplorerWindow::ShowView(std::uint64_t request, const JobOutcome& outcome,
   table_ = std::move(table);
   view_ = std::move(view);
   model_->SetView(table_, view_);
+  ui_->btn_compare->setEnabled(true);
+  // A view of the rules asked for before a comparison began waits for its end.
+  if (comparison_) return;
   ui_->plot_scatter->SetView(view_);
   ui_->plot_items->SetView(*table_, *view_);
   ui_->btn_export->setEnabled(true);
@@ -574,8 +636,7 @@ void ExplorerWindow::ShowStatus(const QString& text) {
 }
 
 void ExplorerWindow::SortBy(int column, Qt::SortOrder order) {
-  sort_column_ = column;
-  sort_order_ = order;
+  CurrentSort() = {column, order};
   ui_->table_rules->horizontalHeader()->setSortIndicator(column, order);
   ShowStatus(tr("Sorting…"));
   RequestView();
@@ -594,9 +655,9 @@ void ExplorerWindow::UpdateHighlights() {
 }
 
 void ExplorerWindow::SelectPoint(qint64 position) {
-  if (!view_ || position < 0 || static_cast<std::size_t>(position) >= view_->rows.size()) return;
   QTableView* view = ui_->table_rules;
-  const QModelIndex index = model_->index(static_cast<int>(position), 0);
+  if (position < 0 || position >= view->model()->rowCount()) return;
+  const QModelIndex index = view->model()->index(static_cast<int>(position), 0);
   view->selectionModel()->select(index,
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
@@ -604,6 +665,13 @@ void ExplorerWindow::SelectPoint(qint64 position) {
 }
 
 void ExplorerWindow::ShowPointTip(qint64 position, QPoint global_pos) {
+  if (comparison_) {
+    if (position < 0 || position >= diff_model_->rowCount()) return;
+    QToolTip::showText(global_pos,
+                       DescribeRecord(diff_model_->RecordAt(static_cast<int>(position))),
+                       ui_->plot_scatter);
+    return;
+  }
   if (!view_ || position < 0 || static_cast<std::size_t>(position) >= view_->rows.size()) return;
   QToolTip::showText(global_pos, DescribeRule(view_->rows[static_cast<std::size_t>(position)]),
                      ui_->plot_scatter);
@@ -642,12 +710,260 @@ void ExplorerWindow::AddHaveItem(const QString& item) {
   ui_->edt_have->setText(text + item);
 }
 
+// --- Comparison -------------------------------------------------------------------------------
+
+void ExplorerWindow::AskCompare() {
+  const QString path = ask_open_(this);
+  if (!path.isEmpty()) CompareWith(path);
+}
+
+// Reading, parsing and matching are one job; the first view of the records follows it.
+void ExplorerWindow::CompareWith(const QString& path) {
+  if (!loaded_) return;
+  ++comparing_;
+  ShowStatus(tr("Reading %1 to compare…").arg(path));
+  UpdateProgress();
+  auto comparison = std::make_shared<std::shared_ptr<const Comparison>>();
+  auto bad_line_list = std::make_shared<QStringList>();
+  worker_.Post(
+      this,
+      [state = state_, path, comparison, bad_line_list](std::stop_token stop) {
+        std::string bytes = ReadLogFile(path, stop);
+        if (stop.stop_requested() || !state->table) return;
+        auto read = rules::ReadRuleFile(bytes);
+        if (const auto* unknown = std::get_if<rules::UnknownFormat>(&read)) {
+          throw std::runtime_error(QFileInfo(path).fileName().toStdString() + ": " +
+                                   unknown->Message());
+        }
+        rules::RuleFile& file = std::get<rules::RuleFile>(read);
+        *bad_line_list = ListBadLines(bytes, file.bad_lines);
+        bytes = {};
+        auto made = std::make_shared<Comparison>();
+        made->old_table = state->table;
+        made->new_table = std::make_shared<const rules::RuleTable>(std::move(file.table));
+        made->new_bad_lines = file.bad_lines.size();
+        if (stop.stop_requested()) return;
+        made->diff = rules::DiffRules(*made->old_table, *made->new_table);
+        *comparison = std::move(made);
+      },
+      [this, path, comparison, bad_line_list](const JobOutcome& outcome) {
+        --comparing_;
+        UpdateProgress();
+        if (outcome.kind == JobOutcome::Kind::kFailed) {
+          ShowStatus(QString());
+          ShowErrorReport(this, outcome.message.toStdString());
+          return;
+        }
+        if (*comparison) {
+          StartComparison(*comparison, QFileInfo(path).fileName(), std::move(*bad_line_list));
+        }
+      });
+}
+
+void ExplorerWindow::StartComparison(std::shared_ptr<const Comparison> comparison,
+                                     const QString& new_name, QStringList new_bad_line_list) {
+  comparison_ = std::move(comparison);
+  new_file_name_ = new_name;
+  new_bad_line_list_ = std::move(new_bad_line_list);
+  diff_sort_ = {};
+  diff_view_.reset();
+  diff_model_->SetView(comparison_, nullptr);
+  SetTableModel(diff_model_);
+  ShowMode();
+  const rules::RuleDiff& diff = comparison_->diff;
+  ui_->lbl_comparison->setText(
+      tr("Old: %1 · new: %2 · %3 · duplicate rules: %4 old, %5 new · lines not read: %6 old, "
+         "%7 new")
+          .arg(RulesName(file_name_), RulesName(new_file_name_),
+               FromBytes(rules::DiffSummaryText(diff.summary)), Grouped(diff.old_duplicates.size()),
+               Grouped(diff.new_duplicates.size()), Grouped(bad_lines_),
+               Grouped(comparison_->new_bad_lines)));
+  setWindowTitle(tr("%1 → %2 — comparison — Rule explorer — Quorvel")
+                     .arg(RulesName(file_name_), RulesName(new_file_name_)));
+  ShowStatus(tr("Comparing…"));
+  PostDiffView(CurrentDiffRequest());
+}
+
+void ExplorerWindow::LeaveComparison() {
+  if (!comparison_) return;
+  comparison_.reset();
+  diff_view_.reset();
+  diff_model_->SetView(nullptr, nullptr);
+  new_bad_line_list_.clear();
+  SetTableModel(model_);
+  ShowMode();
+  ShowTitle(file_name_, parsed_size_.format);
+  if (view_) {
+    ui_->plot_scatter->SetView(view_);
+    ui_->plot_items->SetView(*table_, *view_);
+  }
+}
+
+void ExplorerWindow::EndComparison() {
+  LeaveComparison();
+  RequestView();
+}
+
+void ExplorerWindow::ShowMode() {
+  const bool comparing = comparison_ != nullptr;
+  ui_->box_statuses->setVisible(comparing);
+  ui_->lbl_comparison->setVisible(comparing);
+  ui_->btn_compare->setText(comparing ? tr("End &comparison") : tr("&Compare with…"));
+  ui_->btn_compare->setToolTip(
+      comparing ? tr("Shows the rules of the old file again")
+                : tr("Compares the rules shown (old) with the rules of another file (new)"));
+  // The bounds, the dataset size and the redundancy test are about one file's rules.
+  for (const BoundFields& bound : Bounds(*ui_)) {
+    bound.min->setEnabled(!comparing);
+    bound.max->setEnabled(!comparing);
+  }
+  for (QWidget* widget : std::initializer_list<QWidget*>{ui_->edt_dataset, ui_->chk_redundant,
+                                                         measure_bar_, lbl_size_}) {
+    widget->setEnabled(!comparing);
+  }
+  if (comparing) lbl_filters_->hide();
+}
+
+DiffQuery ExplorerWindow::CurrentDiffRequest() const {
+  DiffQuery request;
+  request.filter.items = ItemTests(*ui_);
+  request.filter.statuses = {ui_->chk_gained->isChecked(), ui_->chk_lost->isChecked(),
+                             ui_->chk_changed->isChecked(), ui_->chk_same->isChecked()};
+  request.sort_column = diff_sort_.column;
+  request.ascending = diff_sort_.order == Qt::AscendingOrder;
+  if (ui_->spin_top->value() > 0) request.top = static_cast<std::size_t>(ui_->spin_top->value());
+  request.axes = ui_->cmb_axes->currentIndex() == 1 ? rules::Quantity::Lift : rules::Quantity::Conf;
+  return request;
+}
+
+void ExplorerWindow::PostDiffView(const DiffQuery& request) {
+  worker_.Drop(kPrepareSlot);
+  const std::uint64_t serial = ++requested_;
+  auto view = std::make_shared<std::shared_ptr<const DiffView>>();
+  worker_.PostLatest(
+      kViewSlot, this,
+      [comparison = comparison_, request, view](std::stop_token stop) {
+        std::optional<DiffView> built =
+            BuildDiffView(*comparison, request, [&stop] { return stop.stop_requested(); });
+        if (built) *view = std::make_shared<const DiffView>(std::move(*built));
+      },
+      [this, serial, view, comparison = comparison_](const JobOutcome& outcome) {
+        // A view of a comparison that has ended since is not shown.
+        if (comparison != comparison_) {
+          answered_ = serial;
+          UpdateProgress();
+          return;
+        }
+        ShowDiffView(serial, outcome, *view);
+      });
+  UpdateProgress();
+}
+
+void ExplorerWindow::ShowDiffView(std::uint64_t request, const JobOutcome& outcome,
+                                  std::shared_ptr<const DiffView> view) {
+  answered_ = request;
+  UpdateProgress();
+  if (outcome.kind == JobOutcome::Kind::kFailed) {
+    ShowStatus(QString());
+    ShowErrorReport(this, outcome.message.toStdString());
+    return;
+  }
+  if (!view) return;
+  diff_view_ = std::move(view);
+  diff_model_->SetView(comparison_, diff_view_);
+  ui_->plot_scatter->SetView(diff_view_->points);
+  const QString quantity = FromBytes(rules::QuantityName(diff_view_->axes));
+  ui_->plot_scatter->SetAxisTitles(tr("old %1").arg(quantity), tr("new %1").arg(quantity),
+                                   tr("status"));
+  ui_->plot_items->SetItems(diff_view_->top_items);
+  lbl_count_->setText(
+      tr("%1 of %2")
+          .arg(Grouped(diff_view_->records.size()),
+               Counted(comparison_->diff.records.size(), tr("record"), tr("records"))));
+  lbl_bad_lines_->setVisible(bad_lines_ > 0 || comparison_->new_bad_lines > 0);
+  statusBar()->clearMessage();
+  emit viewShown();
+}
+
+QString ExplorerWindow::DescribeRecord(const rules::DiffRecord& record) const {
+  const rules::DiffTables tables = comparison_->Tables();
+  const rules::RuleTable& table = tables.TableOf(record);
+  const rules::Row row = tables.RowOf(record);
+  const auto items = [&](std::span<const rules::ItemId> ids) {
+    QStringList names;
+    for (const rules::ItemId id : ids) names << FromBytes(table.ItemName(id));
+    return names.join(QLatin1Char(' '));
+  };
+  QString text = tr("%1: %2 ==> %3")
+                     .arg(FromBytes(rules::DiffStatusName(record.status)),
+                          items(table.Premise(row)), items(table.Consequence(row)));
+  const auto number = [](std::optional<double> value) {
+    return value ? FromBytes(rules::FormatNumber(*value)) : QStringLiteral("-");
+  };
+  for (const rules::Quantity quantity : {rules::Quantity::Conf, rules::Quantity::Lift}) {
+    const rules::QuantityValues values = rules::ValuesOf(tables, record, quantity);
+    text += QLatin1Char('\n') + tr("%1 %2 → %3")
+                                    .arg(FromBytes(rules::QuantityName(quantity)),
+                                         number(values.old_value), number(values.new_value));
+  }
+  return text;
+}
+
+QString ExplorerWindow::RulesName(const QString& file_name) const {
+  return file_name.isEmpty() ? tr("the input pane") : file_name;
+}
+
+void ExplorerWindow::ExportComparison(const ExportTarget& target) {
+  ShowStatus(
+      tr("Exporting %1…")
+          .arg(Counted(diff_view_ ? diff_view_->records.size() : 0, tr("record"), tr("records"))));
+  ++exports_;
+  UpdateProgress();
+  auto error = std::make_shared<QString>();
+  worker_.Post(
+      this,
+      [target, comparison = comparison_, view = diff_view_, error](std::stop_token) {
+        QSaveFile file(target.path);
+        if (!file.open(QIODevice::WriteOnly)) {
+          *error = file.errorString();
+          return;
+        }
+        const auto write = [&file](std::string_view piece) {
+          file.write(piece.data(), static_cast<qint64>(piece.size()));
+        };
+        // As the command line writes it: the text table under its summary line.
+        if (target.format == rules::Format::Text) {
+          write("# " + rules::DiffSummaryText(comparison->diff.summary) + "\n");
+        }
+        rules::WriteDiff(comparison->Tables(), comparison->diff,
+                         view ? view->records : std::vector<std::size_t>{}, target.format, write);
+        if (!file.commit()) *error = file.errorString();
+      },
+      [this, target, error](const JobOutcome& outcome) {
+        --exports_;
+        UpdateProgress();
+        if (outcome.kind == JobOutcome::Kind::kFailed) *error = outcome.message;
+        if (error->isEmpty()) {
+          ShowStatus(tr("Exported the comparison to %1").arg(target.path));
+        } else {
+          ShowStatus(QString());
+          ShowErrorReport(this,
+                          tr("Cannot write \"%1\": %2").arg(target.path, *error).toStdString());
+        }
+        emit exportEnded(target.path, *error);
+      });
+}
+
 // --- Export -----------------------------------------------------------------------------------
 
 void ExplorerWindow::Export() {
   if (!view_) return;
   const std::optional<ExportTarget> target = export_dialog_->Ask(this);
   if (!target) return;
+  if (comparison_) {
+    ExportComparison(*target);
+    return;
+  }
   ShowStatus(tr("Exporting %1…").arg(Rules(view_->rows.size())));
   ++exports_;
   UpdateProgress();

@@ -9,6 +9,11 @@
 //   Worker           parse (ReadRuleFile) and views (ViewBuilder) one after another; of the
 //                    views only the newest request counts
 //   RuleTableModel   the table over the view's rows; ScatterPlot, ItemBarChart the plots
+//
+// "Compare with…" reads a second rule file and diffs the rules shown (old) with it (new): the
+// table then shows the diff's records (DiffTableModel over a DiffView), the scatter plot a
+// quantity of the old rules against the new ones, and Export writes the records as the command
+// line's diff does, until the comparison ends or another file is opened.
 
 #include <QMainWindow>
 #include <QString>
@@ -18,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "diff_view.h"
 #include "export_dialog.h"
 #include "rule_table.h"
 #include "rule_view.h"
@@ -28,6 +34,7 @@ namespace Ui {
 class ExplorerWindow;
 }
 
+class QAbstractTableModel;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -36,6 +43,7 @@ class QTimer;
 
 namespace quorvel::ui {
 
+class DiffTableModel;
 class ItemBarChart;
 class MeasureBar;
 class RuleTableModel;
@@ -54,6 +62,13 @@ class ExplorerWindow : public QMainWindow {
   /// Reads the rule file at path on the worker and shows its rules; a file that cannot be read
   /// or is in no rule format is reported and the rules shown stay.
   void OpenFile(const QString& path);
+  /// Reads the rule file at path on the worker and compares the rules shown with its rules; a
+  /// file that cannot be read is reported and the view stays as it is.
+  void CompareWith(const QString& path);
+  /// Shows the rules of the old file again.
+  void EndComparison();
+  bool IsComparing() const { return comparison_ != nullptr; }
+  /// Answers "Open…" and "Compare with…".
   void SetOpenDialog(std::function<QString(QWidget*)> ask) { ask_open_ = std::move(ask); }
   void SetExportDialog(std::unique_ptr<ExportDialog> dialog) { export_dialog_ = std::move(dialog); }
 
@@ -63,6 +78,7 @@ class ExplorerWindow : public QMainWindow {
   rules::RuleQuery CurrentRequest() const;
 
   RuleTableModel* model() const { return model_; }
+  DiffTableModel* diff_model() const { return diff_model_; }
   QTableView* table() const;
   ScatterPlot* scatter() const;
   ItemBarChart* items() const;
@@ -86,6 +102,11 @@ class ExplorerWindow : public QMainWindow {
   struct WorkerState {
     std::shared_ptr<rules::RuleTable> table;
     std::unique_ptr<ViewBuilder> builder;
+  };
+  /// A column to sort by and its direction.
+  struct SortState {
+    std::optional<int> column;
+    Qt::SortOrder order = Qt::DescendingOrder;
   };
   /// What a parse found besides the table.
   struct ParseResult {
@@ -113,6 +134,25 @@ class ExplorerWindow : public QMainWindow {
   void ShowView(std::uint64_t request, const JobOutcome& outcome,
                 std::shared_ptr<rules::RuleTable> table, std::shared_ptr<const RuleView> view);
   void ShowStatus(const QString& text);
+  /// The table's model, header and column widths for the rules or for the comparison.
+  void SetTableModel(QAbstractTableModel* model);
+  void FitColumns();
+  SortState& CurrentSort() { return comparison_ ? diff_sort_ : plain_sort_; }
+  // The comparison.
+  void AskCompare();
+  void StartComparison(std::shared_ptr<const Comparison> comparison, const QString& new_name,
+                       QStringList new_bad_line_list);
+  /// Switches the filter bar, the buttons and the caption between the two modes.
+  void ShowMode();
+  /// Back to the rules of the old file, without asking for their view.
+  void LeaveComparison();
+  /// The status boxes, the item filters, the header's order and the top N as a request.
+  DiffQuery CurrentDiffRequest() const;
+  void PostDiffView(const DiffQuery& request);
+  void ShowDiffView(std::uint64_t request, const JobOutcome& outcome,
+                    std::shared_ptr<const DiffView> view);
+  void ExportComparison(const ExportTarget& target);
+  QString DescribeRecord(const rules::DiffRecord& record) const;
   /// "N = 1,000, implied by 4,213 rules": the shown view's dataset size and where it came from.
   void ShowDatasetSize();
   void UpdateProgress();
@@ -128,9 +168,12 @@ class ExplorerWindow : public QMainWindow {
   /// Empties the filter bar; the dataset size stays.
   void ClearFilters();
   QString DescribeRule(rules::Row row) const;
+  /// The rules of one file, e.g. "a.rules" (the input pane's have no name).
+  QString RulesName(const QString& file_name) const;
 
   std::unique_ptr<::Ui::ExplorerWindow> ui_;
   RuleTableModel* model_;
+  DiffTableModel* diff_model_;
   QTimer* debounce_;
   QLabel* lbl_count_;
   QLabel* lbl_size_;
@@ -147,8 +190,15 @@ class ExplorerWindow : public QMainWindow {
   /// dataset size belongs to the worker.
   std::shared_ptr<rules::RuleTable> table_;
   std::shared_ptr<const RuleView> view_;
-  std::optional<int> sort_column_;
-  Qt::SortOrder sort_order_ = Qt::DescendingOrder;
+  SortState plain_sort_;
+  SortState diff_sort_;
+  QString file_name_;  ///< of the rules shown, empty for the input pane's
+  /// The comparison shown, and its view; null while the rules of one file are shown.
+  std::shared_ptr<const Comparison> comparison_;
+  std::shared_ptr<const DiffView> diff_view_;
+  QString new_file_name_;
+  QStringList new_bad_line_list_;
+  int comparing_ = 0;  ///< files being read to compare
   std::size_t bad_lines_ = 0;
   ParseResult parsed_size_;      ///< the log's own dataset size, for the status bar
   bool loaded_ = false;          ///< a log was given

@@ -23,7 +23,7 @@ class ExportDialog {
   virtual std::optional<ExportTarget> Ask(QWidget* parent) = 0;
 };
 
-/// The modal file dialog with a CSV and a JSON entry; the entry chosen (or the name's
+/// The modal file dialog with a CSV, TSV, JSON and text entry; the entry chosen (or the name's
 /// extension) gives the format and a missing extension is added.
 class FileExportDialog : public ExportDialog {
  public:

@@ -47,17 +47,26 @@ ItemBarChart::ItemBarChart(QWidget* parent) : QCustomPlot(parent) {
 }
 
 void ItemBarChart::SetView(const rules::RuleTable& table, const RuleView& view) {
+  std::vector<ItemBar> bars;
+  bars.reserve(view.top_items.size());
+  for (const rules::ItemCount& count : view.top_items) {
+    bars.push_back(
+        {std::string(table.ItemName(count.item)), count.premise, count.consequence, count.rules});
+  }
+  SetItems(bars);
+}
+
+void ItemBarChart::SetItems(const std::vector<ItemBar>& bars) {
   items_.clear();
   QVector<double> keys, premise, consequence;
   QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
   double most = 1;
-  for (const rules::ItemCount& count : view.top_items) {
-    const std::string_view name = table.ItemName(count.item);
-    items_ << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  for (const ItemBar& bar : bars) {
+    items_ << QString::fromStdString(bar.name);
     const double key = static_cast<double>(items_.size());
     keys << key;
-    premise << static_cast<double>(count.premise);
-    consequence << static_cast<double>(count.consequence);
+    premise << static_cast<double>(bar.premise);
+    consequence << static_cast<double>(bar.consequence);
     // Long names are cut in the middle so that the bars keep their room; the tooltip of the
     // table and the have filter use the whole name.
     ticker->addTick(key, QFontMetrics(yAxis->tickLabelFont())

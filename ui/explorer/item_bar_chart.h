@@ -20,6 +20,8 @@ class ItemBarChart : public QCustomPlot {
   explicit ItemBarChart(QWidget* parent = nullptr);
 
   void SetView(const rules::RuleTable& table, const RuleView& view);
+  /// Shows bars, in their order.
+  void SetItems(const std::vector<ItemBar>& bars);
   const QStringList& items() const { return items_; }
   /// The item whose bars are at pos (widget coordinates), if any.
   std::optional<QString> ItemAt(const QPointF& pos) const;

@@ -30,9 +30,13 @@ const char* const kHeaders[RuleTableModel::kColumnCount] = {
     QT_TRANSLATE_NOOP("RuleTableModel", "conv"),
 };
 
-/// A measure as the cell shows it: whole numbers whole, others to 4 significant digits, so that
-/// a file's full doubles fit the column; the tooltip shows every digit.
-QVariant Number(std::optional<double> value, bool full) {
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QVariant MeasureCell(std::optional<double> value, bool full) {
   if (!value) return {};
   if (full) return QString::fromStdString(rules::FormatNumber(*value));
   if (std::abs(*value) < 1e15 && *value == std::trunc(*value)) {
@@ -40,12 +44,6 @@ QVariant Number(std::optional<double> value, bool full) {
   }
   return QString::number(*value, 'g', 4);
 }
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 void RuleTableModel::SetView(std::shared_ptr<const rules::RuleTable> table,
                              std::shared_ptr<const RuleView> view) {
@@ -104,7 +102,7 @@ QVariant RuleTableModel::Display(Row row, int position, int column, bool full) c
   if (column >= kColumnCount) {
     const double value = view_->column_values[static_cast<std::size_t>(column - kColumnCount)]
                                              [static_cast<std::size_t>(position)];
-    return Number(std::isnan(value) ? std::nullopt : std::optional<double>(value), full);
+    return MeasureCell(std::isnan(value) ? std::nullopt : std::optional<double>(value), full);
   }
   switch (column) {
     case kRule:
@@ -120,17 +118,17 @@ QVariant RuleTableModel::Display(Row row, int position, int column, bool full) c
     // Support and coverage follow the view's dataset size, not the one the log was read with;
     // a support the file states stands as written.
     case kSupport:
-      return Number(t.Support(row, view_->dataset_size), full);
+      return MeasureCell(t.Support(row, view_->dataset_size), full);
     case kCoverage:
-      return Number(t.Coverage(row, view_->dataset_size), full);
+      return MeasureCell(t.Coverage(row, view_->dataset_size), full);
     case kConf:
-      return Number(t.MeasureOf(row, rules::Measure::Conf), full);
+      return MeasureCell(t.MeasureOf(row, rules::Measure::Conf), full);
     case kLift:
-      return Number(t.MeasureOf(row, rules::Measure::Lift), full);
+      return MeasureCell(t.MeasureOf(row, rules::Measure::Lift), full);
     case kLev:
-      return Number(t.MeasureOf(row, rules::Measure::Lev), full);
+      return MeasureCell(t.MeasureOf(row, rules::Measure::Lev), full);
     case kConv:
-      return Number(t.MeasureOf(row, rules::Measure::Conv), full);
+      return MeasureCell(t.MeasureOf(row, rules::Measure::Conv), full);
     default:
       return {};
   }

@@ -10,6 +10,10 @@
 
 namespace quorvel::ui {
 
+/// A measure as a cell shows it: whole numbers whole, others to 4 significant digits, so that a
+/// file's full doubles fit the column; full (the tooltip) gives every digit. Empty when absent.
+QVariant MeasureCell(std::optional<double> value, bool full);
+
 /// The explorer's rule table: one row per row of a RuleView, its cells read from the typed
 /// columns of the RuleTable when they are shown, so a million rules cost no more than the view's
 /// row list. Sorting is asked for with sortRequested; the window sorts on its worker and hands

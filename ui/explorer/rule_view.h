@@ -19,6 +19,14 @@
 
 namespace quorvel::ui {
 
+/// An item of the item chart: its name and the rules that hold it on each side and on either.
+struct ItemBar {
+  std::string name;
+  std::int64_t premise = 0;
+  std::int64_t consequence = 0;
+  std::int64_t rules = 0;
+};
+
 /// What the scatter plot draws and which measures the table shows besides its own columns.
 struct ViewShape {
   rules::Key x = rules::Key::Support;  ///< support falls back to the count without a dataset size
@@ -45,6 +53,8 @@ struct RuleView {
   std::vector<float> y;       ///< NaN when the rule lacks the value
   std::vector<float> colour;  ///< NaN when the rule lacks the value
   bool has_colour = false;
+  /// When set, colour holds an index into these names and the plot shows them as a legend.
+  std::vector<std::string> colour_names;
   /// The measures shown as extra table columns, and their values by column, then position.
   std::vector<rules::Key> column_keys;
   std::vector<std::vector<double>> column_values;

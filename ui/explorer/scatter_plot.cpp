@@ -63,6 +63,11 @@ class RulePoints : public QCPAbstractPlottable {
       lift_range_ = QCPRange(lift_range_.lower - 0.5, lift_range_.upper + 0.5);
     // Lifts are ratios, most near 1 and a few far above: a logarithmic scale spreads them.
     log_scale_ = lift_range_.lower > 0;
+    // Named colours keep theirs whichever of them the view holds.
+    if (!view_->colour_names.empty()) {
+      lift_range_ = QCPRange(0, std::max<double>(1, view_->colour_names.size() - 1));
+      log_scale_ = false;
+    }
   }
   bool LogScale() const { return log_scale_; }
   const RuleView* view() const { return view_.get(); }
@@ -241,7 +246,23 @@ void ScatterPlot::SetView(std::shared_ptr<const RuleView> view) {
   ResetRange();
 }
 
+void ScatterPlot::SetAxisTitles(const QString& x, const QString& y, const QString& colour) {
+  xAxis->setLabel(x);
+  yAxis->setLabel(y);
+  scale_->setLabel(colour);
+  replot(QCustomPlot::rpQueuedReplot);
+}
+
 void ScatterPlot::SetScaleTicks() {
+  const std::vector<std::string>& names = points_->view()->colour_names;
+  if (!names.empty()) {
+    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      ticker->addTick(static_cast<double>(i), QString::fromStdString(names[i]));
+    }
+    scale_->axis()->setTicker(ticker);
+    return;
+  }
   // Values over many decades (p-values) get ticks at powers of ten: even steps would crowd
   // every label into the scale's top decade. A few decades (lift) read better in even steps.
   const QCPRange range = points_->LiftRange();

@@ -29,6 +29,8 @@ class ScatterPlot : public QCustomPlot {
   explicit ScatterPlot(QWidget* parent = nullptr);
 
   void SetView(std::shared_ptr<const RuleView> view);
+  /// Names the axes and the colour scale other than by the view's keys.
+  void SetAxisTitles(const QString& x, const QString& y, const QString& colour);
   /// Points to ring: positions in the view, in any order.
   void SetHighlighted(std::vector<std::uint32_t> positions);
   const std::vector<std::uint32_t>& Highlighted() const;

@@ -1,0 +1,138 @@
+#include "diff_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+namespace quorvel::ui {
+
+using rules::DiffField;
+
+namespace {
+
+constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
+
+/// What a column sorts by: its field, the status in the order of DiffStatus, or the number of
+/// items of a side (as the rule table sorts its item columns).
+double SortValue(const rules::DiffTables& tables, const rules::DiffRecord& record, int column) {
+  std::optional<DiffField> field = FieldOfColumn(column);
+  if (column == kStatusColumn) return static_cast<double>(record.status);
+  if (column == kPremiseColumn) field = DiffField::PremiseSize;
+  if (column == kConsequenceColumn) field = DiffField::ConsequenceSize;
+  if (!field) return kAbsent;
+  return rules::DiffValue(tables, record, *field).value_or(kAbsent);
+}
+
+/// Sorts records by column, keeping the order they have among equal values; absent values go
+/// last in either direction.
+void SortByColumn(const Comparison& comparison, std::vector<std::size_t>& records, int column,
+                  bool ascending) {
+  const rules::DiffTables tables = comparison.Tables();
+  std::vector<double> values(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    values[i] = SortValue(tables, comparison.diff.records[records[i]], column);
+  }
+  std::vector<std::size_t> positions(records.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+  std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+    const double x = values[a], y = values[b];
+    if (std::isnan(x) || std::isnan(y)) return !std::isnan(x) && std::isnan(y);
+    return ascending ? x < y : x > y;
+  });
+  std::vector<std::size_t> sorted(records.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) sorted[i] = records[positions[i]];
+  records = std::move(sorted);
+}
+
+RuleView Points(const Comparison& comparison, const std::vector<std::size_t>& records,
+                rules::Quantity quantity) {
+  const rules::DiffTables tables = comparison.Tables();
+  RuleView view;
+  view.total = comparison.diff.records.size();
+  view.colour_names = {"same", "changed"};
+  const std::size_t n = records.size();
+  view.x.resize(n);
+  view.y.resize(n);
+  view.colour.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const rules::DiffRecord& record = comparison.diff.records[records[i]];
+    const rules::QuantityValues values = rules::ValuesOf(tables, record, quantity);
+    view.x[i] = static_cast<float>(values.old_value.value_or(kAbsent));
+    view.y[i] = static_cast<float>(values.new_value.value_or(kAbsent));
+    view.colour[i] = record.status == rules::DiffStatus::Changed ? kChangedColour : kSameColour;
+    // Only the points drawn count for the axes: a rule with one side is not drawn.
+    if (std::isnan(view.x[i]) || std::isnan(view.y[i])) continue;
+    view.x_range.Add(view.x[i]);
+    view.y_range.Add(view.y[i]);
+    view.colour_range.Add(view.colour[i]);
+  }
+  view.has_colour = true;
+  return view;
+}
+
+/// The items of the records' rules, counted in each file's table and added up by name: the two
+/// tables number their items each in its own way.
+std::vector<ItemBar> TopItems(const Comparison& comparison,
+                              const std::vector<std::size_t>& records) {
+  std::vector<rules::Row> new_rows, lost_rows;
+  for (const std::size_t i : records) {
+    const rules::DiffRecord& record = comparison.diff.records[i];
+    if (record.new_row != rules::kNoRow) {
+      new_rows.push_back(record.new_row);
+    } else {
+      lost_rows.push_back(record.old_row);
+    }
+  }
+  std::vector<ItemBar> bars;
+  std::unordered_map<std::string_view, std::size_t> bar_of;
+  const auto add = [&](const rules::RuleTable& table, const std::vector<rules::Row>& rows) {
+    if (rows.empty()) return;
+    for (const rules::ItemCount& count : rules::CountItems(table, rows, rules::Side::Both)) {
+      if (count.rules == 0) continue;
+      const std::string_view name = table.ItemName(count.item);
+      const auto [at, added] = bar_of.try_emplace(name, bars.size());
+      if (added) bars.push_back({std::string(name), 0, 0, 0});
+      ItemBar& bar = bars[at->second];
+      bar.premise += count.premise;
+      bar.consequence += count.consequence;
+      bar.rules += count.rules;
+    }
+  };
+  add(*comparison.new_table, new_rows);
+  add(*comparison.old_table, lost_rows);
+  std::stable_sort(bars.begin(), bars.end(),
+                   [](const ItemBar& a, const ItemBar& b) { return a.rules > b.rules; });
+  if (bars.size() > RuleView::kTopItems) bars.resize(RuleView::kTopItems);
+  return bars;
+}
+
+}  // namespace
+
+std::optional<DiffField> FieldOfColumn(int column) {
+  if (column == kOldRuleColumn) return DiffField::OldRule;
+  if (column == kNewRuleColumn) return DiffField::NewRule;
+  if (column >= kFirstQuantityColumn && column <= kChangePAdjustedColumn) {
+    return static_cast<DiffField>(static_cast<int>(DiffField::OldCount) + column -
+                                  kFirstQuantityColumn);
+  }
+  return std::nullopt;
+}
+
+std::optional<DiffView> BuildDiffView(const Comparison& comparison, const DiffQuery& query,
+                                      const std::function<bool()>& stop) {
+  DiffView view;
+  view.records = rules::SelectRecords(comparison.Tables(), comparison.diff, query.filter);
+  if (stop()) return std::nullopt;
+  if (query.sort_column)
+    SortByColumn(comparison, view.records, *query.sort_column, query.ascending);
+  if (query.top && *query.top < view.records.size()) view.records.resize(*query.top);
+  if (stop()) return std::nullopt;
+  view.axes = query.axes;
+  view.points = std::make_shared<const RuleView>(Points(comparison, view.records, query.axes));
+  view.top_items = TopItems(comparison, view.records);
+  return view;
+}
+
+}  // namespace quorvel::ui
