@@ -388,8 +388,7 @@ void ExplorerWindow::Load(SharedBytes log, const QString& file_name) {
         if (outcome.kind == JobOutcome::Kind::kFailed) {
           answered_ = requested_;
           UpdateProgress();
-          ShowStatus(QString());
-          ShowErrorReport(this, outcome.message.toStdString());
+          ReportedFailure(outcome);
           return;
         }
         // Other rules end a comparison: it compared the rules shown before.
@@ -555,11 +554,7 @@ void ExplorerWindow::ShowView(std::uint64_t request, const JobOutcome& outcome,
                               std::shared_ptr<const RuleView> view) {
   answered_ = request;
   UpdateProgress();
-  if (outcome.kind == JobOutcome::Kind::kFailed) {
-    ShowStatus(QString());
-    ShowErrorReport(this, outcome.message.toStdString());
-    return;
-  }
+  if (ReportedFailure(outcome)) return;
   if (!view || !table) return;
   table_ = std::move(table);
   view_ = std::move(view);
@@ -749,11 +744,7 @@ void ExplorerWindow::CompareWith(const QString& path) {
       [this, path, comparison, bad_line_list](const JobOutcome& outcome) {
         --comparing_;
         UpdateProgress();
-        if (outcome.kind == JobOutcome::Kind::kFailed) {
-          ShowStatus(QString());
-          ShowErrorReport(this, outcome.message.toStdString());
-          return;
-        }
+        if (ReportedFailure(outcome)) return;
         if (*comparison) {
           StartComparison(*comparison, QFileInfo(path).fileName(), std::move(*bad_line_list));
         }
@@ -859,15 +850,18 @@ void ExplorerWindow::PostDiffView(const DiffQuery& request) {
   UpdateProgress();
 }
 
+bool ExplorerWindow::ReportedFailure(const JobOutcome& outcome) {
+  if (outcome.kind != JobOutcome::Kind::kFailed) return false;
+  ShowStatus(QString());
+  ShowErrorReport(this, outcome.message.toStdString());
+  return true;
+}
+
 void ExplorerWindow::ShowDiffView(std::uint64_t request, const JobOutcome& outcome,
                                   std::shared_ptr<const DiffView> view) {
   answered_ = request;
   UpdateProgress();
-  if (outcome.kind == JobOutcome::Kind::kFailed) {
-    ShowStatus(QString());
-    ShowErrorReport(this, outcome.message.toStdString());
-    return;
-  }
+  if (ReportedFailure(outcome)) return;
   if (!view) return;
   diff_view_ = std::move(view);
   diff_model_->SetView(comparison_, diff_view_);

@@ -149,6 +149,8 @@ class ExplorerWindow : public QMainWindow {
   /// The status boxes, the item filters, the header's order and the top N as a request.
   DiffQuery CurrentDiffRequest() const;
   void PostDiffView(const DiffQuery& request);
+  /// Reports a failed job's message (the status line cleared); false for any other outcome.
+  bool ReportedFailure(const JobOutcome& outcome);
   void ShowDiffView(std::uint64_t request, const JobOutcome& outcome,
                     std::shared_ptr<const DiffView> view);
   void ExportComparison(const ExportTarget& target);
