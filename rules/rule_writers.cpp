@@ -95,8 +95,6 @@ Value Items(std::span<const ItemId> v) {
   return {Value::Kind::Items, 0, 0, {}, v};
 }
 
-constexpr std::size_t kRuleFields = 17;
-
 Value Count(std::optional<std::int64_t> v) {
   return v ? Integer(*v) : Value{};
 }

@@ -165,7 +165,9 @@ TEST(ConsequenceCounts, AConsequentSupportOfTheFileGivesTheCountWhereItIsWhole) 
       ",antecedents,consequents,antecedent support,consequent support,support,confidence,lift\n"
       "0,frozenset({'a'}),frozenset({'c'}),0.5,0.25,0.2,0.4,1.6\n"
       "1,frozenset({'b'}),frozenset({'d'}),0.5,0.3333,0.2,0.4,1.2\n";
-  auto read = ReadRuleFile(csv, {.dataset_size = 20});
+  ReadOptions options;
+  options.dataset_size = 20;
+  auto read = ReadRuleFile(csv, options);
   ASSERT_TRUE(std::holds_alternative<RuleFile>(read));
   const RuleTable& table = std::get<RuleFile>(read).table;
   const RuleMeasures measures(table, Adjust::Bh);
