@@ -418,15 +418,22 @@ void ForEachLine(std::string_view text, Visit&& visit, std::int64_t lines_before
   }
 }
 
+/// Bytes of the shortest line the miner prints for a rule: its number, an item on either side of
+/// the arrow and two counts.
+constexpr std::size_t kShortestRuleLine = 16;
+
 /// The rules of one piece of a log, read by a parser of its own.
 struct LogPiece {
   ParsedLog parsed;
   std::optional<std::int64_t> instances;  ///< the piece's first "Instances:" line
   LineParser parser{parsed.table};
 
-  /// Reads text, whose first line is line lines_before + 1 of the log; reserve_lines is the
-  /// room the table's columns get.
-  void Read(std::string_view text, std::int64_t lines_before, std::size_t reserve_lines) {
+  /// Reads text, whose first line is line lines_before + 1 of the log; the table's columns get
+  /// room for the rules of room_lines lines and room_bytes bytes.
+  void Read(std::string_view text, std::int64_t lines_before, std::size_t room_lines,
+            std::size_t room_bytes) {
+    // Blank or short lines are no rules: room for them only would be room for nothing.
+    const std::size_t reserve_lines = std::min(room_lines, room_bytes / kShortestRuleLine + 1);
     RuleTable& table = parsed.table;
     // Untouched capacity costs no memory; it spares the copies of growing columns, and huge
     // pages spare a page fault for every 4 KiB of them.
@@ -438,8 +445,9 @@ struct LogPiece {
     for (auto& column : table.decimals) ReserveLarge(column, reserve_lines);
     ReserveLarge(table.ranked_by, reserve_lines);
     ReserveLarge(table.item_offset, 2 * reserve_lines + 1);
-    // Room for 16 items a rule; a column that needs more grows.
-    ReserveLarge(table.items, reserve_lines * 16);
+    // Room for 16 items a rule, and an item takes two bytes at least; a column that needs more
+    // grows.
+    ReserveLarge(table.items, std::min(reserve_lines * 16, room_bytes / 2 + 1));
     ForEachLine(
         text,
         [&](std::string_view line, std::int64_t number) {
@@ -501,7 +509,7 @@ ParsedLog ParseRuleLog(std::string_view text, const ParseOptions& options) {
   std::optional<std::int64_t> instances;
   if (cut == std::string_view::npos) {
     LogPiece piece;
-    piece.Read(text, 0, lines);
+    piece.Read(text, 0, lines, text.size());
     piece.parser.Finish();
     parsed = std::move(piece.parsed);
     instances = piece.instances;
@@ -511,9 +519,9 @@ ParsedLog ParseRuleLog(std::string_view text, const ParseOptions& options) {
     auto first = std::make_unique<LogPiece>();
     auto second = std::make_unique<LogPiece>();
     std::future<void> first_read = std::async(std::launch::async, [&] {
-      first->Read(first_text, 0, lines);  // room for the second piece's rows too
+      first->Read(first_text, 0, lines, text.size());  // room for the second piece's rows too
     });
-    second->Read(second_text, CountLines(first_text), lines - lines / 2 + 1);
+    second->Read(second_text, CountLines(first_text), lines - lines / 2 + 1, second_text.size());
     first_read.get();
     first->parser.Finish(&second->parser.names());
     second->parser.Finish(&first->parser.names());

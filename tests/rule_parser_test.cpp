@@ -407,5 +407,22 @@ TEST(RuleParser, TwoPiecesGiveTheTableOfOnePass) {
   }
 }
 
+// Room is made for the rules a log's bytes can hold, not for each of its lines: a log of blank
+// lines once asked for 64 bytes of items a line, and a big one for more memory than there is.
+TEST(RuleParser, BlankLinesGetNoRoom) {
+  for (const std::size_t two_pieces_from : {std::size_t{0}, std::size_t{1} << 30}) {
+    const std::string log = " 1. a=1 3 ==> b=2 3    conf:(1)\n" + std::string(1'000'000, '\n');
+    ParseOptions options;
+    options.two_pieces_from = two_pieces_from;
+    const RuleTable table = ParseRuleLog(log, options).table;
+    ASSERT_EQ(table.size(), 1u);
+    const std::size_t room = table.items.capacity() * sizeof(ItemId) +
+                             table.item_offset.capacity() * sizeof(std::uint32_t) +
+                             table.rule_number.capacity() * sizeof(std::int64_t) +
+                             table.line.capacity() * sizeof(std::int64_t);
+    EXPECT_LE(room, 4 * log.size()) << "two pieces from " << two_pieces_from;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::rules
