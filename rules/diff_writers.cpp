@@ -4,8 +4,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <future>
 #include <span>
 #include <string>
+
+#include "format_in_blocks.h"
 
 namespace quorvel::rules {
 
@@ -23,6 +26,12 @@ class Output {
     if (!text_.empty()) sink_(text_);
   }
   std::string& Text() { return text_; }
+  /// Hands what is collected to the sink now, ahead of what goes to the sink directly.
+  void Flush() {
+    if (!text_.empty()) sink_(text_);
+    text_.clear();
+  }
+  const Sink& sink() const { return sink_; }
   void EndRecord(std::string_view end) {
     text_.append(end);
     if (text_.size() >= kBlockSize) {
@@ -122,26 +131,32 @@ void WriteDelimited(Output& out, const DiffTables& tables, const RuleDiff& diff,
     out.Text().append(names[i]);
   }
   out.EndRecord(end);
-  std::string scratch;
-  for (const std::size_t index : records) {
-    const DiffRecord& record = diff.records[index];
-    const auto cells = CellsOf(tables, record);
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-      if (i) out.Text().push_back(separator);
-      if (cells[i].kind != Cell::Kind::Text && cells[i].kind != Cell::Kind::Items) {
-        AppendPlain(out.Text(), tables.TableOf(record), cells[i]);  // nothing to escape
-        continue;
-      }
-      scratch.clear();
-      AppendPlain(scratch, tables.TableOf(record), cells[i]);
-      if (format == Format::Csv) {
-        AppendCsvField(out.Text(), scratch);
-      } else {
-        AppendTsvField(out.Text(), scratch);
-      }
-    }
-    out.EndRecord(end);
-  }
+  out.Flush();
+  FormatInBlocks(
+      records.size(),
+      [&](std::size_t begin, std::size_t stop, std::string& text) {
+        std::string scratch;
+        for (std::size_t r = begin; r < stop; ++r) {
+          const DiffRecord& record = diff.records[records[r]];
+          const auto cells = CellsOf(tables, record);
+          for (std::size_t i = 0; i < kFieldCount; ++i) {
+            if (i) text.push_back(separator);
+            if (cells[i].kind != Cell::Kind::Text && cells[i].kind != Cell::Kind::Items) {
+              AppendPlain(text, tables.TableOf(record), cells[i]);  // nothing to escape
+              continue;
+            }
+            scratch.clear();
+            AppendPlain(scratch, tables.TableOf(record), cells[i]);
+            if (format == Format::Csv) {
+              AppendCsvField(text, scratch);
+            } else {
+              AppendTsvField(text, scratch);
+            }
+          }
+          text.append(end);
+        }
+      },
+      out.sink());
 }
 
 void WriteJson(Output& out, const DiffTables& tables, const RuleDiff& diff,
@@ -193,65 +208,99 @@ void WriteJson(Output& out, const DiffTables& tables, const RuleDiff& diff,
   text.append(first ? "]\n" : "\n]\n");
 }
 
+/// The text table's columns: which fields some record has, and the widest cell of each.
+struct TextColumns {
+  std::array<std::size_t, kFieldCount> width{};
+  std::array<bool, kFieldCount> shown{};
+
+  void Merge(const TextColumns& other) {
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+      width[i] = std::max(width[i], other.width[i]);
+      shown[i] = shown[i] || other.shown[i];
+    }
+  }
+};
+
+/// The columns of records [begin, end).
+TextColumns MeasureColumns(const DiffTables& tables, const RuleDiff& diff,
+                           const std::vector<std::size_t>& records, std::size_t begin,
+                           std::size_t end) {
+  TextColumns columns;
+  std::string scratch;
+  for (std::size_t r = begin; r < end; ++r) {
+    const DiffRecord& record = diff.records[records[r]];
+    const auto cells = CellsOf(tables, record);
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+      if (i == kPremise || i == kConsequence || cells[i].kind == Cell::Kind::Absent) continue;
+      columns.shown[i] = true;
+      scratch.clear();
+      AppendPlain(scratch, tables.TableOf(record), cells[i]);
+      columns.width[i] = std::max(columns.width[i], scratch.size());
+    }
+  }
+  return columns;
+}
+
 /// An aligned table: status first, a column for each other field that some record has
 /// (numbers to the right), then the rule as "premise ==> consequence".
 void WriteText(Output& out, const DiffTables& tables, const RuleDiff& diff,
                const std::vector<std::size_t>& records) {
   const auto& names = DiffRecordFieldNames();
-  std::array<std::size_t, kFieldCount> width{};
-  std::array<bool, kFieldCount> shown{};
-  shown[0] = true;
-  for (std::size_t i = 0; i < kFieldCount; ++i) width[i] = names[i].size();
-  std::string scratch;
-  for (const std::size_t index : records) {
-    const DiffRecord& record = diff.records[index];
-    const auto cells = CellsOf(tables, record);
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-      if (i == kPremise || i == kConsequence || cells[i].kind == Cell::Kind::Absent) continue;
-      shown[i] = true;
-      scratch.clear();
-      AppendPlain(scratch, tables.TableOf(record), cells[i]);
-      width[i] = std::max(width[i], scratch.size());
-    }
-  }
-  std::string& text = out.Text();
-  const auto cell_text = [&](std::size_t i, std::string_view cell, bool left) {
+  TextColumns columns;
+  columns.shown[0] = true;
+  for (std::size_t i = 0; i < kFieldCount; ++i) columns.width[i] = names[i].size();
+  // Every cell is formatted twice, once for the widths: the two halves of the records are
+  // measured at once.
+  const std::size_t half = records.size() / 2;
+  auto first_half = std::async(std::launch::async,
+                               [&] { return MeasureColumns(tables, diff, records, 0, half); });
+  columns.Merge(MeasureColumns(tables, diff, records, half, records.size()));
+  columns.Merge(first_half.get());
+
+  const auto cell_text = [&](std::string& text, std::size_t i, std::string_view cell, bool left) {
     if (i) text.append("  ");
-    if (!left) text.append(width[i] - cell.size(), ' ');
+    if (!left) text.append(columns.width[i] - cell.size(), ' ');
     text.append(cell);
-    if (left) text.append(width[i] - cell.size(), ' ');
+    if (left) text.append(columns.width[i] - cell.size(), ' ');
   };
   for (std::size_t i = 0; i < kFieldCount; ++i) {
-    if (shown[i]) cell_text(i, names[i], i == 0);
+    if (columns.shown[i]) cell_text(out.Text(), i, names[i], i == 0);
   }
-  text.append("  premise ==> consequence");
+  out.Text().append("  premise ==> consequence");
   out.EndRecord("\n");
-  for (const std::size_t index : records) {
-    const DiffRecord& record = diff.records[index];
-    const RuleTable& table = tables.TableOf(record);
-    const auto cells = CellsOf(tables, record);
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-      if (!shown[i]) continue;
-      scratch.clear();
-      if (cells[i].kind == Cell::Kind::Absent) {
-        scratch.push_back('-');  // not = "-": GCC 12 at -O3 warns of a false overlap
-      } else {
-        AppendPlain(scratch, table, cells[i]);
-      }
-      cell_text(i, scratch, i == 0);
-    }
-    text.append("  ");
-    const auto join = [&](std::span<const ItemId> items) {
-      for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k) text.push_back(' ');
-        text.append(table.ItemName(items[k]));
-      }
-    };
-    join(cells[kPremise].items);
-    text.append(" ==> ");
-    join(cells[kConsequence].items);
-    out.EndRecord("\n");
-  }
+  out.Flush();
+  FormatInBlocks(
+      records.size(),
+      [&](std::size_t begin, std::size_t end, std::string& text) {
+        std::string scratch;
+        for (std::size_t r = begin; r < end; ++r) {
+          const DiffRecord& record = diff.records[records[r]];
+          const RuleTable& table = tables.TableOf(record);
+          const auto cells = CellsOf(tables, record);
+          for (std::size_t i = 0; i < kFieldCount; ++i) {
+            if (!columns.shown[i]) continue;
+            scratch.clear();
+            if (cells[i].kind == Cell::Kind::Absent) {
+              scratch.push_back('-');  // not = "-": GCC 12 at -O3 warns of a false overlap
+            } else {
+              AppendPlain(scratch, table, cells[i]);
+            }
+            cell_text(text, i, scratch, i == 0);
+          }
+          text.append("  ");
+          const auto join = [&](std::span<const ItemId> items) {
+            for (std::size_t k = 0; k < items.size(); ++k) {
+              if (k) text.push_back(' ');
+              text.append(table.ItemName(items[k]));
+            }
+          };
+          join(cells[kPremise].items);
+          text.append(" ==> ");
+          join(cells[kConsequence].items);
+          text.push_back('\n');
+        }
+      },
+      out.sink());
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <future>
+#include <string>
+
+#include "rule_writers.h"
+
+namespace quorvel::rules {
+
+/// Formats count entries in blocks, each into a text of its own, and hands the texts to the sink
+/// in order. While one block is formatted the next one is too, on a second thread: formatting
+/// numbers is most of the work of a big export. format_block(begin, end, text) appends entries
+/// [begin, end) to text; it only reads what the entries refer to.
+template <typename FormatBlock>
+void FormatInBlocks(std::size_t count, const FormatBlock& format_block, const Sink& sink) {
+  constexpr std::size_t kBlockEntries = std::size_t{1} << 14;
+  const auto block = [&](std::size_t begin) {
+    std::string text;
+    format_block(begin, std::min(begin + kBlockEntries, count), text);
+    return text;
+  };
+  if (count <= kBlockEntries) {
+    if (count) sink(block(0));
+    return;
+  }
+  std::future<std::string> next = std::async(std::launch::async, block, 0);
+  for (std::size_t begin = 0; begin < count; begin += kBlockEntries) {
+    std::future<std::string> after;
+    if (begin + kBlockEntries < count)
+      after = std::async(std::launch::async, block, begin + kBlockEntries);
+    sink(next.get());
+    next = std::move(after);
+  }
+}
+
+}  // namespace quorvel::rules
