@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <span>
 
@@ -163,33 +164,54 @@ ConsequenceCounts StatedConsequenceCounts(const RuleTable& table) {
   set_of_hash = SetIndex(sets.size());
   for (std::uint32_t i = 0; i < sets.size(); ++i) set_of_hash.FindOrAdd(HashOf(sets[i].items), i);
 
-  // Every premise and every premise u consequence states a count.
-  const auto state = [&](const std::vector<ItemId>& set, std::int64_t count, std::int64_t line) {
-    if (count == RuleTable::kAbsentCount) return;  // a rule file without this count
+  // Every premise and every premise u consequence states a count. Which consequence set each
+  // of them is, if any, is looked up for the two halves of a big table at once; the counts are
+  // then stated in line order, so the first statement of a set is the one kept.
+  std::vector<std::uint32_t> premise_set(table.size(), kNone);
+  std::vector<std::uint32_t> whole_set(table.size(), kNone);
+  const auto find = [&](const std::vector<ItemId>& set) {
     const std::uint32_t found = set_of_hash.Find(HashOf(set));
-    if (found == kNone) return;
+    return found != kNone && sets[found].items == set ? found : kNone;
+  };
+  const auto look_up = [&](Row begin, Row end) {
+    std::vector<ItemId> set;
+    std::vector<ItemId> both;
+    for (Row row = begin; row < end; ++row) {
+      Canonical(table.Premise(row), set);
+      premise_set[row] = find(set);
+      const auto premise = table.Premise(row);
+      const auto consequence = table.Consequence(row);
+      both.assign(premise.begin(), premise.end());
+      both.insert(both.end(), consequence.begin(), consequence.end());
+      Canonical(both, set);
+      whole_set[row] = find(set);
+    }
+  };
+  constexpr Row kOneThreadRows = Row{1} << 16;
+  const auto rows = static_cast<Row>(table.size());
+  if (rows < kOneThreadRows) {
+    look_up(0, rows);
+  } else {
+    auto first_half = std::async(std::launch::async, look_up, Row{0}, rows / 2);
+    look_up(rows / 2, rows);
+    first_half.get();
+  }
+  const auto state = [&](std::uint32_t found, std::int64_t count, std::int64_t line) {
+    if (found == kNone || count == RuleTable::kAbsentCount) return;  // absent: no such count
     StatedSet& stated = sets[found];
-    if (stated.items != set) return;
     if (stated.count == RuleTable::kAbsentCount) {
       stated.count = count;
       stated.line = line;
     } else if (stated.count != count && !stated.conflict) {
       stated.conflict = true;
       CountConflict conflict{stated.line, line, stated.count, count, {}};
-      AppendItemSet(conflict.items, table, set);
+      AppendItemSet(conflict.items, table, stated.items);
       result.conflicts.push_back(std::move(conflict));
     }
   };
-  std::vector<ItemId> both;
-  for (Row row = 0; row < table.size(); ++row) {
-    Canonical(table.Premise(row), items);
-    state(items, table.premise_count[row], table.line[row]);
-    const auto premise = table.Premise(row);
-    const auto consequence = table.Consequence(row);
-    both.assign(premise.begin(), premise.end());
-    both.insert(both.end(), consequence.begin(), consequence.end());
-    Canonical(both, items);
-    state(items, table.count[row], table.line[row]);
+  for (Row row = 0; row < rows; ++row) {
+    state(premise_set[row], table.premise_count[row], table.line[row]);
+    state(whole_set[row], table.count[row], table.line[row]);
   }
 
   for (Row row = 0; row < table.size(); ++row) {
