@@ -42,6 +42,7 @@ bool PaneLoader::StartLoad() {
   step_open_ = false;
   was_empty_ = pane_->document()->availableUndoSteps() == 0;
   phase_ = Phase::kInsert;
+  mapped_.emplace();
   timer_.start();
   return true;
 }
@@ -60,6 +61,7 @@ void PaneLoader::Abandon() {
 void PaneLoader::DropText() {
   text_ = QString();
   utf8_ = {};
+  mapped_.reset();
 }
 
 QString PaneLoader::TakePiece() {

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QTextCursor>
 #include <QTimer>
+#include <optional>
 
+#include "large_allocations.h"
 #include "shared_bytes.h"
 
 class QPlainTextEdit;
@@ -64,6 +66,7 @@ class PaneLoader : public QObject {
   int selection_start_ = 0;  ///< the replaced selection is [selection_start_, start_)
   bool step_open_ = false;   ///< the undo step has been started
   bool was_empty_ = false;   ///< the document had no step to undo before the load
+  std::optional<MappedLargeAllocations> mapped_;  ///< while the document grows
 };
 
 }  // namespace quorvel::ui
