@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "format_in_blocks.h"
 #include "rule_query.h"
 #include "rule_table.h"
 
@@ -131,6 +132,22 @@ TEST(FormatNumber, ShortestRoundTrip) {
   }
   EXPECT_EQ(FormatNumber(0.66), "0.66");
   EXPECT_EQ(FormatNumber(3), "3");
+}
+
+// Blocks formatted two at a time reach the sink in order, at and around the block size.
+TEST(FormatInBlocks, HandsTheBlocksOnInOrder) {
+  for (const std::size_t count : {0u, 1u, 16383u, 16384u, 16385u, 50000u}) {
+    std::string expected;
+    for (std::size_t i = 0; i < count; ++i) expected += std::to_string(i) + '\n';
+    std::string written;
+    FormatInBlocks(
+        count,
+        [](std::size_t begin, std::size_t end, std::string& text) {
+          for (std::size_t i = begin; i < end; ++i) text += std::to_string(i) + '\n';
+        },
+        [&](std::string_view block) { written += block; });
+    EXPECT_EQ(written, expected) << count << " entries";
+  }
 }
 
 }  // namespace
