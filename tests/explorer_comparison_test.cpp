@@ -22,6 +22,7 @@
 #include "cli_runner.h"
 #include "diff_table_model.h"
 #include "diff_writers.h"
+#include "explorer_test_support.h"
 #include "explorer_window.h"
 #include "item_bar_chart.h"
 #include "message_box_answerer.h"
@@ -55,16 +56,9 @@ class FixedExportDialog : public ui::ExportDialog {
   ui::ExportTarget target_;
 };
 
-bool WaitIdle(const ExplorerWindow& window) {
-  return QTest::qWaitFor([&] { return !window.IsBusy(); }, kWaitMs);
-}
+using quorvel::test_support::WaitIdle;
 
-template <typename T>
-T* Child(const QWidget& window, const char* name) {
-  T* child = window.findChild<T*>(QString::fromLatin1(name));
-  if (!child) qFatal("no child %s", name);
-  return child;
-}
+using quorvel::test_support::Child;
 
 /// Opens old in the window and compares it with new, both through the buttons.
 bool OpenAndCompare(ExplorerWindow& window, const char* old_file, const char* new_file) {

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "explorer_test_support.h"
 #include "explorer_window.h"
 #include "measure_bar.h"
 #include "rule_measures.h"
@@ -32,16 +33,9 @@ namespace {
 constexpr const char* kLiftLog = "credit_g_disc3_lift_slice300.rules";
 constexpr int kWaitMs = 20000;
 
-bool WaitIdle(const ExplorerWindow& window) {
-  return QTest::qWaitFor([&] { return !window.IsBusy(); }, kWaitMs);
-}
+using quorvel::test_support::WaitIdle;
 
-template <typename T>
-T* Child(const QWidget& window, const char* name) {
-  T* child = window.findChild<T*>(QString::fromLatin1(name));
-  if (!child) qFatal("no child %s", name);
-  return child;
-}
+using quorvel::test_support::Child;
 
 void Choose(const QWidget& window, const char* combo, const char* text) {
   auto* box = Child<QComboBox>(window, combo);

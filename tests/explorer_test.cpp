@@ -25,6 +25,7 @@
 #include <tuple>
 
 #include "cli_runner.h"
+#include "explorer_test_support.h"
 #include "explorer_window.h"
 #include "item_bar_chart.h"
 #include "main_window.h"
@@ -54,9 +55,7 @@ class FixedExportDialog : public quorvel::ui::ExportDialog {
 };
 
 /// Waits until the window has shown the view of its newest request.
-bool WaitIdle(const ExplorerWindow& window) {
-  return QTest::qWaitFor([&] { return !window.IsBusy(); }, kWaitMs);
-}
+using quorvel::test_support::WaitIdle;
 
 /// The rows the explorer shows, as table rows.
 std::vector<rules::Row> ShownRows(const ExplorerWindow& window) {
@@ -68,12 +67,7 @@ rules::ParsedLog Parse(const std::string& log) {
   return rules::ParseRuleLog(log);
 }
 
-template <typename T>
-T* Child(const QWidget& window, const char* name) {
-  T* child = window.findChild<T*>(QString::fromLatin1(name));
-  if (!child) qFatal("no child %s", name);
-  return child;
-}
+using quorvel::test_support::Child;
 
 void ClickHeader(QTableView* table, int column) {
   QHeaderView* header = table->horizontalHeader();
