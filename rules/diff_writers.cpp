@@ -121,6 +121,25 @@ void AppendPlain(std::string& out, const RuleTable& table, const Cell& cell) {
   }
 }
 
+/// Hands on what out holds, then formats the records in blocks (FormatInBlocks):
+/// write_record(record, cells, text, scratch) appends one record to text.
+template <typename WriteRecord>
+void WriteRecordsInBlocks(Output& out, const DiffTables& tables, const RuleDiff& diff,
+                          const std::vector<std::size_t>& records,
+                          const WriteRecord& write_record) {
+  out.Flush();
+  FormatInBlocks(
+      records.size(),
+      [&](std::size_t begin, std::size_t end, std::string& text) {
+        std::string scratch;
+        for (std::size_t r = begin; r < end; ++r) {
+          const DiffRecord& record = diff.records[records[r]];
+          write_record(record, CellsOf(tables, record), text, scratch);
+        }
+      },
+      out.sink());
+}
+
 void WriteDelimited(Output& out, const DiffTables& tables, const RuleDiff& diff,
                     const std::vector<std::size_t>& records, Format format) {
   const char separator = format == Format::Csv ? ',' : '\t';
@@ -131,32 +150,25 @@ void WriteDelimited(Output& out, const DiffTables& tables, const RuleDiff& diff,
     out.Text().append(names[i]);
   }
   out.EndRecord(end);
-  out.Flush();
-  FormatInBlocks(
-      records.size(),
-      [&](std::size_t begin, std::size_t stop, std::string& text) {
-        std::string scratch;
-        for (std::size_t r = begin; r < stop; ++r) {
-          const DiffRecord& record = diff.records[records[r]];
-          const auto cells = CellsOf(tables, record);
-          for (std::size_t i = 0; i < kFieldCount; ++i) {
-            if (i) text.push_back(separator);
-            if (cells[i].kind != Cell::Kind::Text && cells[i].kind != Cell::Kind::Items) {
-              AppendPlain(text, tables.TableOf(record), cells[i]);  // nothing to escape
-              continue;
-            }
-            scratch.clear();
-            AppendPlain(scratch, tables.TableOf(record), cells[i]);
-            if (format == Format::Csv) {
-              AppendCsvField(text, scratch);
-            } else {
-              AppendTsvField(text, scratch);
-            }
+  WriteRecordsInBlocks(
+      out, tables, diff, records,
+      [&](const DiffRecord& record, const auto& cells, std::string& text, std::string& scratch) {
+        for (std::size_t i = 0; i < kFieldCount; ++i) {
+          if (i) text.push_back(separator);
+          if (cells[i].kind != Cell::Kind::Text && cells[i].kind != Cell::Kind::Items) {
+            AppendPlain(text, tables.TableOf(record), cells[i]);  // nothing to escape
+            continue;
           }
-          text.append(end);
+          scratch.clear();
+          AppendPlain(scratch, tables.TableOf(record), cells[i]);
+          if (format == Format::Csv) {
+            AppendCsvField(text, scratch);
+          } else {
+            AppendTsvField(text, scratch);
+          }
         }
-      },
-      out.sink());
+        text.append(end);
+      });
 }
 
 void WriteJson(Output& out, const DiffTables& tables, const RuleDiff& diff,
@@ -268,39 +280,32 @@ void WriteText(Output& out, const DiffTables& tables, const RuleDiff& diff,
   }
   out.Text().append("  premise ==> consequence");
   out.EndRecord("\n");
-  out.Flush();
-  FormatInBlocks(
-      records.size(),
-      [&](std::size_t begin, std::size_t end, std::string& text) {
-        std::string scratch;
-        for (std::size_t r = begin; r < end; ++r) {
-          const DiffRecord& record = diff.records[records[r]];
-          const RuleTable& table = tables.TableOf(record);
-          const auto cells = CellsOf(tables, record);
-          for (std::size_t i = 0; i < kFieldCount; ++i) {
-            if (!columns.shown[i]) continue;
-            scratch.clear();
-            if (cells[i].kind == Cell::Kind::Absent) {
-              scratch.push_back('-');  // not = "-": GCC 12 at -O3 warns of a false overlap
-            } else {
-              AppendPlain(scratch, table, cells[i]);
-            }
-            cell_text(text, i, scratch, i == 0);
+  WriteRecordsInBlocks(
+      out, tables, diff, records,
+      [&](const DiffRecord& record, const auto& cells, std::string& text, std::string& scratch) {
+        const RuleTable& table = tables.TableOf(record);
+        for (std::size_t i = 0; i < kFieldCount; ++i) {
+          if (!columns.shown[i]) continue;
+          scratch.clear();
+          if (cells[i].kind == Cell::Kind::Absent) {
+            scratch.push_back('-');  // not = "-": GCC 12 at -O3 warns of a false overlap
+          } else {
+            AppendPlain(scratch, table, cells[i]);
           }
-          text.append("  ");
-          const auto join = [&](std::span<const ItemId> items) {
-            for (std::size_t k = 0; k < items.size(); ++k) {
-              if (k) text.push_back(' ');
-              text.append(table.ItemName(items[k]));
-            }
-          };
-          join(cells[kPremise].items);
-          text.append(" ==> ");
-          join(cells[kConsequence].items);
-          text.push_back('\n');
+          cell_text(text, i, scratch, i == 0);
         }
-      },
-      out.sink());
+        text.append("  ");
+        const auto join = [&](std::span<const ItemId> items) {
+          for (std::size_t k = 0; k < items.size(); ++k) {
+            if (k) text.push_back(' ');
+            text.append(table.ItemName(items[k]));
+          }
+        };
+        join(cells[kPremise].items);
+        text.append(" ==> ");
+        join(cells[kConsequence].items);
+        text.push_back('\n');
+      });
 }
 
 }  // namespace
