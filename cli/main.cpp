@@ -13,6 +13,7 @@
 #include "errors.h"
 #include "line_writer.h"
 #include "log_reader.h"
+#include "memory_setup.h"
 #include "record_commands.h"
 
 namespace {
@@ -27,6 +28,7 @@ int PrintError(const std::string& message, const std::string& usage, int exit_co
 
 int main(int argc, char** argv) {
   using namespace quorvel::cli;
+  KeepFreedMemory();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const auto parsed = ParseArguments(args);
   if (const auto* error = std::get_if<ArgumentError>(&parsed)) {
