@@ -469,10 +469,8 @@ std::int64_t CountLines(std::string_view text) {
   return lines;
 }
 
-/// Appends the rows of from to to, with to's item ids.
-void AppendRows(RuleTable& to, const RuleTable& from) {
-  std::vector<ItemId> id_in_to(from.ItemCount());
-  for (ItemId id = 0; id < from.ItemCount(); ++id) id_in_to[id] = to.Intern(from.ItemName(id));
+/// Appends the columns of from's rows to to's, all but the items.
+void AppendColumns(RuleTable& to, const RuleTable& from) {
   const auto append = [](auto& column, const auto& more) {
     column.insert(column.end(), more.begin(), more.end());
   };
@@ -486,10 +484,24 @@ void AppendRows(RuleTable& to, const RuleTable& from) {
   }
   append(to.lev_count, from.lev_count);
   append(to.ranked_by, from.ranked_by);
+}
+
+/// Appends the items of from's rows to to's, with to's item ids.
+void AppendItems(RuleTable& to, const RuleTable& from) {
+  std::vector<ItemId> id_in_to(from.ItemCount());
+  for (ItemId id = 0; id < from.ItemCount(); ++id) id_in_to[id] = to.Intern(from.ItemName(id));
   const auto items_before = static_cast<std::uint32_t>(to.items.size());
   for (const ItemId id : from.items) to.items.push_back(id_in_to[id]);
   for (std::size_t i = 1; i < from.item_offset.size(); ++i)
     to.item_offset.push_back(items_before + from.item_offset[i]);
+}
+
+/// Appends the rows of from to to, with to's item ids. The items and the other columns are
+/// separate members of the table, so the two go on at once.
+void AppendRows(RuleTable& to, const RuleTable& from) {
+  std::future<void> columns = std::async(std::launch::async, [&] { AppendColumns(to, from); });
+  AppendItems(to, from);
+  columns.get();
 }
 
 }  // namespace
@@ -523,8 +535,11 @@ ParsedLog ParseRuleLog(std::string_view text, const ParseOptions& options) {
     });
     second->Read(second_text, CountLines(first_text), lines - lines / 2 + 1, second_text.size());
     first_read.get();
-    first->parser.Finish(&second->parser.names());
+    // Each piece regroups its rows by the names of both; the names no longer change.
+    std::future<void> first_finish =
+        std::async(std::launch::async, [&] { first->parser.Finish(&second->parser.names()); });
     second->parser.Finish(&first->parser.names());
+    first_finish.get();
     AppendRows(first->parsed.table, second->parsed.table);
     first->parsed.table.NumberItemsByFirstUse();
     auto& bad_lines = first->parsed.bad_lines;
