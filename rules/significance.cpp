@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -141,6 +142,26 @@ std::optional<Adjust> AdjustFromName(std::string_view name) {
   return static_cast<Adjust>(found - kAdjustNames.begin());
 }
 
+namespace {
+
+/// Sorts a large vector as two halves at once and merges them. Every (p, index) pair is
+/// distinct, so the order is the one a single sort gives.
+void SortInTwoHalves(std::vector<std::pair<double, std::uint32_t>>& order) {
+  constexpr std::size_t kTwoHalvesFrom = std::size_t{1} << 16;
+  if (order.size() < kTwoHalvesFrom) {
+    std::sort(order.begin(), order.end());
+    return;
+  }
+  const auto middle = order.begin() + static_cast<std::ptrdiff_t>(order.size() / 2);
+  std::future<void> first =
+      std::async(std::launch::async, [&] { std::sort(order.begin(), middle); });
+  std::sort(middle, order.end());
+  first.get();
+  std::inplace_merge(order.begin(), middle, order.end());
+}
+
+}  // namespace
+
 std::vector<double> AdjustPValues(std::span<const double> p, Adjust method) {
   std::vector<double> adjusted(p.begin(), p.end());
   if (method == Adjust::None) return adjusted;
@@ -155,7 +176,7 @@ std::vector<double> AdjustPValues(std::span<const double> p, Adjust method) {
     for (const auto& [value, i] : order) adjusted[i] = std::min(1.0, value * m);
     return adjusted;
   }
-  std::sort(order.begin(), order.end());
+  SortInTwoHalves(order);
   if (method == Adjust::Holm) {
     double running = 0;
     for (std::size_t rank = 0; rank < order.size(); ++rank) {

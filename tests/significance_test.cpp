@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace quorvel::rules {
@@ -157,6 +159,48 @@ TEST(AdjustPValues, EveryMethodSkipsAbsentValues) {
   EXPECT_EQ(AdjustPValues(std::vector<double>{0.02, 0.02}, Adjust::Bh),
             (std::vector<double>{0.02, 0.02}));
   EXPECT_FALSE(AdjustFromName("BH"));
+}
+
+// A family as large as a big log's: many ties and absent values, against the adjustments written
+// the plain way over one stable sort.
+TEST(AdjustPValues, LargeFamilyMatchesThePlainAdjustment) {
+  std::vector<double> p(200'003);
+  std::uint32_t state = 12345;
+  for (double& value : p) {
+    state = state * 1664525u + 1013904223u;
+    const std::uint32_t draw = state >> 8;
+    value = draw % 17 == 0 ? kNan : static_cast<double>(draw % 5000) / 5000.0;
+  }
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (!std::isnan(p[i])) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return p[a] < p[b]; });
+  const auto m = static_cast<double>(order.size());
+  std::vector<double> holm(p), bh(p);
+  double running = 0;
+  for (std::size_t rank = 0; rank < order.size(); ++rank) {
+    running = std::max(running, std::min(1.0, p[order[rank]] * (m - static_cast<double>(rank))));
+    holm[order[rank]] = running;
+  }
+  running = 1;
+  for (std::size_t rank = order.size(); rank-- > 0;) {
+    running = std::min(running, p[order[rank]] * (m / static_cast<double>(rank + 1)));
+    bh[order[rank]] = running;
+  }
+  for (const auto& [method, expected] :
+       {std::pair{Adjust::Holm, holm}, std::pair{Adjust::Bh, bh}}) {
+    const auto adjusted = AdjustPValues(p, method);
+    ASSERT_EQ(adjusted.size(), p.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      const bool same =
+          std::isnan(expected[i]) ? std::isnan(adjusted[i]) : adjusted[i] == expected[i];
+      differing += same ? 0 : 1;
+    }
+    EXPECT_EQ(differing, 0u) << AdjustName(method);
+  }
 }
 
 }  // namespace
