@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <future>
 #include <string>
@@ -16,9 +17,18 @@ namespace quorvel::rules {
 template <typename FormatBlock>
 void FormatInBlocks(std::size_t count, const FormatBlock& format_block, const Sink& sink) {
   constexpr std::size_t kBlockEntries = std::size_t{1} << 14;
+  // Blocks are much alike: each reserves a little more than the largest one so far rather than
+  // growing its text by doubling, which copies it and touches fresh memory every time.
+  std::atomic<std::size_t> largest{0};
   const auto block = [&](std::size_t begin) {
     std::string text;
+    const std::size_t room = largest.load(std::memory_order_relaxed);
+    text.reserve(room + room / 8);
     format_block(begin, std::min(begin + kBlockEntries, count), text);
+    std::size_t seen = largest.load(std::memory_order_relaxed);
+    while (text.size() > seen &&
+           !largest.compare_exchange_weak(seen, text.size(), std::memory_order_relaxed)) {
+    }
     return text;
   };
   if (count <= kBlockEntries) {

@@ -201,12 +201,15 @@ void WriteDelimited(Output& out, const RuleTable& table, const Fields& values, F
                     std::string& scratch) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i) out.Add(format == Format::Csv ? ',' : '\t');
-    scratch.clear();
-    AppendPlain(scratch, table, values[i]);
     const Value::Kind kind = values[i].kind;
     if (kind == Value::Kind::Number || kind == Value::Kind::Integer) {
-      out.Add(scratch);  // digits, signs, points and letters: nothing to quote or escape
-    } else if (format == Format::Csv) {
+      // Digits, signs, points and letters: nothing to quote or escape.
+      AppendPlain(out.Text(), table, values[i]);
+      continue;
+    }
+    scratch.clear();
+    AppendPlain(scratch, table, values[i]);
+    if (format == Format::Csv) {
       AddCsvField(out, scratch);
     } else {
       AddTsvField(out, scratch);
