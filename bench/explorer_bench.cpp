@@ -13,7 +13,9 @@
 // its views, and the peak while it did, less the resident size before the press.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -183,6 +185,29 @@ int main(int argc, char** argv) {
   Print("filtered_rules", explorer->model()->rowCount());
   min_conf->clear();
   Print("filter_cleared_ms", runner.RunUntil([&] { return !explorer->IsBusy(); }));
+
+  // The measure bar on every rule: "Significant only" (Fisher tests of the whole table and their
+  // adjustment), then the scatter's x from a measure of the counts (phi), each until the view is
+  // shown again; then both back.
+  {
+    auto* significant = explorer->findChild<QCheckBox*>(QStringLiteral("chk_significant"));
+    auto* x_key = explorer->findChild<QComboBox*>(QStringLiteral("cmb_x"));
+    Runner measures;
+    measures.phase = "significant";
+    significant->setChecked(true);
+    Print("significant_ms", measures.RunUntil([&] { return !explorer->IsBusy(); }));
+    Print("significant_rules", explorer->model()->rowCount());
+    measures.phase = "x_phi";
+    const int support = x_key->currentIndex();
+    x_key->setCurrentIndex(x_key->findText(QStringLiteral("phi")));
+    Print("x_phi_ms", measures.RunUntil([&] { return !explorer->IsBusy(); }));
+    measures.phase = "measures_off";
+    significant->setChecked(false);
+    x_key->setCurrentIndex(support);
+    Print("measures_off_ms", measures.RunUntil([&] { return !explorer->IsBusy(); }));
+    Print("measures_longest_gap_ms", measures.longest_gap_ms());
+    Print("measures_long_gaps", measures.long_gaps);
+  }
 
   // Zooms of the scatter plot over every point: the repaint on the window's thread (which shows
   // the last raster moved to the new axes), and the time until the raster of the new axes, made
