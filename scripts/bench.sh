@@ -441,6 +441,8 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
     row "explorer scatter repaint, 10^6 points (ms)" "$(explorer scatter_repaint_ms)" 100
     row "explorer scatter raster of new axes (ms)" "$(explorer scatter_raster_ms)" 100
     row "explorer longest gap between events (ms)" "$(explorer longest_gap_ms)" 50
+    row "explorer measure bar: longest gap between events (ms)" \
+      "$(explorer measures_longest_gap_ms)" 50
     r=$(ratio "$(explorer peak_beyond_main_mb)" "$((log6_lift_bytes / 1048576))")
     row "explorer peak memory beyond the main window / log" "$r" 3
   fi
