@@ -58,7 +58,9 @@ std::string ReadLogFile(const QString& path, const std::stop_token& stop) {
   }
   std::string bytes;
   try {
-    bytes.reserve(static_cast<std::size_t>(size));
+    // Room for the CRs that the pane's buffer adds to LF line breaks, so that it takes the bytes
+    // as they are instead of copying them; capacity never touched costs no memory.
+    bytes.reserve(static_cast<std::size_t>(size) + static_cast<std::size_t>(size) / 32);
   } catch (const std::bad_alloc&) {
     Fail(QStringLiteral("Cannot load \"%1\": its %2 bytes are more than the memory allows")
              .arg(name)
