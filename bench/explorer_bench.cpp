@@ -36,6 +36,7 @@
 #include "bench_log.h"
 #include "diff_table_model.h"
 #include "explorer_window.h"
+#include "huge_page_heap.h"
 #include "main_window.h"
 #include "process_memory.h"
 #include "rule_query.h"
@@ -101,6 +102,8 @@ std::int64_t Mb(std::int64_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the window does: the figures are those of the program people run.
+  quorvel::RestartWithHugePageHeap(argv);
   quorvel::bench::BenchLogOptions defaults;
   defaults.rules = 1'000'000;
   const auto options = quorvel::bench::ParseBenchLogOptions(argc, argv, defaults);

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench_log.h"
+#include "huge_page_heap.h"
 #include "main_window.h"
 #include "process_memory.h"
 #include "save_file.h"
@@ -242,6 +243,8 @@ W* Child(const MainWindow& window, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the window does: the figures are those of the program people run.
+  quorvel::RestartWithHugePageHeap(argv);
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
     std::fputs(

@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "diff_command.h"
 #include "errors.h"
+#include "huge_page_heap.h"
 #include "line_writer.h"
 #include "log_reader.h"
 #include "memory_setup.h"
@@ -28,6 +29,7 @@ int PrintError(const std::string& message, const std::string& usage, int exit_co
 
 int main(int argc, char** argv) {
   using namespace quorvel::cli;
+  quorvel::RestartWithHugePageHeap(argv);
   KeepFreedMemory();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const auto parsed = ParseArguments(args);

@@ -4,11 +4,13 @@
 #include <cstdlib>
 
 #include "explorer_window.h"
+#include "huge_page_heap.h"
 #include "main_window.h"
 #include "messages.h"
 #include "resources.h"
 
 int main(int argc, char* argv[]) {
+  quorvel::RestartWithHugePageHeap(argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(quorvel::ui::kAppTitle));
   QApplication::setApplicationDisplayName(QString::fromUtf8(quorvel::ui::kAppTitle));
