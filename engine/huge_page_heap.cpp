@@ -11,6 +11,12 @@
 
 namespace quorvel {
 
+// AddressSanitizer brings its own allocator, which the tunable does not reach.
+#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_HUGE_PAGE_RESTART 1
+#endif
+
+#if defined(QUORVEL_HUGE_PAGE_RESTART)
 namespace {
 
 constexpr char kTunables[] = "GLIBC_TUNABLES";
@@ -35,10 +41,10 @@ void RestoreTunables(const std::string& started_with) {
 }
 
 }  // namespace
+#endif
 
 void RestartWithHugePageHeap([[maybe_unused]] char** argv) {
-  // AddressSanitizer brings its own allocator, which the tunable does not reach.
-#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(QUORVEL_HUGE_PAGE_RESTART)
   if (const char* started_with = std::getenv(kStartedWith)) {
     RestoreTunables(started_with);  // the restarted program
     return;
