@@ -718,6 +718,19 @@ TEST(RuleFormatExport, JsonReadsBackToTheSameBytes) {
   }
 }
 
+// A coverage beyond the double range counts as absent, as it does once the JSON export is read
+// back: both readings take the premise count from the support and conf (4548 / 0.9578... = 4748).
+TEST(RuleFormatExport, OverflowingCoverageGivesThePremiseCountOfSupportAndConf) {
+  const std::string text =
+      "\"rules\",\"suppor_t\",\"confidence\",\"coverage\",\"lift\",\"count\"\n"
+      "\"1\",\"{a=1} => {b=2}\",0.5,0.95787700084246,0.5e30868,0.98,4548\n";
+  const RuleFile file = Read(text, Sized(1));
+  ASSERT_EQ(file.table.size(), 1u);
+  EXPECT_EQ(file.table.PremiseCount(0), 4748);
+  const std::string first = Written(file.table, Format::Json);
+  EXPECT_EQ(Written(Read(first, Forced(InputFormat::Json)).table, Format::Json), first);
+}
+
 TEST(RuleFormatExport, JsonOfMixedSourcesKeepsEachRulesSource) {
   const std::string text =
       "[\n{\"rule\":1,\"premise\":[\"a\"],\"consequence\":[\"b\"],\"source\":\"arules\"},\n"

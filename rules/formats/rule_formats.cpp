@@ -173,8 +173,9 @@ void DeriveCounts(RuleTable& table) {
     if (table.premise_count[row] != RuleTable::kAbsentCount) continue;
     const double coverage = table.stated_coverage.empty() ? NAN : table.stated_coverage[row];
     const double conf = table.measures[static_cast<std::size_t>(Measure::Conf)][row];
+    // A coverage that overflowed the double range says nothing: the support and conf still may.
     const double premise_support =
-        !std::isnan(coverage) ? coverage : (support ? *support / conf : NAN);
+        std::isfinite(coverage) ? coverage : (support ? *support / conf : NAN);
     if (const auto premise = NearInteger(premise_support * size)) {
       table.premise_count[row] = *premise;
     }
