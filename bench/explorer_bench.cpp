@@ -38,6 +38,7 @@
 #include "explorer_window.h"
 #include "huge_page_heap.h"
 #include "main_window.h"
+#include "one_heap.h"
 #include "process_memory.h"
 #include "rule_query.h"
 #include "rule_table.h"
@@ -104,6 +105,7 @@ std::int64_t Mb(std::int64_t bytes) {
 int main(int argc, char** argv) {
   // As the window does: the figures are those of the program people run.
   quorvel::RestartWithHugePageHeap(argv);
+  quorvel::ui::UseOneHeapForAllThreads();
   quorvel::bench::BenchLogOptions defaults;
   defaults.rules = 1'000'000;
   const auto options = quorvel::bench::ParseBenchLogOptions(argc, argv, defaults);

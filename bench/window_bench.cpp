@@ -38,6 +38,7 @@
 #include "bench_log.h"
 #include "huge_page_heap.h"
 #include "main_window.h"
+#include "one_heap.h"
 #include "process_memory.h"
 #include "save_file.h"
 
@@ -245,6 +246,7 @@ W* Child(const MainWindow& window, const char* name) {
 int main(int argc, char** argv) {
   // As the window does: the figures are those of the program people run.
   quorvel::RestartWithHugePageHeap(argv);
+  quorvel::ui::UseOneHeapForAllThreads();
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
     std::fputs(

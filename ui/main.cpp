@@ -7,10 +7,12 @@
 #include "huge_page_heap.h"
 #include "main_window.h"
 #include "messages.h"
+#include "one_heap.h"
 #include "resources.h"
 
 int main(int argc, char* argv[]) {
   quorvel::RestartWithHugePageHeap(argv);
+  quorvel::ui::UseOneHeapForAllThreads();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(quorvel::ui::kAppTitle));
   QApplication::setApplicationDisplayName(QString::fromUtf8(quorvel::ui::kAppTitle));
