@@ -240,7 +240,8 @@ void GenerateMetadata(Workspace& ws, const RunOutputs& outputs) {
     ws.deferred = {.index = !outputs.index && !outputs.index_lines,
                    .index_lines = !outputs.index_lines,
                    .token_lines = !outputs.token_lines,
-                   .token_tables = !outputs.token_tables};
+                   .token_tables = !outputs.token_tables,
+                   .consequence_list = !outputs.consequence_list};
   }
 
   BusyEnd(ws, "Done.");
@@ -275,10 +276,20 @@ void BuildDeferredTokenLines(Workspace& ws) {
   RelistTokens(ws, ws.deferred.token_tables ? ws.tables.prem_tokens : ws.tables.cons_tokens);
 }
 
+// The run left memo_temp empty, and listed nothing into it since: the list goes in as the run
+// would have put it.
+void BuildDeferredConsequenceList(Workspace& ws) {
+  if (!ws.deferred.consequence_list) return;
+  ws.deferred.consequence_list = false;
+  ws.memo_temp.Clear();
+  ListInto(ws, ws.tables.cons_list, ws.memo_temp);
+}
+
 void BuildAllDeferred(Workspace& ws) {
   BuildDeferredIndex(ws);
   PrintDeferredIndexLines(ws);
   BuildDeferredTokenLines(ws);
+  BuildDeferredConsequenceList(ws);
   if (ws.deferred.token_tables) {
     ws.deferred.token_tables = false;
     CopyList(ws.tables.prem_tokens, ws.tables.cons_tokens);

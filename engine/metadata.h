@@ -23,13 +23,13 @@ struct RunOutputs {
   bool token_tables = true;      ///< prem_tokens and cons_tokens, read by the stage commands
 };
 
-/// What the window's run builds at once: what it shows, and what is cheap. The rest it leaves
-/// in ws.deferred, for the commands that read it.
+/// What the window's run builds at once: what it shows. The rest it leaves in ws.deferred, for
+/// the commands that read it.
 inline constexpr RunOutputs kShownOutputs{.ranked_lists = true,
                                           .index = false,
                                           .index_lines = false,
                                           .token_lines = false,
-                                          .consequence_list = true,
+                                          .consequence_list = false,
                                           .token_tables = false};
 
 /// The metadata run over Memo_input: both ranked lists into memo_result, the occurrence
@@ -43,6 +43,7 @@ void GenerateMetadata(Workspace& ws, const RunOutputs& outputs = {});
 /// ClearPanes: before a stage command, which changes them, the window builds all of it.
 void BuildDeferredIndex(Workspace& ws);
 void BuildDeferredTokenLines(Workspace& ws);
+void BuildDeferredConsequenceList(Workspace& ws);
 void BuildAllDeferred(Workspace& ws);
 
 // The stages of the run, shared with the hidden stage commands.

@@ -21,6 +21,7 @@ struct DeferredOutputs {
   bool index_lines = false;   ///< Memo_DELETEME and Memo_DELETEME2 (needs the index)
   bool token_lines = false;   ///< memo_buffer
   bool token_tables = false;  ///< cons_tokens
+  bool consequence_list = false;  ///< memo_temp
 };
 
 /// One analysis session: the seven panes, the work tables and the window they report to.
@@ -63,7 +64,7 @@ class Workspace {
     for (LineBuffer* pane : {&Memo_input, &memo_result, &memo_temp, &memo_buffer, &Memo_DELETEME,
                              &Memo_DELETEME2, &memo_sRules})
       pane->Clear();
-    deferred.index_lines = deferred.token_lines = false;
+    deferred.index_lines = deferred.token_lines = deferred.consequence_list = false;
   }
 
  private:

@@ -430,7 +430,7 @@ TEST_P(FixtureEquivalenceTest, WhatTheWindowsRunLeavesForLaterIsWhatAFullRunBuil
     GenerateMetadata(shown, kShownOutputs);
   }
   EXPECT_EQ(shown.memo_result.GetText(), full.memo_result.GetText());
-  EXPECT_EQ(shown.memo_temp.GetText(), full.memo_temp.GetText());
+  EXPECT_TRUE(shown.memo_temp.GetText().empty());
   EXPECT_TRUE(shown.memo_buffer.GetText().empty());
 
   BuildDeferredIndex(shown);
@@ -438,6 +438,8 @@ TEST_P(FixtureEquivalenceTest, WhatTheWindowsRunLeavesForLaterIsWhatAFullRunBuil
   EXPECT_EQ(IndexTexts(shown, shown.tables.cons_index), IndexTexts(full, full.tables.cons_index));
   BuildDeferredTokenLines(shown);
   EXPECT_EQ(shown.memo_buffer.GetText(), full.memo_buffer.GetText());
+  BuildDeferredConsequenceList(shown);
+  EXPECT_EQ(shown.memo_temp.GetText(), full.memo_temp.GetText());
 
   BuildAllDeferred(shown);
   for (const auto pane : {&Workspace::Memo_input, &Workspace::memo_result, &Workspace::memo_sRules,
@@ -457,6 +459,7 @@ TEST(DeferredOutputsTest, CleanDropsThePaneTextsLeftForLater) {
   ws.ClearPanes();
   BuildAllDeferred(ws);
   EXPECT_TRUE(ws.memo_buffer.GetText().empty());
+  EXPECT_TRUE(ws.memo_temp.GetText().empty());
   EXPECT_TRUE(ws.Memo_DELETEME.GetText().empty());
   EXPECT_TRUE(ws.Memo_DELETEME2.GetText().empty());
   EXPECT_GT(ws.tables.prem_index.ListLength(), 0u);

@@ -288,7 +288,10 @@ void MainWindow::btn_filterConfidenceClick() {
 void MainWindow::btn_charFreqClick() {
   auto listed = std::make_shared<bool>(true);
   RunCommand([this, threshold = ToBufferBytes(ui_->edt_CF->text()),
-              listed] { *listed = CharFrequency(ws_, threshold); },
+              listed] {
+               BuildDeferredConsequenceList(ws_);
+               *listed = CharFrequency(ws_, threshold);
+             },
              [this, listed] {
                if (!*listed) ShowMessage(this, QString::fromUtf8(kRunSomethingFirst));
              });
