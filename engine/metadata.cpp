@@ -109,6 +109,7 @@ KnownNames RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_sta
                                                : ListPassingThrough(ws, t.prem_list, ws.memo_temp);
   ws.memo_result.Clear();
   CountTokens(ws, ws.memo_temp, t.prem_freq, side_list);
+  t.prem_freq.ReleaseLookup();
   CopyToRanked(t.prem_freq, t.prem_ranked);
   SortByCount(ws, t.prem_ranked);
   return names;
@@ -170,12 +171,14 @@ void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceOpt
     names = &own_names;
   }
   SelectSide(ws, ws.memo_buffer, Side::Consequence, {0, tokens, tokens->ListLength()}, names);
+  if (!options.premise_tokens_stay) t.prem_tokens.Reset(t.starting_slots);
   ws.memo_temp.Clear();
   const KnownLines side_list = options.side_list_lines
                                    ? ListInto(ws, t.cons_list, ws.memo_temp)
                                    : ListPassingThrough(ws, t.cons_list, ws.memo_temp);
   if (!options.ranking) return;
   CountTokens(ws, ws.memo_temp, t.cons_freq, side_list);
+  t.cons_freq.ReleaseLookup();
   CopyToRanked(t.cons_freq, t.cons_ranked);
   SortByCount(ws, t.cons_ranked);
 }
@@ -206,8 +209,11 @@ void GenerateMetadata(Workspace& ws, const RunOutputs& outputs) {
   ws.deferred = {};
   ResetWorkTables(ws.tables);
   const bool ranking = outputs.ranked_lists || outputs.index || outputs.index_lines;
-  // Every line of the log gets a rule marker of its own, and a rule line begins with its number.
-  ws.tables.pool.Reserve(2 * ws.Memo_input.Count());
+  // Every line of the log gets a rule marker of its own, and a rule line begins with its number;
+  // the items and printed values add a few more. Growing the pool past the reserve would copy
+  // its table and leave the old one behind in the heap.
+  const std::size_t lines = ws.Memo_input.Count();
+  ws.tables.pool.Reserve(2 * lines + lines / 16);
 
   KnownNames names;
   if (ranking) {
@@ -220,12 +226,16 @@ void GenerateMetadata(Workspace& ws, const RunOutputs& outputs) {
   ws.host().SetStatusVisible(true);
   ws.host().SetStatusText(kBusyText);
 
+  // Nothing of the run reads the premise tokens once both sides are selected: unless a token
+  // output is built now, they go before the consequence counting adds its tables.
+  const bool premise_tokens_go = ranking && !outputs.token_tables && !outputs.token_lines;
   RankConsequences(ws, LoadLog(ws),
                    {.tokens_from_premises = ranking,
                     .token_table = outputs.token_tables,
                     .token_lines = outputs.token_lines,
                     .side_list_lines = outputs.consequence_list,
                     .ranking = ranking,
+                    .premise_tokens_stay = !premise_tokens_go,
                     .names = ranking ? &names : nullptr});
   if (ranking) PrintConsequences(ws, 2);
 
@@ -241,7 +251,8 @@ void GenerateMetadata(Workspace& ws, const RunOutputs& outputs) {
                    .index_lines = !outputs.index_lines,
                    .token_lines = !outputs.token_lines,
                    .token_tables = !outputs.token_tables,
-                   .consequence_list = !outputs.consequence_list};
+                   .consequence_list = !outputs.consequence_list,
+                   .premise_tokens = premise_tokens_go};
   }
 
   BusyEnd(ws, "Done.");
@@ -262,17 +273,34 @@ void BuildDeferredIndex(Workspace& ws) {
   BuildIndex(ws, t.cons_ranked.names, t.cons_list, t.cons_index, true, current_rule);
 }
 
+namespace {
+
+// The log as the run's passes read it (see LoadLog): with_pairs holds it when the analysed log
+// has line breaks other than CR LF pairs.
+const LineBuffer& RunLog(const Workspace& ws, LineBuffer& with_pairs) {
+  if (ws.analysed_log.HasOnlyLineBreakPairs()) return ws.analysed_log;
+  with_pairs.SetText(ws.analysed_log.GetText());
+  return with_pairs;
+}
+
+// The run's premise tokens, cut again from the log it read: the pool holds every one of them,
+// so they get the ids they had.
+void RebuildPremiseTokens(Workspace& ws) {
+  if (!ws.deferred.premise_tokens) return;
+  LineBuffer with_pairs;
+  ws.tables.prem_tokens.Reset(ws.tables.starting_slots);
+  TokenizeInto(ws, RunLog(ws, with_pairs), ws.tables.prem_tokens);
+  ws.deferred.premise_tokens = false;
+}
+
+}  // namespace
+
 void BuildDeferredTokenLines(Workspace& ws) {
   if (!ws.deferred.token_lines) return;
+  RebuildPremiseTokens(ws);
   ws.deferred.token_lines = false;
-  // The log as the consequence pass read it (see LoadLog).
-  const LineBuffer* log = &ws.analysed_log;
   LineBuffer with_pairs;
-  if (!log->HasOnlyLineBreakPairs()) {
-    with_pairs.SetText(log->GetText());
-    log = &with_pairs;
-  }
-  ws.memo_buffer.AdoptText(MarkedSplitText(ws, *log, ' '));
+  ws.memo_buffer.AdoptText(MarkedSplitText(ws, RunLog(ws, with_pairs), ' '));
   RelistTokens(ws, ws.deferred.token_tables ? ws.tables.prem_tokens : ws.tables.cons_tokens);
 }
 
@@ -286,6 +314,7 @@ void BuildDeferredConsequenceList(Workspace& ws) {
 }
 
 void BuildAllDeferred(Workspace& ws) {
+  RebuildPremiseTokens(ws);
   BuildDeferredIndex(ws);
   PrintDeferredIndexLines(ws);
   BuildDeferredTokenLines(ws);

@@ -79,6 +79,9 @@ struct ConsequenceOptions {
   bool token_lines = true;      ///< memo_buffer keeps the token lines
   bool side_list_lines = true;  ///< memo_temp keeps the side list
   bool ranking = true;          ///< the side list is counted and ranked
+  /// false: prem_tokens is let go once the side is selected, before the counting adds its
+  /// tables (what a run leaves for later rebuilds it).
+  bool premise_tokens_stay = true;
   /// The known names of the log, when the premise pass has found them.
   const KnownNames* names = nullptr;
 };

@@ -59,10 +59,31 @@ void IndexTable::Reset(std::size_t slots) {
 }
 
 std::int64_t FrequencyTable::Find(TextId name) const {
+  if (lookup_released_) {
+    const auto end = names.Slots().begin() + static_cast<std::ptrdiff_t>(used_);
+    const auto found = std::find(names.Slots().begin(), end, name);
+    return found == end ? -1 : found - names.Slots().begin();
+  }
   return name < slot_of_.size() ? slot_of_[name] : -1;
 }
 
+void FrequencyTable::ReleaseLookup() {
+  slot_of_ = {};
+  lookup_released_ = true;
+}
+
+void FrequencyTable::RebuildLookup() {
+  lookup_released_ = false;
+  for (std::size_t slot = 0; slot < used_; ++slot) {
+    const TextId name = names[slot];
+    if (name >= slot_of_.size())
+      slot_of_.resize(std::max<std::size_t>(name + 1, slot_of_.size() * 2), -1);
+    slot_of_[name] = static_cast<std::int32_t>(slot);
+  }
+}
+
 void FrequencyTable::AddOccurrence(TextId name) {
+  if (lookup_released_) RebuildLookup();
   std::int64_t slot = Find(name);
   if (slot < 0) {
     slot = static_cast<std::int64_t>(used_++);
@@ -86,6 +107,7 @@ void FrequencyTable::Reset(std::size_t slots) {
   counts.assign(slots, 0);
   counts.shrink_to_fit();
   slot_of_.clear();
+  lookup_released_ = false;
   used_ = 0;
 }
 

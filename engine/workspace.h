@@ -17,11 +17,12 @@ struct CommandStopped {};
 /// built afterwards, exactly as the run would have built it, from the tables the run left (see
 /// BuildDeferredIndex and the others in metadata.h).
 struct DeferredOutputs {
-  bool index = false;         ///< prem_index and cons_index
-  bool index_lines = false;   ///< Memo_DELETEME and Memo_DELETEME2 (needs the index)
-  bool token_lines = false;   ///< memo_buffer
-  bool token_tables = false;  ///< cons_tokens
+  bool index = false;             ///< prem_index and cons_index
+  bool index_lines = false;       ///< Memo_DELETEME and Memo_DELETEME2 (needs the index)
+  bool token_lines = false;       ///< memo_buffer
+  bool token_tables = false;      ///< cons_tokens
   bool consequence_list = false;  ///< memo_temp
+  bool premise_tokens = false;    ///< prem_tokens, let go once both sides were selected
 };
 
 /// One analysis session: the seven panes, the work tables and the window they report to.

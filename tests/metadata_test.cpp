@@ -451,13 +451,18 @@ TEST_P(FixtureEquivalenceTest, WhatTheWindowsRunLeavesForLaterIsWhatAFullRunBuil
 }
 
 // Clean empties the panes: a pane text that a run left for later is gone with them, while the
-// index, a table, can still be built.
+// index and the premise tokens, tables, can still be built as a full run left them.
 TEST(DeferredOutputsTest, CleanDropsThePaneTextsLeftForLater) {
   Workspace ws;
-  ws.Memo_input.SetText(ReadFixture("weather_nominal_conf_10.rules"));
+  Workspace full;
+  for (Workspace* each : {&ws, &full})
+    each->Memo_input.SetText(ReadFixture("weather_nominal_conf_10.rules"));
   GenerateMetadata(ws, kShownOutputs);
+  GenerateMetadata(full);
   ws.ClearPanes();
+  full.ClearPanes();
   BuildAllDeferred(ws);
+  EXPECT_EQ(ws.tables.prem_tokens.Slots(), full.tables.prem_tokens.Slots());
   EXPECT_TRUE(ws.memo_buffer.GetText().empty());
   EXPECT_TRUE(ws.memo_temp.GetText().empty());
   EXPECT_TRUE(ws.Memo_DELETEME.GetText().empty());

@@ -287,14 +287,14 @@ void MainWindow::btn_filterConfidenceClick() {
 
 void MainWindow::btn_charFreqClick() {
   auto listed = std::make_shared<bool>(true);
-  RunCommand([this, threshold = ToBufferBytes(ui_->edt_CF->text()),
-              listed] {
-               BuildDeferredConsequenceList(ws_);
-               *listed = CharFrequency(ws_, threshold);
-             },
-             [this, listed] {
-               if (!*listed) ShowMessage(this, QString::fromUtf8(kRunSomethingFirst));
-             });
+  RunCommand(
+      [this, threshold = ToBufferBytes(ui_->edt_CF->text()), listed] {
+        BuildDeferredConsequenceList(ws_);
+        *listed = CharFrequency(ws_, threshold);
+      },
+      [this, listed] {
+        if (!*listed) ShowMessage(this, QString::fromUtf8(kRunSomethingFirst));
+      });
 }
 
 void MainWindow::btn_saveClick() {
