@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -125,10 +126,15 @@ int main(int argc, char** argv) {
   auto* input = window.findChild<QPlainTextEdit*>(QStringLiteral("Memo_input"));
   auto* explore = window.findChild<QPushButton*>(QStringLiteral("btn_explore"));
   Print("log_bytes", static_cast<std::int64_t>(log.size()));
-  // Pasted through the clipboard, as a user does: the pane hands the pasted bytes on, and the
-  // explorer takes them.
-  QApplication::clipboard()->setText(
-      QString::fromUtf8(log.data(), static_cast<qsizetype>(log.size())));
+  // Pasted through the clipboard, as a user does from a text editor (which offers UTF-8 bytes):
+  // the pane hands the pasted bytes on, and the explorer takes them.
+  {
+    const QByteArray utf8(log.data(), static_cast<qsizetype>(log.size()));
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/plain;charset=utf-8"), utf8);
+    mime->setData(QStringLiteral("text/plain"), utf8);
+    QApplication::clipboard()->setMimeData(mime);
+  }
   const std::int64_t log_bytes = static_cast<std::int64_t>(log.size());
   log = std::string();
   input->setFocus();

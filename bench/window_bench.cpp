@@ -4,12 +4,16 @@
 // and "Clean", and prints one "key: value" line per figure.
 //
 //   window_bench [--rules N] [--seed S] [--log FILE] [--close-after MS] [--load-file]
+//                [--paste-text]
 //
 // Without --log it generates a log of N rules (default 100000). The longest gap is the longest
 // time between two points at which the window processed events during the command, counting
 // the click and the command's end as points; a 1 ms timer marks such points.
 // With --load-file, the log goes in as a log file given to the window (a drop, or `quorvel LOG`)
 // instead of a paste, and its figures are named load_ instead of paste_.
+// The clipboard offers the log as UTF-8 bytes, as a text editor, a browser or a terminal does;
+// with --paste-text, as the text of a Qt program (KDE's editors, say), which the window gets as
+// UTF-16 text.
 // With --close-after, the window is closed that long after the click instead; the figures are the
 // time from the close until the window has closed (the program ends there) and until it and
 // everything the run built have been freed (which the program skips).
@@ -22,6 +26,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -50,9 +55,10 @@ struct Options {
   quorvel::bench::BenchLogOptions log;
   std::int64_t close_after_ms = -1;
   bool load_file = false;
+  bool paste_text = false;
 };
 
-/// The log options, --close-after MS and --load-file.
+/// The log options, --close-after MS, --load-file and --paste-text.
 std::optional<Options> ParseOptions(int argc, char** argv) {
   Options options;
   std::vector<char*> log_args{argv[0]};
@@ -64,6 +70,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
         return std::nullopt;
     } else if (std::string_view(argv[i]) == "--load-file") {
       options.load_file = true;
+    } else if (std::string_view(argv[i]) == "--paste-text") {
+      options.paste_text = true;
     } else {
       log_args.push_back(argv[i]);
     }
@@ -292,9 +300,15 @@ int main(int argc, char** argv) {
       std::fputs("window_bench: cannot write the log file\n", stderr);
       return 1;
     }
-  } else {
+  } else if (options->paste_text) {
     QApplication::clipboard()->setText(
         QString::fromUtf8(log->data(), static_cast<qsizetype>(log->size())));
+  } else {
+    const QByteArray utf8(log->data(), static_cast<qsizetype>(log->size()));
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/plain;charset=utf-8"), utf8);
+    mime->setData(QStringLiteral("text/plain"), utf8);
+    QApplication::clipboard()->setMimeData(mime);
   }
   log.reset();
   input->setFocus();

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QUrl>
 #include <string>
+#include <vector>
 
 #include "explorer_window.h"
 #include "main_window.h"
@@ -72,6 +73,20 @@ std::string PlainResult(const std::string& log) {
   ws.Memo_input.SetText(log);
   quorvel::GenerateMetadata(ws, quorvel::kShownOutputs);
   return ws.memo_result.GetText();
+}
+
+/// The lines of a buffer.
+std::vector<std::string> Lines(const quorvel::LineBuffer& buffer) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < buffer.Count(); ++i)
+    lines.emplace_back(buffer.Line(static_cast<std::int64_t>(i)));
+  return lines;
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+  quorvel::LineBuffer buffer;
+  buffer.SetText(bytes);
+  return Lines(buffer);
 }
 
 /// What a paste of bytes (as UTF-8) puts into an empty pane.
@@ -152,6 +167,51 @@ class WindowLoadTest : public QObject {
     QCOMPARE(window.workspace().memo_result.GetText(),
              PlainResult(quorvel::ui::ToBufferBytes(expected)));
 
+    input->undo();
+    QCOMPARE(input->toPlainText(), before);
+  }
+
+  // A source that offers its text as UTF-8 (a text editor, a browser, a terminal) hands the
+  // bytes over: they go in as the text that it offers would, over many turns of the event loop,
+  // as one step to undo, at the cursor or over the selection.
+  void largeUtf8PasteIsItsText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("select_all");
+    const QByteArray mixed = MixedLargeLog();
+    QTest::newRow("every line end, multi-byte characters") << mixed << "" << false;
+    QTest::newRow("replacing the whole text") << mixed << "old text\nof two lines" << true;
+    QTest::newRow("at the cursor") << mixed << "kept\n" << false;
+    QTest::newRow("a line separator and a form feed")
+        << mixed + "1. a=1 2 ==> b=2 2 \xe2\x80\xa8\f\n" << "" << false;
+    QTest::newRow("not UTF-8") << mixed + "1. caf\xe9=1 2 ==> b=2 2\n" << "" << false;
+  }
+  void largeUtf8PasteIsItsText() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, before);
+    QFETCH(bool, select_all);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QPlainTextEdit* input = Input(window);
+    input->setPlainText(before);
+    input->moveCursor(QTextCursor::End);
+    if (select_all) input->selectAll();
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/plain;charset=utf-8"), bytes);
+    QApplication::clipboard()->setMimeData(mime);
+    input->paste();
+
+    QVERIFY(window.IsLoading());
+    QVERIFY(WaitLoaded(window));
+    const QString pasted = PastedText(bytes);
+    const QString expected = select_all ? pasted : before + pasted;
+    QCOMPARE(input->toPlainText(), expected);
+    RunMetadata(window);
+    // The bytes the run read are the text's, line for line (a line break may stay as it came).
+    QCOMPARE(Lines(window.workspace().Memo_input), Lines(quorvel::ui::ToBufferBytes(expected)));
+    QCOMPARE(window.workspace().memo_result.GetText(),
+             PlainResult(quorvel::ui::ToBufferBytes(expected)));
     input->undo();
     QCOMPARE(input->toPlainText(), before);
   }

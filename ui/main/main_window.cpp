@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QByteArrayView>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -127,6 +128,15 @@ void MainWindow::ConnectHandlers() {
       if (running_ || load_.active) return;
       BeginLoad();
       InsertLoad(pane, text);
+    });
+    connect(pane, &PlainTextPane::LargeUtf8Paste, this, [this, pane](const QByteArray& utf8) {
+      if (running_ || load_.active) return;
+      BeginLoad();
+      LoadBytes(pane, [utf8 = QByteArray(utf8)](std::stop_token) mutable {
+        std::string bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        utf8 = QByteArray();  // the source's copy may go now
+        return bytes;
+      });
     });
   }
   connect(ui_->Memo_input, &PlainTextPane::FileDropped, this, &MainWindow::LoadFile);
@@ -375,31 +385,37 @@ void MainWindow::ExploreInput() {
 void MainWindow::LoadFile(const QString& path) {
   if (running_ || load_.active) return;
   BeginLoad();
+  LoadBytes(ui_->Memo_input, [path](std::stop_token stop) { return ReadLogFile(path, stop); });
+}
+
+void MainWindow::LoadBytes(PlainTextPane* pane, std::function<std::string(std::stop_token)> read) {
   progress_->setRange(0, 0);  // reading: no count to show yet
   // Most logs are already the pane's buffer bytes: the pane's text is decoded from them a piece
-  // at a time, and they need no second copy. Any other goes in as text.
-  struct FileText {
+  // at a time, and they need no second copy. Any other goes in as text, decoded as UTF-8 (a
+  // log file's reader has made a Latin-1 one UTF-8 already).
+  struct LoadedText {
     std::shared_ptr<LineBuffer> buffer;
     QString text;
   };
-  auto file = std::make_shared<FileText>();
+  auto loaded = std::make_shared<LoadedText>();
   worker_.Post(
       this,
-      [path, file](std::stop_token stop) {
-        std::string bytes = ReadLogFile(path, stop);
-        if (Utf8KeptAsIs(bytes)) {
-          file->buffer = std::make_shared<LineBuffer>();
-          file->buffer->AdoptText(std::move(bytes));
+      [read = std::move(read), loaded](std::stop_token stop) {
+        std::string bytes = read(stop);
+        if (QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8() &&
+            Utf8KeptAsIs(bytes)) {
+          loaded->buffer = std::make_shared<LineBuffer>();
+          loaded->buffer->AdoptText(std::move(bytes));
         } else {
-          file->text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+          loaded->text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
         }
       },
-      [this, file](const JobOutcome& outcome) {
+      [this, pane, loaded](const JobOutcome& outcome) {
         if (outcome.kind == JobOutcome::Kind::kCompleted) {
-          if (file->buffer) {
-            InsertLoad(ui_->Memo_input, std::move(file->buffer));
+          if (loaded->buffer) {
+            InsertLoad(pane, std::move(loaded->buffer));
           } else {
-            InsertLoad(ui_->Memo_input, std::move(file->text));
+            InsertLoad(pane, std::move(loaded->text));
           }
           return;
         }

@@ -17,6 +17,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <stop_token>
+#include <string>
 #include <vector>
 
 #include "host_signals.h"
@@ -109,6 +111,8 @@ class MainWindow : public QWidget {
   /// Holds the window's input and shows the progress bar and "Cancel" in the status label's
   /// place while a load runs.
   void BeginLoad();
+  /// Has the worker get a text's bytes (valid UTF-8 or not), then puts the text into pane.
+  void LoadBytes(PlainTextPane* pane, std::function<std::string(std::stop_token)> read);
   /// Puts text into pane (a large paste, or a file's text).
   void InsertLoad(PlainTextPane* pane, QString text);
   void InsertLoad(PlainTextPane* pane, std::shared_ptr<LineBuffer> buffer);

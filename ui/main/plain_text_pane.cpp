@@ -31,6 +31,14 @@ void PlainTextPane::insertFromMimeData(const QMimeData* source) {
     emit FileDropped(file);
     return;
   }
+  const QString utf8_text = QStringLiteral("text/plain;charset=utf-8");
+  if (source->hasFormat(utf8_text)) {
+    const QByteArray utf8 = source->data(utf8_text);
+    if (utf8.size() >= kLargePaste) {
+      emit LargeUtf8Paste(utf8);
+      return;
+    }
+  }
   const QString text = source->hasText() ? source->text() : QString();
   if (text.size() >= kLargePaste) {
     emit LargePaste(text);

@@ -27,6 +27,10 @@ class PlainTextPane : public QPlainTextEdit {
   void WholeTextPasted(const std::shared_ptr<std::string>& bytes);
   /// A paste of kLargePaste characters or more, not yet in the pane.
   void LargePaste(const QString& text);
+  /// The same for a paste whose source offers its text as UTF-8 (as text editors, browsers and
+  /// terminals do), of kLargePaste bytes or more: the bytes as they came, so that no UTF-16 copy
+  /// of a whole log is made to put it in.
+  void LargeUtf8Paste(const QByteArray& utf8);
   /// Local files dropped on the pane, not yet read.
   void FileDropped(const QString& path);
 
