@@ -183,8 +183,10 @@ class WindowLoadTest : public QObject {
     QTest::newRow("replacing the whole text") << mixed << "old text\nof two lines" << true;
     QTest::newRow("at the cursor") << mixed << "kept\n" << false;
     QTest::newRow("a line separator and a form feed")
-        << mixed + "1. a=1 2 ==> b=2 2 \xe2\x80\xa8\f\n" << "" << false;
-    QTest::newRow("not UTF-8") << mixed + "1. caf\xe9=1 2 ==> b=2 2\n" << "" << false;
+        << mixed + "1. a=1 2 ==> b=2 2 \xe2\x80\xa8\f\n"
+        << "" << false;
+    QTest::newRow("not UTF-8") << mixed + "1. caf\xe9=1 2 ==> b=2 2\n"
+                               << "" << false;
   }
   void largeUtf8PasteIsItsText() {
     QFETCH(QByteArray, bytes);
