@@ -14,6 +14,7 @@
 #include "explorer_window.h"
 #include "fonts.h"
 #include "item_filter.h"
+#include "large_allocations.h"
 #include "log_file.h"
 #include "messages.h"
 #include "metadata.h"
@@ -241,6 +242,10 @@ void MainWindow::StartCommand() {
       this,
       [this, body = std::move(body_)](std::stop_token stop) {
         ws_.SetStopToken(std::move(stop));
+        // The run's tables grow by doubling, and some go before others come: mapped on their
+        // own, each goes back to the system when freed, instead of leaving a hole in the heap
+        // that the run's peak still holds (20 MB and more on a 10^6-rule log).
+        const MappedLargeAllocations mapped;
         body();
       },
       [this](const JobOutcome& outcome) { CommandFinished(outcome); });
