@@ -291,6 +291,9 @@ if ((!skip_window)); then
   echo "== window closed 1 s into a 10^6-rule run =="
   QT_QPA_PLATFORM=offscreen "$build/bench/window_bench" --log "$log6" --close-after 1000 \
     2>/dev/null | tee "$results/window_close.txt"
+  echo "== window pasted the 10^6-rule log as the text of a Qt program =="
+  QT_QPA_PLATFORM=offscreen "$build/bench/window_bench" --log "$log6" --paste-text 2>/dev/null |
+    tee "$results/window_paste_text.txt"
   echo "== window given the 10^6-rule log as a file =="
   QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%M" -o "$results/window.rss" \
     "$build/bench/window_bench" --log "$log6" --load-file 2>/dev/null |
@@ -420,11 +423,19 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
       "$(window longest_blink_interval_ms 6)"
     printf '%-46s %10s\n' "window longest gaps, 10^6 (ms@start)" "$(window longest_gaps 6)"
     # The paste's limit: 1.5 times the 6927 ms that the paste took when it froze the window.
+    # The clipboard offers the log as UTF-8, as text editors, browsers and terminals do.
     row "window paste through the clipboard, 10^6 (ms)" "$(window paste_ms 6)" 10390
     row "window paste: longest gap between events (ms)" "$(window paste_longest_gap_ms 6)" 50
     printf '%-46s %10s\n' "window paste: longest gaps (ms@start)" "$(window paste_longest_gaps 6)"
     r=$(ratio "$(($(window paste_peak_rss_mb 6) * 1024 * 1024))" "$log6_bytes")
     row "window peak RSS / log size up to the paste end" "$r" 6
+    # The same paste from a Qt program, which offers the log as text: the window gets it as
+    # UTF-16, twice the log's size, until the paste ends.
+    pasted_text() { sed -n "s/^$1: //p" "$results/window_paste_text.txt"; }
+    row "window paste of a Qt program's text, 10^6 (ms)" "$(pasted_text paste_ms)" 10390
+    row "  its longest gap between events (ms)" "$(pasted_text paste_longest_gap_ms)" 50
+    r=$(ratio "$(($(pasted_text paste_peak_rss_mb) * 1024 * 1024))" "$log6_bytes")
+    row "  its peak RSS / log size up to the paste end" "$r" 6
     loaded() { sed -n "s/^$1: //p" "$results/window_load.txt"; }
     row "window log file load, 10^6 (ms)" "$(loaded load_ms)" 10390
     row "window load: longest gap between events (ms)" "$(loaded load_longest_gap_ms)" 50
