@@ -12,8 +12,9 @@
 // With --load-file, the log goes in as a log file given to the window (a drop, or `quorvel LOG`)
 // instead of a paste, and its figures are named load_ instead of paste_.
 // The clipboard offers the log as UTF-8 bytes, as a text editor, a browser or a terminal does;
-// with --paste-text, as the text of a Qt program (KDE's editors, say), which the window gets as
-// UTF-16 text.
+// with --paste-text, as text only, as a Qt program (KDE's editors, say) does: the window gets it
+// as UTF-16 text of its own, as over X. Either way the copied bytes stay in the benchmark's
+// process, where they count against the window's memory.
 // With --close-after, the window is closed that long after the click instead; the figures are the
 // time from the close until the window has closed (the program ends there) and until it and
 // everything the run built have been freed (which the program skips).
@@ -82,6 +83,23 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   options.log = std::move(*log);
   return options;
 }
+
+/// The clipboard of a program that offers text only: each paste gets the text afresh, as the
+/// window gets it from another program.
+class TextOfAnotherProgram : public QMimeData {
+ public:
+  explicit TextOfAnotherProgram(QByteArray utf8) : utf8_(std::move(utf8)) {}
+  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+
+ protected:
+  QVariant retrieveData(const QString& mime_type, QMetaType) const override {
+    if (mime_type != QLatin1String("text/plain")) return {};
+    return QString::fromUtf8(utf8_);
+  }
+
+ private:
+  QByteArray utf8_;
+};
 
 /// Answers the save dialog with a fixed file name.
 class FixedSaveDialog : public quorvel::ui::SaveDialog {
@@ -301,8 +319,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else if (options->paste_text) {
-    QApplication::clipboard()->setText(
-        QString::fromUtf8(log->data(), static_cast<qsizetype>(log->size())));
+    QApplication::clipboard()->setMimeData(
+        new TextOfAnotherProgram(QByteArray(log->data(), static_cast<qsizetype>(log->size()))));
   } else {
     const QByteArray utf8(log->data(), static_cast<qsizetype>(log->size()));
     auto* mime = new QMimeData;

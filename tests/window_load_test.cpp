@@ -171,6 +171,36 @@ class WindowLoadTest : public QObject {
     QCOMPARE(input->toPlainText(), before);
   }
 
+  // A large pasted text that UTF-8 bytes cannot stand for as they are (separators, a form feed,
+  // a lone surrogate) goes in as it came.
+  void largeTextPasteKeepsEveryCharacter_data() {
+    QTest::addColumn<QString>("text");
+    const QString log = QString::fromUtf8(MixedLargeLog());
+    QTest::newRow("a line separator and a form feed")
+        << log + QStringLiteral("1. a=1 2 ==> b=2 2 \u2028\f\n");
+    QTest::newRow("a lone surrogate")
+        << log + QStringLiteral("1. a=1 2 ==> b=") + QChar(0xd800) + QStringLiteral(" 2\n");
+  }
+  void largeTextPasteKeepsEveryCharacter() {
+    QFETCH(QString, text);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QPlainTextEdit* input = Input(window);
+    QApplication::clipboard()->setText(text);
+    input->paste();
+    QVERIFY(window.IsLoading());
+    QVERIFY(WaitLoaded(window));
+    QPlainTextEdit plain;
+    plain.insertPlainText(text);
+    QCOMPARE(input->toPlainText(), plain.toPlainText());
+    RunMetadata(window);
+    QCOMPARE(window.workspace().memo_result.GetText(),
+             PlainResult(quorvel::ui::ToBufferBytes(plain.toPlainText())));
+    input->undo();
+    QCOMPARE(input->toPlainText(), QString());
+  }
+
   // A source that offers its text as UTF-8 (a text editor, a browser, a terminal) hands the
   // bytes over: they go in as the text that it offers would, over many turns of the event loop,
   // as one step to undo, at the cursor or over the selection.

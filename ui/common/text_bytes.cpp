@@ -1,6 +1,7 @@
 #include "text_bytes.h"
 
 #include <QByteArray>
+#include <QStringEncoder>
 #include <algorithm>
 #include <iterator>
 
@@ -34,6 +35,18 @@ void AppendPieceBytes(QStringView piece, std::string& bytes) {
     bytes.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     piece = piece.sliced(n);
   }
+}
+
+std::string EncodedUtf8(QStringView text) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(text.size()) + static_cast<std::size_t>(text.size()) / 32);
+  QStringEncoder encoder(QStringConverter::Utf8);  // keeps a surrogate pair split between pieces
+  for (qsizetype at = 0; at < text.size(); at += kPieceCharacters) {
+    const QByteArray utf8 =
+        encoder.encode(text.sliced(at, std::min(kPieceCharacters, text.size() - at)));
+    bytes.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  }
+  return bytes;
 }
 
 bool DocumentKeepsAsIs(QStringView text) {

@@ -18,6 +18,9 @@ std::string ToBufferBytes(const QString& text);
 /// Appends a piece of a document's raw text as UTF-8, paragraph and line separators as LF. Works
 /// on a piece at a time, so that a shared text of a million lines is never copied whole.
 void AppendPieceBytes(QStringView piece, std::string& bytes);
+/// Text as UTF-8, separators and all, encoded a piece at a time; with room for the CRs that a
+/// buffer adds to LF line breaks, so that the buffer takes the bytes without a copy.
+std::string EncodedUtf8(QStringView text);
 /// Whether a document keeps every character of text as it is: no controls other than tab and
 /// line breaks, no object or frame marks.
 bool DocumentKeepsAsIs(QStringView text);

@@ -128,7 +128,16 @@ void MainWindow::ConnectHandlers() {
     connect(pane, &PlainTextPane::LargePaste, this, [this, pane](const QString& text) {
       if (running_ || load_.active) return;
       BeginLoad();
-      InsertLoad(pane, text);
+      if (!text.isValidUtf16()) {  // UTF-8 has no lone surrogates: it goes in as it came
+        InsertLoad(pane, text);
+        return;
+      }
+      // As UTF-8 it goes in as a log file does; its UTF-16 copy, twice a log's size, goes first.
+      LoadBytes(pane, [text = QString(text)](std::stop_token) mutable {
+        std::string bytes = EncodedUtf8(text);
+        text = QString();
+        return bytes;
+      });
     });
     connect(pane, &PlainTextPane::LargeUtf8Paste, this, [this, pane](const QByteArray& utf8) {
       if (running_ || load_.active) return;
