@@ -89,7 +89,11 @@ void CopyList(const TextColumn& list, TextColumn& column) {
 
 }  // namespace
 
-KnownNames RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
+namespace {
+
+// The premise pass up to its side list: the tokens of the log, its known names (returned) and
+// the premise side list.
+KnownNames SelectPremiseSide(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
   WorkTables& t = ws.tables;
   if (side_list_stays) {
     MarkRules(ws, log, ws.memo_temp);
@@ -104,6 +108,12 @@ KnownNames RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_sta
   KnownNames names = FindKnownNames(ws, t.prem_tokens);
   const KnownLines tokens = ListPassingThrough(ws, t.prem_tokens, ws.memo_result);
   SelectSide(ws, ws.memo_result, Side::Premise, tokens, &names);
+  return names;
+}
+
+// The rest of the premise pass: the side list counted and ranked.
+void CountPremiseSide(Workspace& ws, bool side_list_stays) {
+  WorkTables& t = ws.tables;
   ws.memo_temp.ClearKeepingStorage();
   const KnownLines side_list = side_list_stays ? ListInto(ws, t.prem_list, ws.memo_temp)
                                                : ListPassingThrough(ws, t.prem_list, ws.memo_temp);
@@ -112,6 +122,13 @@ KnownNames RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_sta
   t.prem_freq.ReleaseLookup();
   CopyToRanked(t.prem_freq, t.prem_ranked);
   SortByCount(ws, t.prem_ranked);
+}
+
+}  // namespace
+
+KnownNames RankPremises(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
+  KnownNames names = SelectPremiseSide(ws, log, side_list_stays);
+  CountPremiseSide(ws, side_list_stays);
   return names;
 }
 
@@ -145,7 +162,12 @@ void PrintDeferredIndexLines(Workspace& ws) {
 
 }  // namespace
 
-void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceOptions& options) {
+namespace {
+
+// The consequence pass up to its side list; false when the pass ends there (nothing of the
+// side list is asked for).
+bool SelectConsequenceSide(Workspace& ws, const LineBuffer& log,
+                           const ConsequenceOptions& options) {
   WorkTables& t = ws.tables;
   // The marked log stands in memo_temp only until the split: build the split directly, and only
   // when someone reads it.
@@ -153,7 +175,7 @@ void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceOpt
     ws.memo_buffer.AdoptText(MarkedSplitText(ws, log, ' '));
   else
     ws.memo_buffer.Clear();
-  if (!options.side_list_lines && !options.ranking) return;
+  if (!options.side_list_lines && !options.ranking) return false;
   const TextColumn* tokens = &t.cons_tokens;  // the consequence tokens, wherever they stand
   if (options.tokens_from_premises && options.token_table)
     CopyList(t.prem_tokens, t.cons_tokens);
@@ -172,6 +194,12 @@ void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceOpt
   }
   SelectSide(ws, ws.memo_buffer, Side::Consequence, {0, tokens, tokens->ListLength()}, names);
   if (!options.premise_tokens_stay) t.prem_tokens.Reset(t.starting_slots);
+  return true;
+}
+
+// The rest of the consequence pass: the side list, counted and ranked when asked.
+void CountConsequenceSide(Workspace& ws, const ConsequenceOptions& options) {
+  WorkTables& t = ws.tables;
   ws.memo_temp.Clear();
   const KnownLines side_list = options.side_list_lines
                                    ? ListInto(ws, t.cons_list, ws.memo_temp)
@@ -181,6 +209,12 @@ void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceOpt
   t.cons_freq.ReleaseLookup();
   CopyToRanked(t.cons_freq, t.cons_ranked);
   SortByCount(ws, t.cons_ranked);
+}
+
+}  // namespace
+
+void RankConsequences(Workspace& ws, const LineBuffer& log, const ConsequenceOptions& options) {
+  if (SelectConsequenceSide(ws, log, options)) CountConsequenceSide(ws, options);
 }
 
 void PrintConsequences(Workspace& ws, int threshold) {
@@ -215,10 +249,27 @@ void GenerateMetadata(Workspace& ws, const RunOutputs& outputs) {
   const std::size_t lines = ws.Memo_input.Count();
   ws.tables.pool.Reserve(2 * lines + lines / 16);
 
+  // Nothing of the run reads the premise tokens once both sides are selected: unless a token
+  // output is built now, they go before the consequence counting adds its tables. And when
+  // nothing is listed into memo_temp either, both sides are selected before either is counted,
+  // so that they go before any counting table comes (the passes' steps share no table and no
+  // pane then, and the pool gets its texts in the same order).
+  const bool premise_tokens_go = ranking && !outputs.token_tables && !outputs.token_lines;
+  const bool select_both_first = premise_tokens_go && !outputs.consequence_list;
   KnownNames names;
+  const ConsequenceOptions consequences{.tokens_from_premises = ranking,
+                                        .token_table = outputs.token_tables,
+                                        .token_lines = outputs.token_lines,
+                                        .side_list_lines = outputs.consequence_list,
+                                        .ranking = ranking,
+                                        .premise_tokens_stay = !premise_tokens_go,
+                                        .names = ranking ? &names : nullptr};
   if (ranking) {
-    names = RankPremises(ws, LoadLog(ws), false);
-    PrintPremises(ws, 2);
+    names = SelectPremiseSide(ws, LoadLog(ws), false);
+    if (!select_both_first) {
+      CountPremiseSide(ws, false);
+      PrintPremises(ws, 2);
+    }
   }
 
   // Between the passes and before the index stage the busy label is shown again, whatever phase
@@ -226,17 +277,14 @@ void GenerateMetadata(Workspace& ws, const RunOutputs& outputs) {
   ws.host().SetStatusVisible(true);
   ws.host().SetStatusText(kBusyText);
 
-  // Nothing of the run reads the premise tokens once both sides are selected: unless a token
-  // output is built now, they go before the consequence counting adds its tables.
-  const bool premise_tokens_go = ranking && !outputs.token_tables && !outputs.token_lines;
-  RankConsequences(ws, LoadLog(ws),
-                   {.tokens_from_premises = ranking,
-                    .token_table = outputs.token_tables,
-                    .token_lines = outputs.token_lines,
-                    .side_list_lines = outputs.consequence_list,
-                    .ranking = ranking,
-                    .premise_tokens_stay = !premise_tokens_go,
-                    .names = ranking ? &names : nullptr});
+  if (select_both_first) {
+    SelectConsequenceSide(ws, LoadLog(ws), consequences);
+    CountPremiseSide(ws, false);
+    PrintPremises(ws, 2);
+    CountConsequenceSide(ws, consequences);
+  } else {
+    RankConsequences(ws, LoadLog(ws), consequences);
+  }
   if (ranking) PrintConsequences(ws, 2);
 
   ws.host().SetStatusText(kBusyText);
