@@ -356,9 +356,9 @@ void BuildDeferredTokenLines(Workspace& ws) {
 // would have put it.
 void BuildDeferredConsequenceList(Workspace& ws) {
   if (!ws.deferred.consequence_list) return;
-  ws.deferred.consequence_list = false;
   ws.memo_temp.Clear();
   ListInto(ws, ws.tables.cons_list, ws.memo_temp);
+  ws.deferred.consequence_list = false;  // only once it is all there: a stop may cut it short
 }
 
 void BuildAllDeferred(Workspace& ws) {

@@ -59,11 +59,7 @@ void IndexTable::Reset(std::size_t slots) {
 }
 
 std::int64_t FrequencyTable::Find(TextId name) const {
-  if (lookup_released_) {
-    const auto end = names.Slots().begin() + static_cast<std::ptrdiff_t>(used_);
-    const auto found = std::find(names.Slots().begin(), end, name);
-    return found == end ? -1 : found - names.Slots().begin();
-  }
+  if (lookup_released_) RebuildLookup();
   return name < slot_of_.size() ? slot_of_[name] : -1;
 }
 
@@ -72,7 +68,7 @@ void FrequencyTable::ReleaseLookup() {
   lookup_released_ = true;
 }
 
-void FrequencyTable::RebuildLookup() {
+void FrequencyTable::RebuildLookup() const {
   lookup_released_ = false;
   for (std::size_t slot = 0; slot < used_; ++slot) {
     const TextId name = names[slot];
@@ -83,7 +79,6 @@ void FrequencyTable::RebuildLookup() {
 }
 
 void FrequencyTable::AddOccurrence(TextId name) {
-  if (lookup_released_) RebuildLookup();
   std::int64_t slot = Find(name);
   if (slot < 0) {
     slot = static_cast<std::int64_t>(used_++);

@@ -81,15 +81,16 @@ struct FrequencyTable {
   /// Number of names in use: the first free slot.
   std::size_t Used() const { return used_; }
   void Reset(std::size_t slots);
-  /// Lets go of the lookup, as large as the pool, once the counting is done; the next
-  /// AddOccurrence builds it again from the names.
+  /// Lets go of the lookup, as large as the pool, once the counting is done; the next Find
+  /// builds it again from the names.
   void ReleaseLookup();
 
  private:
-  void RebuildLookup();
+  void RebuildLookup() const;
 
-  std::vector<std::int32_t> slot_of_;  ///< indexed by TextId; -1 when absent
-  bool lookup_released_ = false;       ///< slot_of_ is empty until RebuildLookup
+  // The lookup is a cache of the names: Find may build it again.
+  mutable std::vector<std::int32_t> slot_of_;  ///< indexed by TextId; -1 when absent
+  mutable bool lookup_released_ = false;       ///< slot_of_ is empty until RebuildLookup
   std::size_t used_ = 0;
 };
 

@@ -95,7 +95,8 @@ FuzzInput SplitInput(const std::uint8_t* data, std::size_t size) {
 /// What ws holds once the outputs that a run of outputs left for later are built.
 RunOutputs WithDeferred(RunOutputs outputs) {
   if (outputs.ranked_lists || outputs.index || outputs.index_lines)
-    outputs.index = outputs.index_lines = outputs.token_lines = outputs.token_tables = true;
+    outputs.index = outputs.index_lines = outputs.token_lines = outputs.token_tables =
+        outputs.consequence_list = true;
   return outputs;
 }
 

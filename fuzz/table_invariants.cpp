@@ -208,7 +208,9 @@ void CheckAgainstReference(const Workspace& ws, const ReferenceRun& reference,
   for (std::size_t i = 0; i < reference.input_lines.size(); ++i)
     Require(ws.Memo_input.Line(static_cast<std::int64_t>(i)) == reference.input_lines[i],
             "the log's lines are cut at CR LF, CR and LF");
-  if (Ranks(outputs))
+  // A run that builds no token output lets go of the premise tokens (a later command cuts them
+  // again).
+  if (Ranks(outputs) && (outputs.token_tables || outputs.token_lines))
     CheckColumn(t.pool, t.prem_tokens, reference.premise.Tokens(),
                 "premise tokens split at blanks");
   if (outputs.token_tables && (Ranks(outputs) || outputs.consequence_list))

@@ -171,11 +171,14 @@ class WindowLoadTest : public QObject {
     QCOMPARE(input->toPlainText(), before);
   }
 
-  // A large pasted text that UTF-8 bytes cannot stand for as they are (separators, a form feed,
-  // a lone surrogate) goes in as it came.
+  // A large pasted text goes in as it came, whether it goes by way of its UTF-8 bytes or, where
+  // those cannot stand for it as they are (separators, a form feed, a byte order mark, a lone
+  // surrogate), as text; the run reads the text's lines.
   void largeTextPasteKeepsEveryCharacter_data() {
     QTest::addColumn<QString>("text");
     const QString log = QString::fromUtf8(MixedLargeLog());
+    QTest::newRow("every line end, multi-byte characters") << log;
+    QTest::newRow("a byte order mark") << QChar(0xfeff) + log;
     QTest::newRow("a line separator and a form feed")
         << log + QStringLiteral("1. a=1 2 ==> b=2 2 \u2028\f\n");
     QTest::newRow("a lone surrogate")
@@ -195,6 +198,8 @@ class WindowLoadTest : public QObject {
     plain.insertPlainText(text);
     QCOMPARE(input->toPlainText(), plain.toPlainText());
     RunMetadata(window);
+    QCOMPARE(Lines(window.workspace().Memo_input),
+             Lines(quorvel::ui::ToBufferBytes(plain.toPlainText())));
     QCOMPARE(window.workspace().memo_result.GetText(),
              PlainResult(quorvel::ui::ToBufferBytes(plain.toPlainText())));
     input->undo();
@@ -217,6 +222,7 @@ class WindowLoadTest : public QObject {
         << "" << false;
     QTest::newRow("not UTF-8") << mixed + "1. caf\xe9=1 2 ==> b=2 2\n"
                                << "" << false;
+    QTest::newRow("a byte order mark") << "\xef\xbb\xbf" + mixed << "" << false;
   }
   void largeUtf8PasteIsItsText() {
     QFETCH(QByteArray, bytes);

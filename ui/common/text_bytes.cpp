@@ -37,7 +37,7 @@ void AppendPieceBytes(QStringView piece, std::string& bytes) {
   }
 }
 
-std::string EncodedUtf8(QStringView text) {
+std::optional<std::string> EncodedUtf8(QStringView text) {
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(text.size()) + static_cast<std::size_t>(text.size()) / 32);
   QStringEncoder encoder(QStringConverter::Utf8);  // keeps a surrogate pair split between pieces
@@ -46,6 +46,7 @@ std::string EncodedUtf8(QStringView text) {
         encoder.encode(text.sliced(at, std::min(kPieceCharacters, text.size() - at)));
     bytes.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
   }
+  if (encoder.hasError()) return std::nullopt;
   return bytes;
 }
 
@@ -68,7 +69,9 @@ std::optional<std::string> PastedBufferBytes(QStringView text) {
 bool Utf8KeptAsIs(std::string_view utf8) {
   // The characters DocumentKeepsAsIs refuses, and the separators PastedBufferBytes turns into
   // line breaks, as their UTF-8 sequences.
-  constexpr std::string_view kChanged[] = {"\u2028", "\u2029", "\ufdd0", "\ufdd1", "\ufffc"};
+  // A byte order mark too: decoding drops it where a piece begins, and the bytes would keep it.
+  constexpr std::string_view kChanged[] = {"\u2028", "\u2029", "\ufdd0",
+                                           "\ufdd1", "\ufffc", "\ufeff"};
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const auto byte = static_cast<unsigned char>(utf8[i]);
     if (byte < 0x20) {

@@ -19,8 +19,9 @@ std::string ToBufferBytes(const QString& text);
 /// on a piece at a time, so that a shared text of a million lines is never copied whole.
 void AppendPieceBytes(QStringView piece, std::string& bytes);
 /// Text as UTF-8, separators and all, encoded a piece at a time; with room for the CRs that a
-/// buffer adds to LF line breaks, so that the buffer takes the bytes without a copy.
-std::string EncodedUtf8(QStringView text);
+/// buffer adds to LF line breaks, so that the buffer takes the bytes without a copy. Nothing when
+/// the text holds a lone surrogate, which UTF-8 cannot stand for.
+std::optional<std::string> EncodedUtf8(QStringView text);
 /// Whether a document keeps every character of text as it is: no controls other than tab and
 /// line breaks, no object or frame marks.
 bool DocumentKeepsAsIs(QStringView text);

@@ -30,6 +30,23 @@ namespace quorvel::ui {
 
 namespace {
 
+std::shared_ptr<LineBuffer> BufferOf(std::string bytes) {
+  auto buffer = std::make_shared<LineBuffer>();
+  buffer->AdoptText(std::move(bytes));
+  return buffer;
+}
+
+// Most logs are already the pane's buffer bytes: the pane's text is decoded from them a piece at
+// a time, and they need no second copy. Any other goes in as the text UTF-8 decoding makes of it
+// (a log file's reader has made a Latin-1 one UTF-8 already).
+LoadedText TextOfBytes(std::string bytes) {
+  if (QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8() &&
+      Utf8KeptAsIs(bytes))
+    return {.buffer = BufferOf(std::move(bytes)), .text = QString()};
+  return {.buffer = nullptr,
+          .text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))};
+}
+
 constexpr int kBlinkIntervalMs = 500;
 /// Copying a huge pasted text out of a pane gives the event loop a turn this often.
 constexpr int kPullSliceMs = 10;
@@ -128,24 +145,22 @@ void MainWindow::ConnectHandlers() {
     connect(pane, &PlainTextPane::LargePaste, this, [this, pane](const QString& text) {
       if (running_ || load_.active) return;
       BeginLoad();
-      if (!text.isValidUtf16()) {  // UTF-8 has no lone surrogates: it goes in as it came
-        InsertLoad(pane, text);
-        return;
-      }
-      // As UTF-8 it goes in as a log file does; its UTF-16 copy, twice a log's size, goes first.
-      LoadBytes(pane, [text = QString(text)](std::stop_token) mutable {
-        std::string bytes = EncodedUtf8(text);
+      // As UTF-8 it goes in as a log file does, and its UTF-16 copy, twice a log's size, goes
+      // first; a text that UTF-8 bytes cannot stand for as they are goes in as it came.
+      LoadInto(pane, [text = QString(text)](std::stop_token) mutable -> LoadedText {
+        std::optional<std::string> bytes = EncodedUtf8(text);
+        if (!bytes || !Utf8KeptAsIs(*bytes)) return {.buffer = nullptr, .text = std::move(text)};
         text = QString();
-        return bytes;
+        return {.buffer = BufferOf(std::move(*bytes)), .text = QString()};
       });
     });
     connect(pane, &PlainTextPane::LargeUtf8Paste, this, [this, pane](const QByteArray& utf8) {
       if (running_ || load_.active) return;
       BeginLoad();
-      LoadBytes(pane, [utf8 = QByteArray(utf8)](std::stop_token) mutable {
+      LoadInto(pane, [utf8 = QByteArray(utf8)](std::stop_token) mutable {
         std::string bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-        utf8 = QByteArray();  // the source's copy may go now
-        return bytes;
+        utf8 = QByteArray();  // the buffer holds them now
+        return TextOfBytes(std::move(bytes));
       });
     });
   }
@@ -399,33 +414,18 @@ void MainWindow::ExploreInput() {
 void MainWindow::LoadFile(const QString& path) {
   if (running_ || load_.active) return;
   BeginLoad();
-  LoadBytes(ui_->Memo_input, [path](std::stop_token stop) { return ReadLogFile(path, stop); });
+  LoadInto(ui_->Memo_input,
+           [path](std::stop_token stop) { return TextOfBytes(ReadLogFile(path, stop)); });
 }
 
-void MainWindow::LoadBytes(PlainTextPane* pane, std::function<std::string(std::stop_token)> read) {
+void MainWindow::LoadInto(PlainTextPane* pane, std::function<LoadedText(std::stop_token)> make) {
   progress_->setRange(0, 0);  // reading: no count to show yet
-  // Most logs are already the pane's buffer bytes: the pane's text is decoded from them a piece
-  // at a time, and they need no second copy. Any other goes in as text, decoded as UTF-8 (a
-  // log file's reader has made a Latin-1 one UTF-8 already).
-  struct LoadedText {
-    std::shared_ptr<LineBuffer> buffer;
-    QString text;
-  };
   auto loaded = std::make_shared<LoadedText>();
   worker_.Post(
-      this,
-      [read = std::move(read), loaded](std::stop_token stop) {
-        std::string bytes = read(stop);
-        if (QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8() &&
-            Utf8KeptAsIs(bytes)) {
-          loaded->buffer = std::make_shared<LineBuffer>();
-          loaded->buffer->AdoptText(std::move(bytes));
-        } else {
-          loaded->text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        }
-      },
+      this, [make = std::move(make), loaded](std::stop_token stop) { *loaded = make(stop); },
       [this, pane, loaded](const JobOutcome& outcome) {
-        if (outcome.kind == JobOutcome::Kind::kCompleted) {
+        if (!load_.active) return;  // the window has closed meanwhile
+        if (outcome.kind == JobOutcome::Kind::kCompleted && !load_.cancelled) {
           if (loaded->buffer) {
             InsertLoad(pane, std::move(loaded->buffer));
           } else {
@@ -526,6 +526,7 @@ void MainWindow::EndLoad() {
 void MainWindow::CancelLoad() {
   if (!load_.active || load_.inserted) return;
   btn_cancel_->setEnabled(false);
+  load_.cancelled = true;  // a text made already does not go in
   if (load_.loader) {
     load_.loader->Cancel();  // EndLoad follows once the text is out again
   }

@@ -42,6 +42,13 @@ class ExplorerWindow;
 class PaneLoader;
 class PlainTextPane;
 
+/// A text for a pane as the worker made it: the buffer bytes that the pane's text decodes from a
+/// piece at a time, or else the text itself.
+struct LoadedText {
+  std::shared_ptr<LineBuffer> buffer;
+  QString text;
+};
+
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -111,8 +118,8 @@ class MainWindow : public QWidget {
   /// Holds the window's input and shows the progress bar and "Cancel" in the status label's
   /// place while a load runs.
   void BeginLoad();
-  /// Has the worker get a text's bytes (valid UTF-8 or not), then puts the text into pane.
-  void LoadBytes(PlainTextPane* pane, std::function<std::string(std::stop_token)> read);
+  /// Has the worker make the text (read a file, encode a paste), then puts it into pane.
+  void LoadInto(PlainTextPane* pane, std::function<LoadedText(std::stop_token)> make);
   /// Puts text into pane (a large paste, or a file's text).
   void InsertLoad(PlainTextPane* pane, QString text);
   void InsertLoad(PlainTextPane* pane, std::shared_ptr<LineBuffer> buffer);
@@ -144,6 +151,7 @@ class MainWindow : public QWidget {
     bool inserted = false;  ///< the text is in the pane
     bool whole = false;     ///< and it is all the pane holds
     bool converting = false;
+    bool cancelled = false;             ///< Cancel came while the worker made the text
     std::shared_ptr<LineBuffer> bytes;  ///< the text as the pane's buffer bytes, when made
     bool status_visible = false;        ///< lbl_status before the load
   };
