@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextDocument>
+#include <optional>
 
 #include "about.h"
 #include "char_frequency.h"
@@ -48,6 +49,8 @@ LoadedText TextOfBytes(std::string bytes) {
 }
 
 constexpr int kBlinkIntervalMs = 500;
+/// From this size of log on, a command's large tables are mapped on their own.
+constexpr std::size_t kMappedLogBytes = std::size_t{64} << 20;
 /// Copying a huge pasted text out of a pane gives the event loop a turn this often.
 constexpr int kPullSliceMs = 10;
 
@@ -241,6 +244,12 @@ void MainWindow::RunCommand(std::function<void()> body, std::function<void()> th
   // their lines.
   body_ = [this, body = std::move(body)] {
     for (PaneView* pane : panes_) pane->AdoptEdits();
+    // A run's tables grow by doubling, and some go before others come. On a log of tens of
+    // megabytes, mapped on their own, each goes back to the system when freed instead of leaving
+    // a hole in the heap under the run's peak (20 MB on a 10^6-rule log); on a smaller log the
+    // page faults of fresh mappings cost more than the holes weigh.
+    std::optional<MappedLargeAllocations> mapped;
+    if (ws_.Memo_input.GetText().size() >= kMappedLogBytes) mapped.emplace();
     body();
   };
   PullPaneEditsThenStart();
@@ -266,10 +275,6 @@ void MainWindow::StartCommand() {
       this,
       [this, body = std::move(body_)](std::stop_token stop) {
         ws_.SetStopToken(std::move(stop));
-        // The run's tables grow by doubling, and some go before others come: mapped on their
-        // own, each goes back to the system when freed, instead of leaving a hole in the heap
-        // that the run's peak still holds (20 MB and more on a 10^6-rule log).
-        const MappedLargeAllocations mapped;
         body();
       },
       [this](const JobOutcome& outcome) { CommandFinished(outcome); });
