@@ -89,6 +89,23 @@ std::vector<std::string> Lines(const std::string& bytes) {
   return Lines(buffer);
 }
 
+/// Puts before into the input pane, its cursor at the end and all of it selected if asked: where
+/// a paste then goes.
+void PrepareInput(QPlainTextEdit* input, const QString& before, bool select_all) {
+  input->setPlainText(before);
+  input->moveCursor(QTextCursor::End);
+  if (select_all) input->selectAll();
+}
+
+/// After a load that left expected in the input pane: the run reads the text's lines (a line
+/// break may stay as it came) and ranks them as a plain run does.
+void ExpectRunReads(MainWindow& window, const QString& expected) {
+  RunMetadata(window);
+  QCOMPARE(Lines(window.workspace().Memo_input), Lines(quorvel::ui::ToBufferBytes(expected)));
+  QCOMPARE(window.workspace().memo_result.GetText(),
+           PlainResult(quorvel::ui::ToBufferBytes(expected)));
+}
+
 /// What a paste of bytes (as UTF-8) puts into an empty pane.
 QString PastedText(const QByteArray& bytes) {
   QPlainTextEdit pane;
@@ -144,9 +161,7 @@ class WindowLoadTest : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QPlainTextEdit* input = Input(window);
-    input->setPlainText(before);
-    input->moveCursor(QTextCursor::End);
-    if (select_all) input->selectAll();
+    PrepareInput(input, before, select_all);
     QApplication::clipboard()->setText(QString::fromStdString(log));
     QSignalSpy slices(Child<QProgressBar>(window, "progress_load"), &QProgressBar::valueChanged);
     input->paste();
@@ -197,11 +212,8 @@ class WindowLoadTest : public QObject {
     QPlainTextEdit plain;
     plain.insertPlainText(text);
     QCOMPARE(input->toPlainText(), plain.toPlainText());
-    RunMetadata(window);
-    QCOMPARE(Lines(window.workspace().Memo_input),
-             Lines(quorvel::ui::ToBufferBytes(plain.toPlainText())));
-    QCOMPARE(window.workspace().memo_result.GetText(),
-             PlainResult(quorvel::ui::ToBufferBytes(plain.toPlainText())));
+    ExpectRunReads(window, plain.toPlainText());
+    if (QTest::currentTestFailed()) return;
     input->undo();
     QCOMPARE(input->toPlainText(), QString());
   }
@@ -232,9 +244,7 @@ class WindowLoadTest : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QPlainTextEdit* input = Input(window);
-    input->setPlainText(before);
-    input->moveCursor(QTextCursor::End);
-    if (select_all) input->selectAll();
+    PrepareInput(input, before, select_all);
     auto* mime = new QMimeData;
     mime->setData(QStringLiteral("text/plain;charset=utf-8"), bytes);
     QApplication::clipboard()->setMimeData(mime);
@@ -245,11 +255,8 @@ class WindowLoadTest : public QObject {
     const QString pasted = PastedText(bytes);
     const QString expected = select_all ? pasted : before + pasted;
     QCOMPARE(input->toPlainText(), expected);
-    RunMetadata(window);
-    // The bytes the run read are the text's, line for line (a line break may stay as it came).
-    QCOMPARE(Lines(window.workspace().Memo_input), Lines(quorvel::ui::ToBufferBytes(expected)));
-    QCOMPARE(window.workspace().memo_result.GetText(),
-             PlainResult(quorvel::ui::ToBufferBytes(expected)));
+    ExpectRunReads(window, expected);
+    if (QTest::currentTestFailed()) return;
     input->undo();
     QCOMPARE(input->toPlainText(), before);
   }

@@ -37,15 +37,15 @@ std::shared_ptr<LineBuffer> BufferOf(std::string bytes) {
   return buffer;
 }
 
-// Most logs are already the pane's buffer bytes: the pane's text is decoded from them a piece at
-// a time, and they need no second copy. Any other goes in as the text UTF-8 decoding makes of it
-// (a log file's reader has made a Latin-1 one UTF-8 already).
-LoadedText TextOfBytes(std::string bytes) {
-  if (QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8() &&
-      Utf8KeptAsIs(bytes))
-    return {.buffer = BufferOf(std::move(bytes)), .text = QString()};
-  return {.buffer = nullptr,
-          .text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))};
+QString DecodedUtf8(const std::string& bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Most logs in valid UTF-8 are already the pane's buffer bytes: the pane's text is decoded from
+// them a piece at a time, and they need no second copy. Any other goes in as its text.
+LoadedText TextOfUtf8(std::string utf8) {
+  if (Utf8KeptAsIs(utf8)) return {.buffer = BufferOf(std::move(utf8)), .text = QString()};
+  return {.buffer = nullptr, .text = DecodedUtf8(utf8)};
 }
 
 constexpr int kBlinkIntervalMs = 500;
@@ -163,7 +163,9 @@ void MainWindow::ConnectHandlers() {
       LoadInto(pane, [utf8 = QByteArray(utf8)](std::stop_token) mutable {
         std::string bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));
         utf8 = QByteArray();  // the buffer holds them now
-        return TextOfBytes(std::move(bytes));
+        if (!QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8())
+          return LoadedText{.buffer = nullptr, .text = DecodedUtf8(bytes)};  // as text() does
+        return TextOfUtf8(std::move(bytes));
       });
     });
   }
@@ -420,7 +422,8 @@ void MainWindow::LoadFile(const QString& path) {
   if (running_ || load_.active) return;
   BeginLoad();
   LoadInto(ui_->Memo_input,
-           [path](std::stop_token stop) { return TextOfBytes(ReadLogFile(path, stop)); });
+           // The reader has made a Latin-1 file UTF-8 already.
+           [path](std::stop_token stop) { return TextOfUtf8(ReadLogFile(path, stop)); });
 }
 
 void MainWindow::LoadInto(PlainTextPane* pane, std::function<LoadedText(std::stop_token)> make) {
