@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "change_test.h"
+#include "fisher_two_sided.h"
 #include "rule_table.h"
 #include "significance.h"
 

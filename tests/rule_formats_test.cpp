@@ -362,6 +362,89 @@ TEST(RuleFormatDetection, TextInNoFormatNamesEachFormatAndTheLineThatFailedIt) {
   EXPECT_TRUE(empty.table.empty());
 }
 
+/// A text that two formats both read, and the one detection must pick.
+struct TwoFormatText {
+  const char* name;
+  std::string text;
+  InputFormat detected;
+  InputFormat also;  ///< the other format that reads it when named
+};
+
+const TwoFormatText kTwoFormatTexts[] = {
+    // An item that holds the miner's arrow: the JSON is Quorvel's, not a log.
+    {"json_item_with_arrow",
+     "[\n{\"rule\":1,\"line\":1,\"premise\":[\"a ==> b\"],\"consequence\":[\"c\"]}\n]\n",
+     InputFormat::Json, InputFormat::Miner},
+    // An SPMF name line with the arrow comes before the first rule.
+    {"spmf_name_with_arrow", "@ITEM=1=a ==> b\n1 ==> 2 #SUP: 3 #CONF: 0.5\n", InputFormat::Spmf,
+     InputFormat::Miner},
+    // Quorvel's JSON of an item named like mlxtend's column.
+    {"json_item_antecedents",
+     "[{\"rule\":1,\"line\":1,\"premise\":[\"antecedents\"],\"consequence\":[\"c\"]}]\n",
+     InputFormat::Json, InputFormat::Mlxtend},
+    // An arules CSV whose label holds the arrow.
+    {"arules_label_with_arrow",
+     "\"rules\",\"support\",\"confidence\",\"coverage\",\"lift\",\"count\"\n"
+     "\"1\",\"{a ==> b} => {c}\",0.5,0.5,1,1,5\n",
+     InputFormat::Arules, InputFormat::Miner},
+    // efficient-apriori's rule line whose item holds the arrow.
+    {"efficient_apriori_item_with_arrow", "{a ==> b} -> {c} (conf: 0.5, supp: 0.25, lift: 1.0)\n",
+     InputFormat::EfficientApriori, InputFormat::Miner},
+    // A Spark line whose item holds the arrow.
+    {"spark_item_with_arrow",
+     "{\"antecedent\":[\"a ==> b\"],\"consequent\":[\"c\"],\"confidence\":0.5,\"lift\":1.0,"
+     "\"support\":0.25}\n",
+     InputFormat::Spark, InputFormat::Miner},
+};
+
+TEST(RuleFormatDetection, TextsThatTwoFormatsReadGoToTheFormatOfTheirFirstLine) {
+  for (const TwoFormatText& text : kTwoFormatTexts) {
+    SCOPED_TRACE(text.name);
+    const auto detected = DetectFormat(text.text);
+    ASSERT_TRUE(std::holds_alternative<InputFormat>(detected));
+    EXPECT_EQ(InputFormatName(std::get<InputFormat>(detected)), InputFormatName(text.detected));
+    // Both formats take it when named, so the case pins the order of detection.
+    EXPECT_EQ(Read(text.text).table.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<RuleFile>(ReadRuleFile(text.text, Forced(text.also))))
+        << InputFormatName(text.also);
+  }
+}
+
+TEST(RuleFormatDetection, RefusalsComeInTheOrderOfTheFormats) {
+  const auto detected = DetectFormat("no rule here\n");
+  ASSERT_TRUE(std::holds_alternative<UnknownFormat>(detected));
+  std::vector<InputFormat> order;
+  for (const FormatRefusal& refusal : std::get<UnknownFormat>(detected).refusals)
+    order.push_back(refusal.format);
+  EXPECT_EQ(order, std::vector<InputFormat>(InputFormats().begin(), InputFormats().end()));
+}
+
+TEST(RuleFormatDetection, ANamedFormatTakesABlankTextAsNoRules) {
+  for (const InputFormat format : InputFormats()) {
+    const auto read = ReadRuleFile(" \n\t\n", Forced(format));
+    ASSERT_TRUE(std::holds_alternative<RuleFile>(read)) << InputFormatName(format);
+    EXPECT_TRUE(std::get<RuleFile>(read).table.empty()) << InputFormatName(format);
+  }
+}
+
+TEST(RuleFormatDetection, NamedMlxtendRefusesInTheEncodingTheTextLooksLike) {
+  const struct {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"[1, 2]\n", "not an array of objects with \"antecedents\""},
+      {"  [{\"a\": 1}]\n", "not an array of objects with \"antecedents\""},
+      {"a,b\n1,2\n", "not a header with \"antecedents\" and \"consequents\" columns"},
+  };
+  for (const auto& c : cases) {
+    const auto read = ReadRuleFile(c.text, Forced(InputFormat::Mlxtend));
+    ASSERT_TRUE(std::holds_alternative<UnknownFormat>(read)) << c.text;
+    const UnknownFormat& unknown = std::get<UnknownFormat>(read);
+    ASSERT_EQ(unknown.refusals.size(), 1u);
+    EXPECT_EQ(unknown.refusals[0].reason, c.reason) << c.text;
+  }
+}
+
 // --- hand-made lines --------------------------------------------------------------------------
 
 struct Edge {

@@ -6,7 +6,7 @@
 #include <future>
 #include <string>
 
-#include "rule_writers.h"
+#include "sink.h"
 
 namespace quorvel::rules {
 

@@ -23,14 +23,12 @@
 #include "rule_measures.h"
 #include "rule_query.h"
 #include "rule_table.h"
+#include "sink.h"
 
 namespace quorvel::rules {
 
 enum class Format : std::uint8_t { Text, Csv, Tsv, Json };
 std::optional<Format> FormatFromName(std::string_view name);  ///< "text", "csv", "tsv", "json"
-
-/// Receives the output in pieces of up to about a megabyte.
-using Sink = std::function<void(std::string_view)>;
 
 /// The names of the rule fields and of the item fields, in output order.
 const std::vector<std::string_view>& RuleFieldNames();

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "change_test.h"
+#include "fisher_two_sided.h"
 
 namespace quorvel::rules {
 

@@ -1,4 +1,4 @@
-#include "change_test.h"
+#include "fisher_two_sided.h"
 
 #include <algorithm>
 #include <cmath>
