@@ -5,9 +5,11 @@
 #include <algorithm>
 
 #include "delimited_fields.h"
+#include "delimited_rows.h"
 #include "format_readers.h"
 #include "item_sets.h"
 #include "number_text.h"
+#include "stated_fields.h"
 #include "table_builder.h"
 #include "text_lines.h"
 
@@ -28,24 +30,27 @@ std::optional<char> HeaderSeparator(std::string_view header) {
   return std::nullopt;
 }
 
-/// What a column of the file holds.
-enum class Column { Other, Support, Confidence, Coverage, Lift, Count, Leverage, Conviction };
+/// The header: its separator and what each column after "rules" states.
+struct ArulesHeader {
+  char separator = ',';
+  std::vector<StatedField> columns;
+};
 
-Column ColumnOf(std::string_view name) {
-  if (name == "support") return Column::Support;
-  if (name == "confidence") return Column::Confidence;
-  if (name == "coverage") return Column::Coverage;
-  if (name == "lift") return Column::Lift;
-  if (name == "count") return Column::Count;
-  if (name == "leverage") return Column::Leverage;
-  if (name == "conviction") return Column::Conviction;
-  return Column::Other;
+std::optional<ArulesHeader> ReadHeader(std::string_view line) {
+  const auto separator = HeaderSeparator(line);
+  DelimitedFields header;
+  if (!separator || !header.Split(line, *separator)) return std::nullopt;
+  ArulesHeader read{*separator, {}};
+  for (std::size_t i = 1; i < header.fields().size(); ++i) {
+    read.columns.push_back(FieldNamed(kArulesFields, header.fields()[i]));
+  }
+  return read;
 }
 
 class ArulesRowReader {
  public:
-  ArulesRowReader(TableBuilder& builder, char separator, std::vector<Column> columns)
-      : builder_(builder), separator_(separator), columns_(std::move(columns)) {}
+  ArulesRowReader(TableBuilder& builder, ArulesHeader header)
+      : builder_(builder), separator_(header.separator), columns_(std::move(header.columns)) {}
 
   std::optional<std::string> Read(std::string_view line, std::int64_t number);
 
@@ -54,10 +59,26 @@ class ArulesRowReader {
 
   TableBuilder& builder_;
   char separator_;
-  std::vector<Column> columns_;  ///< after "rules"
+  std::vector<StatedField> columns_;  ///< after "rules"
   DelimitedFields fields_;
   std::int64_t rules_ = 0;
 };
+
+/// Reads a column's text as what it states; else why it is not.
+std::optional<std::string> ReadColumn(RuleFields& rule, StatedField column, std::string_view text) {
+  if (column == StatedField::Count) {
+    // A count is whole, or NA (no count).
+    const auto count = ParseWhole(text);
+    const auto decimal = count ? std::nullopt : ParseDecimal(text);
+    if (!count && !(decimal && std::isnan(*decimal))) return "the count is not a count";
+    if (count) rule.count = *count;
+    return std::nullopt;
+  }
+  const auto value = ParseDecimal(text);
+  if (!value) return "\"" + std::string(text) + "\" is not a number";
+  SetField(rule, column, *value);
+  return std::nullopt;
+}
 
 std::optional<std::string> ArulesRowReader::ReadItems(std::string_view rule) {
   constexpr std::string_view kArrow = "} => {";
@@ -89,40 +110,8 @@ std::optional<std::string> ArulesRowReader::Read(std::string_view line, std::int
   RuleFields rule;
   rule.source = InputFormat::Arules;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
-    const Column column = columns_[c];
-    if (column == Column::Other) continue;
-    const std::string_view text = fields[rule_at + 1 + c];
-    if (column == Column::Count) {
-      const auto count = ParseWhole(text);
-      const auto decimal = count ? std::nullopt : ParseDecimal(text);
-      if (!count && !(decimal && std::isnan(*decimal))) return "the count is not a count";
-      if (count) rule.count = *count;
-      continue;
-    }
-    const auto value = ParseDecimal(text);
-    if (!value) return "\"" + std::string(text) + "\" is not a number";
-    switch (column) {
-      case Column::Support:
-        rule.support = *value;
-        break;
-      case Column::Confidence:
-        rule.measure(Measure::Conf) = *value;
-        break;
-      case Column::Coverage:
-        rule.coverage = *value;
-        break;
-      case Column::Lift:
-        rule.measure(Measure::Lift) = *value;
-        break;
-      case Column::Leverage:
-        rule.measure(Measure::Lev) = *value;
-        break;
-      case Column::Conviction:
-        rule.measure(Measure::Conv) = *value;
-        break;
-      default:
-        break;
-    }
+    if (columns_[c] == StatedField::Other) continue;
+    if (auto error = ReadColumn(rule, columns_[c], fields[rule_at + 1 + c])) return error;
   }
   if (auto error = ReadItems(fields[rule_at])) return error;
   ++rules_;
@@ -146,30 +135,8 @@ Sniff SniffArules(std::string_view text) {
 
 void ReadArules(std::string_view text, RuleFile& file) {
   TableBuilder builder(file.table, InputFormat::Arules, LineCountGuess(text), text.size());
-  std::optional<ArulesRowReader> reader;
-  ForEachTextLine(text, [&](std::string_view line, std::int64_t number) {
-    if (TrimSpace(line).empty()) return true;
-    if (!reader) {
-      const auto separator = HeaderSeparator(line);
-      DelimitedFields header;
-      if (!separator || !header.Split(line, *separator)) {
-        file.bad_lines.push_back({number, "not a header \"rules\",\"support\",..."});
-        return false;
-      }
-      std::vector<Column> columns;
-      for (std::size_t i = 1; i < header.fields().size(); ++i) {
-        columns.push_back(ColumnOf(header.fields()[i]));
-      }
-      reader.emplace(builder, *separator, std::move(columns));
-      return true;
-    }
-    if (auto reason = reader->Read(line, number)) {
-      builder.Discard();
-      file.bad_lines.push_back({number, std::move(*reason)});
-    }
-    return true;
-  });
-  builder.Finish();
+  ReadDelimitedRows<ArulesRowReader>(text, file, builder, "not a header \"rules\",\"support\",...",
+                                     ReadHeader);
 }
 
 }  // namespace quorvel::rules

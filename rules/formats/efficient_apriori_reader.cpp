@@ -4,6 +4,7 @@
 #include "format_readers.h"
 #include "item_sets.h"
 #include "number_text.h"
+#include "stated_fields.h"
 #include "table_builder.h"
 #include "text_lines.h"
 
@@ -42,15 +43,7 @@ std::optional<std::string> ReadRule(std::string_view line, RuleFields& rule,
     const std::string_view name = pair.substr(0, colon);
     const auto value = ParseDecimal(pair.substr(colon + 2));
     if (!value) return "the value of " + std::string(name) + " is not a number";
-    if (name == "conf") {
-      rule.measure(Measure::Conf) = *value;
-    } else if (name == "supp") {
-      rule.support = *value;
-    } else if (name == "lift") {
-      rule.measure(Measure::Lift) = *value;
-    } else if (name == "conv") {
-      rule.measure(Measure::Conv) = *value;
-    }
+    SetField(rule, FieldNamed(kEfficientAprioriFields, name), *value);
   }
   const std::string_view premise = line.substr(1, arrow - 1);
   const std::size_t consequence_at = arrow + kArrow.size();

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "number_text.h"
+#include "text_escapes.h"
 
 namespace quorvel::rules {
 
@@ -15,31 +16,6 @@ constexpr int kMaxDepth = 64;  // deeper values are refused rather than overflow
 
 bool IsJsonBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
 }
 
 }  // namespace
@@ -81,51 +57,43 @@ int JsonRecordReader::KeyIndex(std::string_view key) const {
   return -1;
 }
 
+bool JsonRecordReader::Consume(char expected) {
+  if (at_ >= text_.size() || text_[at_] != expected) return false;
+  ++at_;
+  return true;
+}
+
 std::optional<std::string> JsonRecordReader::Read(std::string_view text, std::size_t& at) {
   text_ = text;
   at_ = at;
   for (JsonValue& value : values_) value.kind = JsonValue::Kind::Missing;
-  SkipBlanks();
-  std::optional<std::string> error;
-  if (at_ >= text_.size() || text_[at_] != '{') {
-    error = "no JSON object";
-  } else {
-    ++at_;
-    SkipBlanks();
-    if (at_ < text_.size() && text_[at_] == '}') {
-      ++at_;
-    } else {
-      while (!error) {
-        SkipBlanks();
-        if (at_ >= text_.size() || text_[at_] != '"') {
-          error = "a member name is missing";
-          break;
-        }
-        if ((error = ReadString(key_))) break;
-        SkipBlanks();
-        if (at_ >= text_.size() || text_[at_] != ':') {
-          error = "\":\" is missing after a member name";
-          break;
-        }
-        ++at_;
-        const int index = KeyIndex(key_);
-        error = ReadValue(index < 0 ? nullptr : &values_[static_cast<std::size_t>(index)], 1);
-        if (error) break;
-        SkipBlanks();
-        if (at_ < text_.size() && text_[at_] == ',') {
-          ++at_;
-          continue;
-        }
-        if (at_ < text_.size() && text_[at_] == '}') {
-          ++at_;
-          break;
-        }
-        error = "\",\" or \"}\" is missing";
-      }
-    }
-  }
+  std::optional<std::string> error = ReadObject();
   at = at_;
   return error;
+}
+
+std::optional<std::string> JsonRecordReader::ReadObject() {
+  SkipBlanks();
+  if (!Consume('{')) return "no JSON object";
+  SkipBlanks();
+  if (Consume('}')) return std::nullopt;
+  while (true) {
+    if (auto error = ReadMember()) return error;
+    SkipBlanks();
+    if (Consume(',')) continue;
+    if (Consume('}')) return std::nullopt;
+    return "\",\" or \"}\" is missing";
+  }
+}
+
+std::optional<std::string> JsonRecordReader::ReadMember() {
+  SkipBlanks();
+  if (at_ >= text_.size() || text_[at_] != '"') return "a member name is missing";
+  if (auto error = ReadString(key_)) return error;
+  SkipBlanks();
+  if (!Consume(':')) return "\":\" is missing after a member name";
+  const int index = KeyIndex(key_);
+  return ReadValue(index < 0 ? nullptr : &values_[static_cast<std::size_t>(index)], 1);
 }
 
 std::optional<std::string> JsonRecordReader::ReadValue(JsonValue* into, int depth) {
@@ -227,59 +195,8 @@ std::optional<std::string> JsonRecordReader::ReadString(std::string& into) {
       return std::nullopt;
     }
     if (c != '\\') return "a control character inside a string";
-    if (at_ + 1 >= text_.size()) return "a string does not end";
-    const char escaped = text_[at_ + 1];
-    at_ += 2;
-    switch (escaped) {
-      case '"':
-      case '\\':
-      case '/':
-        into.push_back(escaped);
-        break;
-      case 'b':
-        into.push_back('\b');
-        break;
-      case 'f':
-        into.push_back('\f');
-        break;
-      case 'n':
-        into.push_back('\n');
-        break;
-      case 'r':
-        into.push_back('\r');
-        break;
-      case 't':
-        into.push_back('\t');
-        break;
-      case 'u': {
-        const auto hex4 = [&](std::size_t from) -> int {
-          if (from + 4 > text_.size()) return -1;
-          int code = 0;
-          for (std::size_t i = from; i < from + 4; ++i) {
-            const int digit = HexDigit(text_[i]);
-            if (digit < 0) return -1;
-            code = code * 16 + digit;
-          }
-          return code;
-        };
-        const int code = hex4(at_);
-        if (code < 0) return "a bad \\u escape";
-        at_ += 4;
-        std::uint32_t point = static_cast<std::uint32_t>(code);
-        if (point >= 0xD800 && point <= 0xDBFF && text_.substr(at_, 2) == "\\u") {
-          const int low = hex4(at_ + 2);
-          if (low >= 0xDC00 && low <= 0xDFFF) {
-            point = 0x10000 + ((point - 0xD800) << 10) + static_cast<std::uint32_t>(low - 0xDC00);
-            at_ += 6;
-          }
-        }
-        if (point >= 0xD800 && point <= 0xDFFF) point = 0xFFFD;  // a lone surrogate
-        AppendUtf8(into, point);
-        break;
-      }
-      default:
-        return "a bad escape in a string";
-    }
+    ++at_;  // the backslash
+    if (const auto error = DecodeJsonEscape(text_, at_, into)) return std::string(*error);
   }
 }
 

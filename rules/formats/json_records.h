@@ -41,12 +41,16 @@ class JsonRecordReader {
   const std::vector<JsonValue>& values() const { return values_; }
 
  private:
+  std::optional<std::string> ReadObject();
+  std::optional<std::string> ReadMember();
   std::optional<std::string> ReadValue(JsonValue* into, int depth);
   std::optional<std::string> ReadString(std::string& into);
   std::optional<std::string> ReadNumber(JsonValue* into);
   std::optional<std::string> ReadArray(JsonValue* into, int depth);
   std::optional<std::string> SkipObject(int depth);
   void SkipBlanks();
+  /// Moves past expected when it stands at the reading position.
+  bool Consume(char expected);
   int KeyIndex(std::string_view key) const;
 
   std::vector<std::string_view> keys_;

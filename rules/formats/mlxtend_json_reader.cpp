@@ -4,24 +4,13 @@
 
 #include "format_readers.h"
 #include "json_records.h"
+#include "stated_fields.h"
 #include "table_builder.h"
 #include "text_lines.h"
 
 namespace quorvel::rules {
 
 namespace {
-
-enum Key : std::size_t {
-  kAntecedents,
-  kConsequents,
-  kAntecedentSupport,
-  kConsequentSupport,
-  kSupport,
-  kConfidence,
-  kLift,
-  kLeverage,
-  kConviction
-};
 
 /// Where the first "{" of the array's first object stands, if text is such an array.
 std::optional<std::size_t> FirstObject(std::string_view text) {
@@ -45,31 +34,24 @@ Sniff SniffMlxtendJson(std::string_view text) {
 
 void ReadMlxtendJson(std::string_view text, RuleFile& file) {
   TableBuilder builder(file.table, InputFormat::Mlxtend, text.size() / 100 + 1, text.size());
-  JsonRecordReader reader({"antecedents", "consequents", "antecedent support", "consequent support",
-                           "support", "confidence", "lift", "leverage", "conviction"});
+  JsonRecordReader reader(RecordKeys("antecedents", "consequents", kMlxtendFields));
   std::int64_t records = 0;
   const auto on_record = [&](std::int64_t line) {
     ++records;
     const auto& v = reader.values();
-    if (v[kAntecedents].kind != JsonValue::Kind::Strings ||
-        v[kConsequents].kind != JsonValue::Kind::Strings) {
+    if (v[kPremiseKey].kind != JsonValue::Kind::Strings ||
+        v[kConsequenceKey].kind != JsonValue::Kind::Strings) {
       file.bad_lines.push_back({line, "record " + std::to_string(records) +
                                           ": no arrays \"antecedents\" and \"consequents\""});
       return;
     }
-    for (const auto& item : v[kAntecedents].Strings()) builder.AddPremiseItem(item);
-    for (const auto& item : v[kConsequents].Strings()) builder.AddConsequenceItem(item);
+    for (const auto& item : v[kPremiseKey].Strings()) builder.AddPremiseItem(item);
+    for (const auto& item : v[kConsequenceKey].Strings()) builder.AddConsequenceItem(item);
     RuleFields rule;
     rule.source = InputFormat::Mlxtend;
     rule.rule_number = records;
     rule.line = line;
-    rule.coverage = JsonNumber(v[kAntecedentSupport]);
-    rule.consequence_support = JsonNumber(v[kConsequentSupport]);
-    rule.support = JsonNumber(v[kSupport]);
-    rule.measure(Measure::Conf) = JsonNumber(v[kConfidence]);
-    rule.measure(Measure::Lift) = JsonNumber(v[kLift]);
-    rule.measure(Measure::Lev) = JsonNumber(v[kLeverage]);
-    rule.measure(Measure::Conv) = JsonNumber(v[kConviction]);
+    SetRecordFields(rule, kMlxtendFields, v);
     builder.Add(rule);
   };
   const auto on_error = [&](std::int64_t line, std::string reason) {

@@ -4,16 +4,11 @@
 
 #include "format_readers.h"
 #include "json_records.h"
+#include "stated_fields.h"
 #include "table_builder.h"
 #include "text_lines.h"
 
 namespace quorvel::rules {
-
-namespace {
-
-enum Key : std::size_t { kAntecedent, kConsequent, kConfidence, kLift, kSupport };
-
-}  // namespace
 
 Sniff SniffSpark(std::string_view text) {
   const auto first = FirstNonBlankLine(text);
@@ -27,7 +22,7 @@ Sniff SniffSpark(std::string_view text) {
 
 void ReadSpark(std::string_view text, RuleFile& file) {
   TableBuilder builder(file.table, InputFormat::Spark, LineCountGuess(text), text.size());
-  JsonRecordReader reader({"antecedent", "consequent", "confidence", "lift", "support"});
+  JsonRecordReader reader(RecordKeys("antecedent", "consequent", kSparkFields));
   std::int64_t rules = 0;
   ForEachTextLine(text, [&](std::string_view line, std::int64_t number) {
     if (TrimSpace(line).empty()) return true;
@@ -35,23 +30,21 @@ void ReadSpark(std::string_view text, RuleFile& file) {
     std::optional<std::string> error = reader.Read(line, at);
     if (!error && !TrimSpace(line.substr(at)).empty()) error = "text after the object";
     const auto& v = reader.values();
-    if (!error && (v[kAntecedent].kind != JsonValue::Kind::Strings ||
-                   v[kConsequent].kind != JsonValue::Kind::Strings)) {
+    if (!error && (v[kPremiseKey].kind != JsonValue::Kind::Strings ||
+                   v[kConsequenceKey].kind != JsonValue::Kind::Strings)) {
       error = "no arrays \"antecedent\" and \"consequent\"";
     }
     if (error) {
       file.bad_lines.push_back({number, std::move(*error)});
       return true;
     }
-    for (const auto& item : v[kAntecedent].Strings()) builder.AddPremiseItem(item);
-    for (const auto& item : v[kConsequent].Strings()) builder.AddConsequenceItem(item);
+    for (const auto& item : v[kPremiseKey].Strings()) builder.AddPremiseItem(item);
+    for (const auto& item : v[kConsequenceKey].Strings()) builder.AddConsequenceItem(item);
     RuleFields rule;
     rule.source = InputFormat::Spark;
     rule.rule_number = ++rules;
     rule.line = number;
-    rule.measure(Measure::Conf) = JsonNumber(v[kConfidence]);
-    rule.measure(Measure::Lift) = JsonNumber(v[kLift]);
-    rule.support = JsonNumber(v[kSupport]);
+    SetRecordFields(rule, kSparkFields, v);
     builder.Add(rule);
     return true;
   });

@@ -8,6 +8,7 @@
 
 #include "format_readers.h"
 #include "number_text.h"
+#include "stated_fields.h"
 #include "table_builder.h"
 #include "text_lines.h"
 
@@ -123,11 +124,11 @@ std::optional<std::string> SpmfLineReader::Read(std::string_view line, std::int6
       has_support = true;
       continue;
     }
-    const Measure measure = name == "CONF" ? Measure::Conf : Measure::Lift;
-    if (name != "CONF" && name != "LIFT") continue;  // a field this table does not keep
+    const StatedField field = FieldNamed(kSpmfFields, name);
+    if (field == StatedField::Other) continue;  // a field this table does not keep
     const auto parsed = ParseDecimal(value);
     if (!parsed) return "the value of #" + std::string(name) + ": is not a number";
-    fields.measure(measure) = *parsed;
+    SetField(fields, field, *parsed);
   }
   if (!has_support) return "no #SUP: count";
   const double conf = fields.measure(Measure::Conf);
