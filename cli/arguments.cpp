@@ -340,12 +340,12 @@ class RecordOptionReader {
       return error;
     }
     if (Given("--status")) {
-      out.filter.statuses.fill(false);
+      out.query.filter.statuses.fill(false);
       const std::vector<std::string_view> names{"gained", "lost", "changed", "same"};
       for (const auto name : Split(raw_.status)) {
         const auto status = rules::DiffStatusFromName(name);
         if (!status) return Invalid(std::string(name), "--status", names);
-        out.filter.statuses[static_cast<std::size_t>(*status)] = true;
+        out.query.filter.statuses[static_cast<std::size_t>(*status)] = true;
       }
     }
     for (const std::string& text : raw_.changed_by) {
@@ -363,19 +363,19 @@ class RecordOptionReader {
       if (!delta || !(*delta >= 0)) {
         return Invalid(number, "--changed-by " + key, {"a number not below 0"});
       }
-      out.filter.changed_by.push_back({*quantity, *delta});
+      out.query.filter.changed_by.push_back({*quantity, *delta});
     }
     if (Given("--sort")) {
-      out.sort = rules::DiffFieldFromName(raw_.sort);
-      if (!out.sort) return Invalid(raw_.sort, "--sort", rules::DiffFieldNames());
+      out.query.sort = rules::DiffFieldFromName(raw_.sort);
+      if (!out.query.sort) return Invalid(raw_.sort, "--sort", rules::DiffFieldNames());
     }
     if (Given("--adjust")) {
       const auto adjust = rules::AdjustFromName(raw_.adjust);
       if (!adjust) return Invalid(raw_.adjust, "--adjust", {"none", "bonferroni", "holm", "bh"});
       out.adjust = *adjust;
     }
-    out.ascending = raw_.ascending;
-    return ReadShared(out.top, out.filter.items, out.format);
+    out.query.ascending = raw_.ascending;
+    return ReadShared(out.query.top, out.query.filter.items, out.format);
   }
 
  private:

@@ -24,10 +24,7 @@ struct DiffOptions {
   std::string new_log;
   std::optional<std::int64_t> old_dataset_size;  ///< override the logs' "Instances: N" lines
   std::optional<std::int64_t> new_dataset_size;
-  rules::DiffFilter filter;
-  std::optional<rules::DiffField> sort;  ///< record order when absent
-  bool ascending = false;
-  std::optional<std::size_t> top;
+  rules::DiffRecordQuery query;  ///< which records, in which order
   rules::Adjust adjust = rules::Adjust::Bh;
   rules::Format format = rules::Format::Text;
 };

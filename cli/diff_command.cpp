@@ -83,13 +83,7 @@ Outcome RunDiffCommand(const DiffOptions& options, LineWriter& out, LineWriter& 
   ReportDuplicates(options.new_log, diff.new_duplicates, errors);
 
   const rules::DiffTables tables{old_table, new_table};
-  std::vector<std::size_t> records = rules::SelectRecords(tables, diff, options.filter);
-  if (options.sort) {
-    rules::SortRecords(tables, diff, records, *options.sort, options.ascending,
-                       options.top.value_or(SIZE_MAX));
-  } else if (options.top && *options.top < records.size()) {
-    records.resize(*options.top);
-  }
+  const std::vector<std::size_t> records = rules::RunDiffQuery(tables, diff, options.query);
   const std::string summary = rules::DiffSummaryText(diff.summary);
   if (options.format == rules::Format::Text) {
     out.WriteLine("# " + summary);

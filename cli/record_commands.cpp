@@ -23,12 +23,6 @@ void ReportBadLines(const std::vector<rules::BadLine>& bad_lines, LineWriter& er
   }
 }
 
-/// True when the command reads measures of the counts: then conf, lift and lev are computed
-/// from the counts and the dataset size may be one that the log implies.
-bool NeedsMeasures(const Options& options) {
-  return !options.measures.empty() || options.query.NeedsMeasures();
-}
-
 void ReportConflicts(const rules::RuleMeasures& measures, LineWriter& errors) {
   for (const auto& conflict : measures.conflicts()) {
     errors.WriteLine("quorvel-cli: the log is inconsistent: " + rules::ConflictText(conflict));
@@ -68,7 +62,8 @@ void PrintRules(const rules::RuleTable& table, const Options& options, LineWrite
   rules::RuleQuery query = options.query;
   query.dataset_size = table.dataset_size;
   const auto sink = [&out](std::string_view text) { out.WriteText(text); };
-  if (!NeedsMeasures(options)) {
+  const rules::MeasurePlan plan = rules::PlanMeasures(query, options.measures);
+  if (!plan.measures) {
     rules::RuleColumns columns;
     columns.dataset_size = query.dataset_size;
     rules::WriteRules(table, rules::RunQuery(table, query), options.format, sink, columns);
@@ -82,13 +77,7 @@ void PrintRules(const rules::RuleTable& table, const Options& options, LineWrite
         "and the log implies none): the measures that need it have no value");
   }
   errors.Flush();
-  const auto listed = [&](rules::CountMeasure measure) {
-    return std::find(options.measures.begin(), options.measures.end(), measure) !=
-           options.measures.end();
-  };
-  const bool adjusted = query.NeedsAdjusted() || listed(rules::CountMeasure::FisherP) ||
-                        listed(rules::CountMeasure::FisherPAdjusted);
-  if (adjusted) measures.ComputeAdjusted();
+  if (plan.adjusted) measures.ComputeAdjusted();
   query.dataset_size = measures.dataset_size();
   rules::RuleColumns columns{query.dataset_size, &measures, options.measures};
   rules::WriteRules(table, rules::RunQuery(table, query, &measures), options.format, sink, columns);
@@ -120,6 +109,14 @@ Outcome RunRecordCommand(const Options& options, std::string log, LineWriter& ou
   const rules::RuleFile& file = std::get<rules::RuleFile>(read);
   ReportBadLines(file.bad_lines, errors);
   errors.Flush();
+  if (options.command == Command::Rules && !options.info && file.table.dataset_size) {
+    // With a dataset size below a rule's count, supports would pass 1.
+    if (const auto above = rules::FindCountAboveSize(file.table, *file.table.dataset_size)) {
+      return {2, "the dataset size " + std::to_string(*file.table.dataset_size) +
+                     " is smaller than the count " + std::to_string(above->count) + " of rule " +
+                     std::to_string(file.table.rule_number[above->row])};
+    }
+  }
   if (options.command == Command::Rules && options.info) {
     PrintInfo(file, rules::RuleMeasures(file.table, options.query.adjust), out);
   } else if (options.command == Command::Rules) {

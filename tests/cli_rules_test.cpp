@@ -48,6 +48,25 @@ TEST_F(CliRulesTest, SortsFiltersAndPrintsATable) {
             "item,premise,consequence,rules\r\nplay=yes,2,3,5\r\nhumidity=normal,1,2,3\r\n");
 }
 
+// A dataset size below a rule's count would print supports above 1: refused, naming the rule.
+TEST_F(CliRulesTest, ADatasetSizeBelowARulesCountIsRefused) {
+  const std::string spmf = WriteLog("1 ==> 2 #SUP: 2 #CONF: 0.5\n1 2 ==> 3 #SUP: 5 #CONF: 1\n");
+  for (const char* size : {"3", "4"}) {
+    const CliRun run = Run({"rules", spmf, "--dataset-size", size});
+    EXPECT_EQ(run.exit_code, 2) << size;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("the dataset size " + std::string(size) +
+                           " is smaller than the count 5 of rule 2"),
+              std::string::npos)
+        << run.err;
+  }
+  EXPECT_EQ(Run({"rules", spmf, "--dataset-size", "5"}).exit_code, 0);
+  // The miner's own Instances line is held to the same.
+  const std::string log = WriteLog("Instances: 3\n 1. a=1 4 ==> b=1 4    conf:(1)\n");
+  EXPECT_EQ(Run({"rules", log}).exit_code, 2);
+  EXPECT_EQ(Run({"rules", log, "--info"}).exit_code, 0);
+}
+
 TEST_F(CliRulesTest, LinesThatAreNotRulesAreReportedAndTheRestGoesOn) {
   const std::string log = WriteLog(
       "Best rules found:\n\n"

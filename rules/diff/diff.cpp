@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fisher_two_sided.h"
+#include "value_order.h"
 
 namespace quorvel::rules {
 
@@ -434,33 +435,21 @@ std::vector<std::size_t> SelectRecords(const DiffTables& tables, const RuleDiff&
 void SortRecords(const DiffTables& tables, const RuleDiff& diff, std::vector<std::size_t>& records,
                  DiffField field, bool ascending, std::size_t keep) {
   ascending = ascending || field == DiffField::OldRule || field == DiffField::NewRule;
-  // (value, position) pairs: the position keeps equal values in order, so a partial sort for
-  // the first few gives the same records as a full stable sort.
-  struct Entry {
-    double value;  ///< NaN when absent
-    std::size_t position;
+  const auto value_of = [&](std::size_t i) {
+    return DiffValue(tables, diff.records[records[i]], field).value_or(std::nan(""));
   };
-  std::vector<Entry> entries(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    entries[i] = {DiffValue(tables, diff.records[records[i]], field).value_or(std::nan("")), i};
+  ApplyOrder(records, StableValueOrder(records.size(), value_of, ascending, keep));
+}
+
+std::vector<std::size_t> RunDiffQuery(const DiffTables& tables, const RuleDiff& diff,
+                                      const DiffRecordQuery& query) {
+  std::vector<std::size_t> records = SelectRecords(tables, diff, query.filter);
+  if (query.sort) {
+    SortRecords(tables, diff, records, *query.sort, query.ascending, query.top.value_or(SIZE_MAX));
+  } else if (query.top && *query.top < records.size()) {
+    records.resize(*query.top);
   }
-  const auto before = [ascending](const Entry& a, const Entry& b) {
-    const bool a_absent = std::isnan(a.value);
-    const bool b_absent = std::isnan(b.value);
-    if (a_absent != b_absent) return b_absent;
-    if (!a_absent && a.value != b.value) return ascending ? a.value < b.value : a.value > b.value;
-    return a.position < b.position;
-  };
-  if (keep < entries.size()) {
-    std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(keep),
-                      entries.end(), before);
-    entries.resize(keep);
-  } else {
-    std::sort(entries.begin(), entries.end(), before);
-  }
-  std::vector<std::size_t> sorted(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) sorted[i] = records[entries[i].position];
-  records = std::move(sorted);
+  return records;
 }
 
 }  // namespace quorvel::rules

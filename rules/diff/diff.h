@@ -147,4 +147,17 @@ std::vector<std::size_t> SelectRecords(const DiffTables& tables, const RuleDiff&
 void SortRecords(const DiffTables& tables, const RuleDiff& diff, std::vector<std::size_t>& records,
                  DiffField field, bool ascending = false, std::size_t keep = SIZE_MAX);
 
+/// Everything that picks and orders the records to show: the filter, then the sort, then the
+/// top N.
+struct DiffRecordQuery {
+  DiffFilter filter;
+  std::optional<DiffField> sort;  ///< absent: the record order
+  bool ascending = false;
+  std::optional<std::size_t> top;  ///< absent: every record that passes
+};
+
+/// The records query picks, in its order. A top N sorts only the first N.
+std::vector<std::size_t> RunDiffQuery(const DiffTables& tables, const RuleDiff& diff,
+                                      const DiffRecordQuery& query);
+
 }  // namespace quorvel::rules

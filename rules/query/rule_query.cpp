@@ -6,6 +6,8 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "value_order.h"
+
 namespace quorvel::rules {
 
 namespace {
@@ -268,35 +270,10 @@ void SortRows(const RuleTable& table, std::vector<Row>& rows, Key key, bool asce
               std::size_t keep, std::optional<std::int64_t> dataset_size,
               const RuleMeasures* measures) {
   ascending = ascending || key == Key::Rule;
-  // Sort (value, position) pairs: the position makes equal values keep their order, so a
-  // partial sort for the first few rows gives the same rows as a full stable sort.
-  struct Entry {
-    double value;  ///< NaN when absent
-    std::uint32_t position;
+  const auto value_of = [&](std::size_t i) {
+    return KeyValue(table, rows[i], key, dataset_size, measures).value_or(std::nan(""));
   };
-  std::vector<Entry> entries(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    entries[i] = {KeyValue(table, rows[i], key, dataset_size, measures).value_or(std::nan("")),
-                  static_cast<std::uint32_t>(i)};
-  }
-  const auto before = [ascending](const Entry& a, const Entry& b) {
-    const bool a_absent = std::isnan(a.value);
-    const bool b_absent = std::isnan(b.value);
-    if (a_absent != b_absent) return b_absent;
-    if (!a_absent && a.value != b.value) return ascending ? a.value < b.value : a.value > b.value;
-    return a.position < b.position;
-  };
-  if (keep < entries.size()) {
-    std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(keep),
-                      entries.end(), before);
-    entries.resize(keep);
-  } else if (!std::is_sorted(entries.begin(), entries.end(), before)) {
-    // A log comes ranked by a measure, and rows by number are in order: those need no sort.
-    std::sort(entries.begin(), entries.end(), before);
-  }
-  std::vector<Row> sorted(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) sorted[i] = rows[entries[i].position];
-  rows = std::move(sorted);
+  ApplyOrder(rows, StableValueOrder(rows.size(), value_of, ascending, keep));
 }
 
 bool RuleQuery::SameSelection(const RuleQuery& other) const {
@@ -330,6 +307,24 @@ const RuleMeasures* MeasuresOf(const RuleTable& table, const RuleQuery& query,
 }
 
 }  // namespace
+
+MeasurePlan PlanMeasures(const RuleQuery& query, std::span<const CountMeasure> shown) {
+  const auto is_p = [](CountMeasure m) {
+    return m == CountMeasure::FisherP || m == CountMeasure::FisherPAdjusted;
+  };
+  MeasurePlan plan;
+  plan.adjusted = query.NeedsAdjusted() || std::any_of(shown.begin(), shown.end(), is_p);
+  plan.measures = plan.adjusted || query.NeedsMeasures() || !shown.empty();
+  return plan;
+}
+
+MeasurePlan PlanMeasures(const RuleQuery& query, std::span<const Key> shown) {
+  std::vector<CountMeasure> measures;
+  for (const Key key : shown) {
+    if (IsCountMeasure(key)) measures.push_back(*MeasureOfKey(key));
+  }
+  return PlanMeasures(query, measures);
+}
 
 bool RuleQuery::NeedsMeasures() const {
   return AnyKey(*this, [](Key key) { return IsCountMeasure(key); });

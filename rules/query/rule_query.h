@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -154,6 +155,18 @@ struct RuleQuery {
   /// True when a bound or the sort reads fisher_p or fisher_p_adjusted.
   bool NeedsAdjusted() const;
 };
+
+/// Which measures of the counts a query and what is shown beside it read: none, the measures,
+/// or the measures with fisher_p_adjusted (which needs the p-value of every rule).
+struct MeasurePlan {
+  bool measures = false;
+  bool adjusted = false;
+};
+/// shown: the measures written or drawn besides what the query's bounds and sort read.
+MeasurePlan PlanMeasures(const RuleQuery& query, std::span<const CountMeasure> shown);
+/// The same for the keys a view shows (columns, plot axes); only the measures of the counts
+/// among them count.
+MeasurePlan PlanMeasures(const RuleQuery& query, std::span<const Key> shown);
 
 /// Runs query once: the rows it picks, in its order. A top N sorts only the first N. measures
 /// (of the query's dataset size and adjustment) give the measure keys' values; without them,

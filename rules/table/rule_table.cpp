@@ -1,5 +1,6 @@
 #include "rule_table.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace quorvel::rules {
@@ -150,6 +151,13 @@ void RuleTable::NumberItemsByFirstUse() {
   item_names_ = std::move(names);
   item_ids_.clear();
   for (ItemId id = 0; id < item_names_.size(); ++id) item_ids_.emplace(item_names_[id], id);
+}
+
+std::optional<CountAboveSize> FindCountAboveSize(const RuleTable& table,
+                                                 std::int64_t dataset_size) {
+  const auto largest = std::max_element(table.count.begin(), table.count.end());
+  if (largest == table.count.end() || *largest <= dataset_size) return std::nullopt;
+  return CountAboveSize{static_cast<Row>(largest - table.count.begin()), *largest};
 }
 
 }  // namespace quorvel::rules

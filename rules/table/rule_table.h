@@ -140,6 +140,15 @@ class RuleTable {
 /// positive dataset size.
 std::optional<double> Share(std::int64_t count, std::optional<std::int64_t> dataset_size);
 
+/// A rule whose count is above a dataset size: with that size its support would pass 1.
+struct CountAboveSize {
+  Row row = 0;
+  std::int64_t count = 0;
+};
+/// The rule with the largest count, when that count is above dataset_size (the first such
+/// rule among equal counts).
+std::optional<CountAboveSize> FindCountAboveSize(const RuleTable& table, std::int64_t dataset_size);
+
 struct ParseOptions {
   /// Overrides an "Instances: N" line of the log.
   std::optional<std::int64_t> dataset_size;

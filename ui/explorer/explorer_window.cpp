@@ -510,17 +510,15 @@ void ExplorerWindow::PostView(const rules::RuleQuery& request) {
         *table = state->table;
         // A dataset smaller than a rule's count would give a support above 1: the view goes
         // without it, and the user hears which rule.
-        if (query.dataset_size) {
-          const std::vector<std::int64_t>& counts = state->table->count;
-          const auto largest = std::max_element(counts.begin(), counts.end());
-          if (largest != counts.end() && *largest > *query.dataset_size) {
-            const auto row = static_cast<std::size_t>(largest - counts.begin());
-            *too_small = tr("The dataset size %1 is smaller than the count %2 of rule %3")
-                             .arg(*query.dataset_size)
-                             .arg(*largest)
-                             .arg(state->table->rule_number[row]);
-            query.dataset_size.reset();
-          }
+        const auto above = query.dataset_size
+                               ? rules::FindCountAboveSize(*state->table, *query.dataset_size)
+                               : std::nullopt;
+        if (above) {
+          *too_small = tr("The dataset size %1 is smaller than the count %2 of rule %3")
+                           .arg(*query.dataset_size)
+                           .arg(above->count)
+                           .arg(state->table->rule_number[above->row]);
+          query.dataset_size.reset();
         }
         std::optional<RuleView> built =
             state->builder->Build(query, shape, [&stop] { return stop.stop_requested(); });

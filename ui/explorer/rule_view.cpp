@@ -95,14 +95,9 @@ std::optional<RuleView> ViewBuilder::Build(const rules::RuleQuery& query, const 
   view.column_keys = shape.columns;
   std::vector<Key> keys = shape.columns;
   keys.insert(keys.end(), {view.x_key, view.y_key, view.colour_key});
-  const rules::RuleMeasures* measures = nullptr;
-  if (query.NeedsMeasures() || std::any_of(keys.begin(), keys.end(), rules::IsCountMeasure)) {
-    const bool adjusted =
-        query.NeedsAdjusted() || std::any_of(keys.begin(), keys.end(), [](Key key) {
-          return key == Key::FisherP || key == Key::FisherPAdjusted;
-        });
-    measures = &cache_.Measures(table_, query, adjusted);
-  }
+  const rules::MeasurePlan plan = rules::PlanMeasures(query, keys);
+  const rules::RuleMeasures* measures =
+      plan.measures ? &cache_.Measures(table_, query, plan.adjusted) : nullptr;
   if (stop()) return std::nullopt;
   FillPoints(table_, query, measures, view);
   FillColumns(table_, query, measures, view);
