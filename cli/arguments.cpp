@@ -339,15 +339,37 @@ class RecordOptionReader {
             ReadDatasetSize("--new-dataset-size", raw_.new_dataset_size, out.new_dataset_size)) {
       return error;
     }
-    if (Given("--status")) {
-      out.query.filter.statuses.fill(false);
-      const std::vector<std::string_view> names{"gained", "lost", "changed", "same"};
-      for (const auto name : Split(raw_.status)) {
-        const auto status = rules::DiffStatusFromName(name);
-        if (!status) return Invalid(std::string(name), "--status", names);
-        out.query.filter.statuses[static_cast<std::size_t>(*status)] = true;
-      }
+    if (auto error = ReadStatuses(out.query.filter)) return error;
+    if (auto error = ReadChangedBy(out.query.filter)) return error;
+    if (Given("--sort")) {
+      out.query.sort = rules::DiffFieldFromName(raw_.sort);
+      if (!out.query.sort) return Invalid(raw_.sort, "--sort", rules::DiffFieldNames());
     }
+    if (Given("--adjust")) {
+      const auto adjust = rules::AdjustFromName(raw_.adjust);
+      if (!adjust) return Invalid(raw_.adjust, "--adjust", {"none", "bonferroni", "holm", "bh"});
+      out.adjust = *adjust;
+    }
+    out.query.ascending = raw_.ascending;
+    return ReadShared(out.query.top, out.query.filter.items, out.format);
+  }
+
+ private:
+  /// --status LIST: the statuses to keep.
+  std::optional<ArgumentError> ReadStatuses(rules::DiffFilter& filter) const {
+    if (!Given("--status")) return std::nullopt;
+    filter.statuses.fill(false);
+    const std::vector<std::string_view> names{"gained", "lost", "changed", "same"};
+    for (const auto name : Split(raw_.status)) {
+      const auto status = rules::DiffStatusFromName(name);
+      if (!status) return Invalid(std::string(name), "--status", names);
+      filter.statuses[static_cast<std::size_t>(*status)] = true;
+    }
+    return std::nullopt;
+  }
+
+  /// --changed-by KEY=DELTA, repeatable.
+  std::optional<ArgumentError> ReadChangedBy(rules::DiffFilter& filter) const {
     for (const std::string& text : raw_.changed_by) {
       const std::size_t equals = text.find('=');
       if (equals == std::string::npos) return Invalid(text, "--changed-by", {"KEY=DELTA"});
@@ -363,22 +385,11 @@ class RecordOptionReader {
       if (!delta || !(*delta >= 0)) {
         return Invalid(number, "--changed-by " + key, {"a number not below 0"});
       }
-      out.query.filter.changed_by.push_back({*quantity, *delta});
+      filter.changed_by.push_back({*quantity, *delta});
     }
-    if (Given("--sort")) {
-      out.query.sort = rules::DiffFieldFromName(raw_.sort);
-      if (!out.query.sort) return Invalid(raw_.sort, "--sort", rules::DiffFieldNames());
-    }
-    if (Given("--adjust")) {
-      const auto adjust = rules::AdjustFromName(raw_.adjust);
-      if (!adjust) return Invalid(raw_.adjust, "--adjust", {"none", "bonferroni", "holm", "bh"});
-      out.adjust = *adjust;
-    }
-    out.query.ascending = raw_.ascending;
-    return ReadShared(out.query.top, out.query.filter.items, out.format);
+    return std::nullopt;
   }
 
- private:
   bool Given(const char* name) const {
     const CLI::Option* option = app_.get_option_no_throw(name);
     return option && option->count() > 0;

@@ -17,6 +17,9 @@ class DelimitedFields {
   const std::vector<std::string_view>& fields() const { return fields_; }
 
  private:
+  /// Adds the quoted field that starts at line[at]; at moves past its closing quote.
+  bool AddQuoted(std::string_view line, std::size_t& at);
+
   struct Piece {
     std::size_t begin = 0;
     std::size_t size = 0;

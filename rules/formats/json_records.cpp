@@ -207,31 +207,26 @@ std::optional<std::string> JsonRecordReader::ReadArray(JsonValue* into, int dept
     into->string_count = 0;
   }
   SkipBlanks();
-  if (at_ < text_.size() && text_[at_] == ']') {
-    ++at_;
-    return std::nullopt;
-  }
+  if (Consume(']')) return std::nullopt;
   while (true) {
+    if (auto error = ReadElement(into, depth)) return error;
     SkipBlanks();
-    if (into && into->kind == JsonValue::Kind::Strings && at_ < text_.size() && text_[at_] == '"') {
-      if (into->string_count == into->strings.size()) into->strings.emplace_back();
-      if (auto error = ReadString(into->strings[into->string_count])) return error;
-      ++into->string_count;
-    } else {
-      if (into) into->kind = JsonValue::Kind::Other;  // not an array of strings
-      if (auto error = ReadValue(nullptr, depth + 1)) return error;
-    }
-    SkipBlanks();
-    if (at_ < text_.size() && text_[at_] == ',') {
-      ++at_;
-      continue;
-    }
-    if (at_ < text_.size() && text_[at_] == ']') {
-      ++at_;
-      return std::nullopt;
-    }
+    if (Consume(',')) continue;
+    if (Consume(']')) return std::nullopt;
     return "\",\" or \"]\" is missing";
   }
+}
+
+std::optional<std::string> JsonRecordReader::ReadElement(JsonValue* array, int depth) {
+  SkipBlanks();
+  if (array && array->kind == JsonValue::Kind::Strings && at_ < text_.size() && text_[at_] == '"') {
+    if (array->string_count == array->strings.size()) array->strings.emplace_back();
+    if (auto error = ReadString(array->strings[array->string_count])) return error;
+    ++array->string_count;
+    return std::nullopt;
+  }
+  if (array) array->kind = JsonValue::Kind::Other;  // not an array of strings
+  return ReadValue(nullptr, depth + 1);
 }
 
 std::optional<std::string> JsonRecordReader::SkipObject(int depth) {

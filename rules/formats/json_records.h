@@ -47,6 +47,8 @@ class JsonRecordReader {
   std::optional<std::string> ReadString(std::string& into);
   std::optional<std::string> ReadNumber(JsonValue* into);
   std::optional<std::string> ReadArray(JsonValue* into, int depth);
+  /// One element of an array; array (when kept) stays an array of strings while they are.
+  std::optional<std::string> ReadElement(JsonValue* array, int depth);
   std::optional<std::string> SkipObject(int depth);
   void SkipBlanks();
   /// Moves past expected when it stands at the reading position.

@@ -60,6 +60,11 @@ class SpmfLineReader {
   std::optional<std::string> Read(std::string_view line, std::int64_t number);
 
  private:
+  /// The "#NAME: value" fields from tokens_[from] on.
+  std::optional<std::string> ReadFields(std::size_t from, RuleFields& fields) const;
+  static std::optional<std::string> ReadField(std::string_view name, std::string_view value,
+                                              RuleFields& fields);
+
   std::string_view NameOf(std::string_view id) const {
     if (names_.empty()) return id;
     const auto found = names_.find(id);
@@ -88,6 +93,40 @@ class SpmfLineReader {
   std::int64_t rules_ = 0;
 };
 
+std::optional<std::string> SpmfLineReader::ReadFields(std::size_t from, RuleFields& fields) const {
+  for (std::size_t f = from; f < tokens_.size(); ++f) {
+    std::string_view name = tokens_[f];
+    const std::size_t colon = name.find(':');
+    if (name.front() != '#' || colon == std::string_view::npos) {
+      return "\"" + std::string(name) + "\" is not a \"#NAME: value\" field";
+    }
+    std::string_view value = name.substr(colon + 1);
+    name = name.substr(1, colon - 1);
+    if (value.empty()) {
+      if (f + 1 >= tokens_.size()) return "#" + std::string(name) + ": has no value";
+      value = tokens_[++f];
+    }
+    if (auto error = ReadField(name, value, fields)) return error;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> SpmfLineReader::ReadField(std::string_view name, std::string_view value,
+                                                     RuleFields& fields) {
+  if (name == "SUP") {
+    const auto count = ParseWhole(value);
+    if (!count) return "the value of #SUP: is not a count";
+    fields.count = *count;
+    return std::nullopt;
+  }
+  const StatedField field = FieldNamed(kSpmfFields, name);
+  if (field == StatedField::Other) return std::nullopt;  // a field this table does not keep
+  const auto parsed = ParseDecimal(value);
+  if (!parsed) return "the value of #" + std::string(name) + ": is not a number";
+  SetField(fields, field, *parsed);
+  return std::nullopt;
+}
+
 std::optional<std::string> SpmfLineReader::Read(std::string_view line, std::int64_t number) {
   Tokenize(line, tokens_);
   std::size_t i = 0;
@@ -103,34 +142,8 @@ std::optional<std::string> SpmfLineReader::Read(std::string_view line, std::int6
 
   RuleFields fields;
   fields.source = InputFormat::Spmf;
-  bool has_support = false;
-  for (std::size_t f = fields_at; f < tokens_.size(); ++f) {
-    std::string_view name = tokens_[f];
-    std::string_view value;
-    const std::size_t colon = name.find(':');
-    if (name.front() != '#' || colon == std::string_view::npos) {
-      return "\"" + std::string(name) + "\" is not a \"#NAME: value\" field";
-    }
-    value = name.substr(colon + 1);
-    name = name.substr(1, colon - 1);
-    if (value.empty()) {
-      if (f + 1 >= tokens_.size()) return "#" + std::string(name) + ": has no value";
-      value = tokens_[++f];
-    }
-    if (name == "SUP") {
-      const auto count = ParseWhole(value);
-      if (!count) return "the value of #SUP: is not a count";
-      fields.count = *count;
-      has_support = true;
-      continue;
-    }
-    const StatedField field = FieldNamed(kSpmfFields, name);
-    if (field == StatedField::Other) continue;  // a field this table does not keep
-    const auto parsed = ParseDecimal(value);
-    if (!parsed) return "the value of #" + std::string(name) + ": is not a number";
-    SetField(fields, field, *parsed);
-  }
-  if (!has_support) return "no #SUP: count";
+  if (auto error = ReadFields(fields_at, fields)) return error;
+  if (fields.count == RuleTable::kAbsentCount) return "no #SUP: count";
   const double conf = fields.measure(Measure::Conf);
   if (conf > 0 && std::isfinite(conf)) {
     const double premise = std::round(static_cast<double>(fields.count) / conf);

@@ -139,17 +139,17 @@ std::string_view CountFromName(CountFrom from) {
   return "";
 }
 
-ConsequenceCounts StatedConsequenceCounts(const RuleTable& table) {
-  ConsequenceCounts result;
-  result.count.assign(table.size(), RuleTable::kAbsentCount);
-  result.from.assign(table.size(), CountFrom::None);
+namespace {
 
-  // The consequence sets, each once; a row points at its set (kNone: a hash collision, which
-  // leaves the row without a stated count rather than with another set's).
-  constexpr std::uint32_t kNone = SetIndex::kNone;
+constexpr std::uint32_t kNoSet = SetIndex::kNone;
+
+/// The consequence sets of table, each once, and for every row the set it points at (kNoSet: a
+/// hash collision, which leaves the row without a stated count rather than with another set's).
+std::vector<StatedSet> ConsequenceSets(const RuleTable& table,
+                                       std::vector<std::uint32_t>& set_of_row) {
   std::vector<StatedSet> sets;
   SetIndex set_of_hash(table.size());
-  std::vector<std::uint32_t> set_of_row(table.size(), kNone);
+  set_of_row.assign(table.size(), kNoSet);
   std::vector<ItemId> items;
   for (Row row = 0; row < table.size(); ++row) {
     Canonical(table.Consequence(row), items);
@@ -158,35 +158,41 @@ ConsequenceCounts StatedConsequenceCounts(const RuleTable& table) {
     if (at == next) sets.push_back({items, RuleTable::kAbsentCount, 0, false});
     if (sets[at].items == items) set_of_row[row] = at;
   }
+  return sets;
+}
 
+/// Which consequence set each premise and each premise u consequence is, if any.
+struct StatingSets {
+  std::vector<std::uint32_t> premise;
+  std::vector<std::uint32_t> whole;
+};
+
+StatingSets FindStatingSets(const RuleTable& table, const std::vector<StatedSet>& sets) {
   // A million rules often have a few thousand consequence sets: an index of just those stays in
   // the cache for the two million lookups below.
-  set_of_hash = SetIndex(sets.size());
+  SetIndex set_of_hash(sets.size());
   for (std::uint32_t i = 0; i < sets.size(); ++i) set_of_hash.FindOrAdd(HashOf(sets[i].items), i);
-
-  // Every premise and every premise u consequence states a count. Which consequence set each
-  // of them is, if any, is looked up for the two halves of a big table at once; the counts are
-  // then stated in line order, so the first statement of a set is the one kept.
-  std::vector<std::uint32_t> premise_set(table.size(), kNone);
-  std::vector<std::uint32_t> whole_set(table.size(), kNone);
+  StatingSets found{std::vector<std::uint32_t>(table.size(), kNoSet),
+                    std::vector<std::uint32_t>(table.size(), kNoSet)};
   const auto find = [&](const std::vector<ItemId>& set) {
-    const std::uint32_t found = set_of_hash.Find(HashOf(set));
-    return found != kNone && sets[found].items == set ? found : kNone;
+    const std::uint32_t at = set_of_hash.Find(HashOf(set));
+    return at != kNoSet && sets[at].items == set ? at : kNoSet;
   };
   const auto look_up = [&](Row begin, Row end) {
     std::vector<ItemId> set;
     std::vector<ItemId> both;
     for (Row row = begin; row < end; ++row) {
       Canonical(table.Premise(row), set);
-      premise_set[row] = find(set);
+      found.premise[row] = find(set);
       const auto premise = table.Premise(row);
       const auto consequence = table.Consequence(row);
       both.assign(premise.begin(), premise.end());
       both.insert(both.end(), consequence.begin(), consequence.end());
       Canonical(both, set);
-      whole_set[row] = find(set);
+      found.whole[row] = find(set);
     }
   };
+  // The two halves of a big table are looked up at once.
   constexpr Row kOneThreadRows = Row{1} << 16;
   const auto rows = static_cast<Row>(table.size());
   if (rows < kOneThreadRows) {
@@ -196,8 +202,23 @@ ConsequenceCounts StatedConsequenceCounts(const RuleTable& table) {
     look_up(rows / 2, rows);
     first_half.get();
   }
+  return found;
+}
+
+}  // namespace
+
+ConsequenceCounts StatedConsequenceCounts(const RuleTable& table) {
+  ConsequenceCounts result;
+  result.count.assign(table.size(), RuleTable::kAbsentCount);
+  result.from.assign(table.size(), CountFrom::None);
+  std::vector<std::uint32_t> set_of_row;
+  std::vector<StatedSet> sets = ConsequenceSets(table, set_of_row);
+
+  // Every premise and every premise u consequence states a count, in line order, so the first
+  // statement of a set is the one kept.
+  const StatingSets stating = FindStatingSets(table, sets);
   const auto state = [&](std::uint32_t found, std::int64_t count, std::int64_t line) {
-    if (found == kNone || count == RuleTable::kAbsentCount) return;  // absent: no such count
+    if (found == kNoSet || count == RuleTable::kAbsentCount) return;  // absent: no such count
     StatedSet& stated = sets[found];
     if (stated.count == RuleTable::kAbsentCount) {
       stated.count = count;
@@ -209,13 +230,13 @@ ConsequenceCounts StatedConsequenceCounts(const RuleTable& table) {
       result.conflicts.push_back(std::move(conflict));
     }
   };
-  for (Row row = 0; row < rows; ++row) {
-    state(premise_set[row], table.premise_count[row], table.line[row]);
-    state(whole_set[row], table.count[row], table.line[row]);
+  for (Row row = 0; row < table.size(); ++row) {
+    state(stating.premise[row], table.premise_count[row], table.line[row]);
+    state(stating.whole[row], table.count[row], table.line[row]);
   }
 
   for (Row row = 0; row < table.size(); ++row) {
-    if (set_of_row[row] == kNone) continue;
+    if (set_of_row[row] == kNoSet) continue;
     const StatedSet& stated = sets[set_of_row[row]];
     if (stated.conflict || stated.count == RuleTable::kAbsentCount) continue;
     result.count[row] = stated.count;
