@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 
+#include "enum_names.h"
 #include "errors.h"
 #include "int_conversion.h"
 
@@ -435,15 +436,15 @@ class RecordOptionReader {
     }
     if (Given("--side")) {
       const std::vector<std::string_view> sides{"prem", "cons", "both"};
-      const auto found = std::find(sides.begin(), sides.end(), raw_.side);
-      if (found == sides.end()) return Invalid(raw_.side, "--side", sides);
-      filter.side = static_cast<rules::Side>(found - sides.begin());
+      const auto side = rules::EnumFromName<rules::Side>(sides, raw_.side);
+      if (!side) return Invalid(raw_.side, "--side", sides);
+      filter.side = *side;
     }
     if (Given("--match")) {
       const std::vector<std::string_view> matches{"any", "all", "only", "partial"};
-      const auto found = std::find(matches.begin(), matches.end(), raw_.match);
-      if (found == matches.end()) return Invalid(raw_.match, "--match", matches);
-      filter.match = static_cast<rules::Match>(found - matches.begin());
+      const auto match = rules::EnumFromName<rules::Match>(matches, raw_.match);
+      if (!match) return Invalid(raw_.match, "--match", matches);
+      filter.match = *match;
     }
     if (Given("--format")) {
       const auto chosen = rules::FormatFromName(raw_.format);

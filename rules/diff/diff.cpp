@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "enum_names.h"
 #include "fisher_two_sided.h"
 #include "value_order.h"
 
@@ -217,9 +218,7 @@ std::string_view DiffStatusName(DiffStatus status) {
 }
 
 std::optional<DiffStatus> DiffStatusFromName(std::string_view name) {
-  const auto found = std::find(kStatusNames.begin(), kStatusNames.end(), name);
-  if (found == kStatusNames.end()) return std::nullopt;
-  return static_cast<DiffStatus>(found - kStatusNames.begin());
+  return EnumFromName<DiffStatus>(kStatusNames, name);
 }
 
 std::string_view QuantityName(Quantity quantity) {
@@ -227,9 +226,7 @@ std::string_view QuantityName(Quantity quantity) {
 }
 
 std::optional<Quantity> QuantityFromName(std::string_view name) {
-  const auto found = std::find(kQuantityNames.begin(), kQuantityNames.end(), name);
-  if (found == kQuantityNames.end()) return std::nullopt;
-  return static_cast<Quantity>(found - kQuantityNames.begin());
+  return EnumFromName<Quantity>(kQuantityNames, name);
 }
 
 const std::vector<std::string_view>& DiffFieldNames() {
@@ -242,10 +239,7 @@ std::string_view DiffFieldName(DiffField field) {
 }
 
 std::optional<DiffField> DiffFieldFromName(std::string_view name) {
-  const auto& names = DiffFieldNames();
-  const auto found = std::find(names.begin(), names.end(), name);
-  if (found == names.end()) return std::nullopt;
-  return static_cast<DiffField>(found - names.begin());
+  return EnumFromName<DiffField>(DiffFieldNames(), name);
 }
 
 std::string DiffSummaryText(const DiffSummary& summary) {

@@ -8,6 +8,8 @@
 #include <numeric>
 #include <utility>
 
+#include "enum_names.h"
+
 namespace quorvel::rules {
 
 namespace {
@@ -137,9 +139,7 @@ std::string_view AdjustName(Adjust method) {
 }
 
 std::optional<Adjust> AdjustFromName(std::string_view name) {
-  const auto found = std::find(kAdjustNames.begin(), kAdjustNames.end(), name);
-  if (found == kAdjustNames.end()) return std::nullopt;
-  return static_cast<Adjust>(found - kAdjustNames.begin());
+  return EnumFromName<Adjust>(kAdjustNames, name);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "enum_names.h"
 #include "value_order.h"
 
 namespace quorvel::rules {
@@ -164,10 +165,7 @@ std::string_view KeyName(Key key) {
 }
 
 std::optional<Key> KeyFromName(std::string_view name) {
-  const auto& names = KeyNames();
-  const auto found = std::find(names.begin(), names.end(), name);
-  if (found == names.end()) return std::nullopt;
-  return static_cast<Key>(found - names.begin());
+  return EnumFromName<Key>(KeyNames(), name);
 }
 
 bool IsCountMeasure(Key key) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "enum_names.h"
+
 namespace quorvel::rules {
 
 namespace {
@@ -16,9 +18,7 @@ std::string_view InputFormatName(InputFormat format) {
 }
 
 std::optional<InputFormat> InputFormatFromName(std::string_view name) {
-  const auto found = std::find(kNames.begin(), kNames.end(), name);
-  if (found == kNames.end()) return std::nullopt;
-  return static_cast<InputFormat>(found - kNames.begin());
+  return EnumFromName<InputFormat>(kNames, name);
 }
 
 const std::array<InputFormat, kInputFormatCount>& InputFormats() {
