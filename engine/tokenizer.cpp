@@ -149,6 +149,52 @@ KnownNames FindKnownNames(Workspace& ws, const TextColumn& tokens) {
   return FindNames(ws, tokens.ListLength(), [&](std::size_t i) { return tokens[i]; });
 }
 
+namespace {
+
+/// Writes one side's list. The entries of a rule stay here until its segment (the marker and
+/// the tokens up to the next one) ends: a segment without a rule arrow keeps only its marker.
+/// Tokens before the first marker belong to no rule and go to the list at once.
+class SideListWriter {
+ public:
+  explicit SideListWriter(TextColumn& list) : list_(list) {}
+
+  void Put(TextId id) {
+    if (in_rule_)
+      segment_.push_back(id);
+    else
+      list_.Set(k_++, id);
+  }
+  void StartRule(TextId marker) {
+    EndSegment();
+    list_.Set(k_++, marker);
+    in_rule_ = true;
+  }
+  void SawArrow() { arrow_ = true; }
+  void EndSegment() {
+    if (arrow_)
+      for (const TextId id : segment_) list_.Set(k_++, id);
+    segment_.clear();
+    arrow_ = false;
+  }
+
+ private:
+  TextColumn& list_;
+  std::size_t k_ = 0;
+  std::vector<TextId> segment_;
+  bool in_rule_ = false;
+  bool arrow_ = false;
+};
+
+/// Whether the side takes the token of bits. Premise side: on from a rule marker to the arrow.
+/// Consequence side: on from the arrow to the next rule marker (or the first metric token).
+bool SideTakes(std::uint8_t bits, bool premise, bool on) {
+  if (bits & token_bits::kArrow) return !premise;
+  if (bits & token_bits::kRuleMarker) return premise;
+  return on;
+}
+
+}  // namespace
+
 void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownLines& known,
                 const KnownNames* names) {
   KnownNames own_names;
@@ -157,72 +203,42 @@ void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownL
     names = &own_names;
   }
   const bool premise = side == Side::Premise;
-  TextColumn& list = premise ? ws.tables.prem_list : ws.tables.cons_list;
+  SideListWriter writer(premise ? ws.tables.prem_list : ws.tables.cons_list);
   TextPool& pool = ws.tables.pool;
-  std::size_t k = 0;
-  // The entries of a rule stay here until its segment (the marker and the tokens up to the next
-  // one) ends: a segment without a rule arrow keeps only its marker. Tokens before the first
-  // marker belong to no rule and go to the list at once.
-  std::vector<TextId> segment;
-  bool in_rule = false;
-  bool arrow = false;
-  const auto put = [&](TextId id) {
-    if (in_rule)
-      segment.push_back(id);
-    else
-      list.Set(k++, id);
-  };
-  const auto end_segment = [&] {
-    if (arrow)
-      for (const TextId id : segment) list.Set(k++, id);
-    segment.clear();
-    arrow = false;
-  };
   const auto token = [&](std::size_t p) { return pool.View(LineId(ws, source, p, known)); };
   // Items are stored as the grouper completes them; a name of several tokens is interned whole.
   ItemGrouper grouper;
   const auto store_item = [&](std::size_t first, std::size_t last) {
-    put(first == last ? LineId(ws, source, first, known)
-                      : pool.Intern(ItemName(first, last, token)));
+    writer.Put(first == last ? LineId(ws, source, first, known)
+                             : pool.Intern(ItemName(first, last, token)));
   };
   std::string joined;
   const auto is_known = [&](std::size_t first, std::size_t anchor) {
     JoinedName(first, anchor, token, joined);
     return names->Contains(joined);
   };
-  // Premise side: on from a rule marker to the arrow. Consequence side: on from the arrow to the
-  // next rule marker or the first metric token.
   bool on = premise;
   const std::size_t n = LineCount(source, known);
   for (std::size_t i = 0; i < n; ++i) {
     ws.CheckStop();
     const TextId id = LineId(ws, source, i, known);
     const std::uint8_t bits = pool.Bits(id);
-    const bool marker = bits & token_bits::kRuleMarker;
-    if (bits & token_bits::kArrow)
-      on = !premise;
-    else if (marker)
-      on = premise;
+    on = SideTakes(bits, premise, on);
     const PieceKind kind = PieceKindOfBits(bits, id == TextPool::kEmptyText, on);
     // A measure joins no item. It is kept as a side-list entry of its own when the side takes it:
     // the consequence side when it begins like the items of the plain format (conf:(0.9) does,
     // <conf:(0.9)> does not), ending the consequence items; the premise side as any item token.
-    bool measure_kept = false;
-    if (on && (bits & token_bits::kMetric)) {
-      measure_kept = bits & (premise ? token_bits::kItem : token_bits::kItemCharFirst);
-      if (!premise) on = false;
-    }
+    const bool measure = on && (bits & token_bits::kMetric);
+    const bool measure_kept =
+        measure && (bits & (premise ? token_bits::kItem : token_bits::kItemCharFirst));
+    if (measure && !premise) on = false;
     grouper.Add(i, kind, store_item, is_known);
-    if (measure_kept) put(id);
-    if (marker) {
-      end_segment();
-      list.Set(k++, id);
-      in_rule = true;
-    }
-    if (bits & token_bits::kRuleArrow) arrow = true;
+    if (measure_kept) writer.Put(id);
+    if (bits & token_bits::kRuleMarker) writer.StartRule(id);
+    if (bits & token_bits::kRuleArrow) writer.SawArrow();
   }
   grouper.Finish(store_item);
-  end_segment();
+  writer.EndSegment();
 }
 
 }  // namespace quorvel
