@@ -22,6 +22,7 @@
 
 #include "char_frequency.h"
 #include "item_filter.h"
+#include "memory_policy.h"
 #include "metadata.h"
 #include "process_memory.h"
 #include "rule_log_generator.h"
@@ -255,9 +256,12 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As quorvel-cli does: the figures are those of the program that runs this code.
+  quorvel::ApplyMemoryPolicy(quorvel::Program::kCommandLine);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::AddCustomContext("log_generator", "quorvel::bench::GenerateRuleLog, seed 1");
+  benchmark::AddCustomContext("memory_policy", quorvel::MemoryPolicyOn() ? "quorvel-cli's" : "off");
   benchmark::AddCustomContext("peak_rss", ResetPeakResident()
                                               ? "peak of each benchmark (VmHWM reset before it)"
                                               : "process high-water mark so far (VmHWM)");

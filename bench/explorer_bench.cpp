@@ -37,9 +37,8 @@
 #include "bench_log.h"
 #include "diff_table_model.h"
 #include "explorer_window.h"
-#include "huge_page_heap.h"
 #include "main_window.h"
-#include "one_heap.h"
+#include "memory_policy.h"
 #include "process_memory.h"
 #include "rule_query.h"
 #include "rule_table.h"
@@ -105,8 +104,7 @@ std::int64_t Mb(std::int64_t bytes) {
 
 int main(int argc, char** argv) {
   // As the window does: the figures are those of the program people run.
-  quorvel::RestartWithHugePageHeap(argv);
-  quorvel::ui::UseOneHeapForAllThreads();
+  quorvel::ApplyMemoryPolicy(quorvel::Program::kWindow);
   quorvel::bench::BenchLogOptions defaults;
   defaults.rules = 1'000'000;
   const auto options = quorvel::bench::ParseBenchLogOptions(argc, argv, defaults);

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "memory_policy.h"
 #include "process_memory.h"
 #include "rule_log_generator.h"
 #include "rule_measures.h"
@@ -169,9 +170,12 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As quorvel-cli does: the figures are those of the program that runs this code.
+  quorvel::ApplyMemoryPolicy(quorvel::Program::kCommandLine);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::AddCustomContext("log_generator", "quorvel::bench::GenerateRuleLog, seed 1");
+  benchmark::AddCustomContext("memory_policy", quorvel::MemoryPolicyOn() ? "quorvel-cli's" : "off");
   RegisterAll();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

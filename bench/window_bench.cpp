@@ -42,9 +42,8 @@
 #include <vector>
 
 #include "bench_log.h"
-#include "huge_page_heap.h"
 #include "main_window.h"
-#include "one_heap.h"
+#include "memory_policy.h"
 #include "process_memory.h"
 #include "save_file.h"
 
@@ -271,8 +270,7 @@ W* Child(const MainWindow& window, const char* name) {
 
 int main(int argc, char** argv) {
   // As the window does: the figures are those of the program people run.
-  quorvel::RestartWithHugePageHeap(argv);
-  quorvel::ui::UseOneHeapForAllThreads();
+  quorvel::ApplyMemoryPolicy(quorvel::Program::kWindow);
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
     std::fputs(

@@ -11,10 +11,9 @@
 #include "commands.h"
 #include "diff_command.h"
 #include "errors.h"
-#include "huge_page_heap.h"
 #include "line_writer.h"
 #include "log_reader.h"
-#include "memory_setup.h"
+#include "memory_policy.h"
 #include "record_commands.h"
 
 namespace {
@@ -29,8 +28,7 @@ int PrintError(const std::string& message, const std::string& usage, int exit_co
 
 int main(int argc, char** argv) {
   using namespace quorvel::cli;
-  quorvel::RestartWithHugePageHeap(argv);
-  KeepFreedMemory();
+  quorvel::ApplyMemoryPolicy(quorvel::Program::kCommandLine);
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const auto parsed = ParseArguments(args);
   if (const auto* error = std::get_if<ArgumentError>(&parsed)) {

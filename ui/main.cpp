@@ -4,15 +4,13 @@
 #include <cstdlib>
 
 #include "explorer_window.h"
-#include "huge_page_heap.h"
 #include "main_window.h"
+#include "memory_policy.h"
 #include "messages.h"
-#include "one_heap.h"
 #include "resources.h"
 
 int main(int argc, char* argv[]) {
-  quorvel::RestartWithHugePageHeap(argv);
-  quorvel::ui::UseOneHeapForAllThreads();
+  quorvel::ApplyMemoryPolicy(quorvel::Program::kWindow);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(quorvel::ui::kAppTitle));
   QApplication::setApplicationDisplayName(QString::fromUtf8(quorvel::ui::kAppTitle));

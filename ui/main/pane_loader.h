@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "large_allocations.h"
+#include "malloc_thresholds.h"
 #include "shared_bytes.h"
 
 class QPlainTextEdit;

@@ -8,14 +8,17 @@
 #include <sys/mman.h>
 #endif
 
+#include "memory_policy.h"
+
 namespace quorvel {
 
 /// Large buffers are filled right after they are reserved. Asking for transparent huge pages
 /// before the first write spares the kernel a page fault for every 4 KiB of a log-sized text.
+/// Nothing is asked with the memory policy off.
 inline void PreferHugePages(const void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  if (bytes < 2 * kHuge) return;
+  if (bytes < 2 * kHuge || !MemoryPolicyOn()) return;
   const auto start = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
   const std::uintptr_t end = (start + bytes) & ~(kHuge - 1);
