@@ -91,6 +91,40 @@ class ExplorerMeasuresTest : public QObject {
     QCOMPARE(window.model()->view()->rows, expected);
   }
 
+  // "Significant only" is a filter like the others: the status bar's Clear turns it off, with
+  // the measure bound, and every rule is shown again; the level and the adjustment stay.
+  void clearTurnsSignificantOnlyOff() {
+    Loaded loaded;
+    ExplorerWindow& window = loaded.window;
+    window.show();
+    QVERIFY(WaitIdle(window));
+    auto* significant = Child<QCheckBox>(window, "chk_significant");
+    significant->setChecked(true);
+    Child<QDoubleSpinBox>(window, "spin_alpha")->setValue(1e-6);
+    Choose(window, "cmb_adjust", "holm");
+    QVERIFY(WaitIdle(window));
+    const std::size_t significant_rules = window.model()->view()->rows.size();
+    QVERIFY(significant_rules > 0);
+    QVERIFY(significant_rules < loaded.parsed.table.size());
+    auto* filters = Child<QLabel>(window, "lbl_filters");
+    QVERIFY(filters->isVisible());
+
+    emit filters->linkActivated(QStringLiteral("clear"));
+    QVERIFY(WaitIdle(window));
+    QVERIFY(!significant->isChecked());
+    QCOMPARE(window.model()->view()->rows.size(), loaded.parsed.table.size());
+    QVERIFY(!filters->isVisible());
+    const rules::RuleQuery request = window.CurrentRequest();
+    QVERIFY(request.filter == rules::RuleFilter{});
+    QCOMPARE(request.adjust, rules::Adjust::Holm);
+    QCOMPARE(Child<QDoubleSpinBox>(window, "spin_alpha")->value(), 1e-6);
+
+    // Checked again, it filters as before.
+    significant->setChecked(true);
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(window.model()->view()->rows.size(), significant_rules);
+  }
+
   // Chosen measures become columns with the library's values, sort on a header click and are
   // remembered for the next window.
   void columnsShowSortAndAreRemembered() {

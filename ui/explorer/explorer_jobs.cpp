@@ -1,0 +1,44 @@
+#include "explorer_jobs.h"
+
+namespace quorvel::ui {
+
+namespace {
+/// Worker slots: of the views, and of the sorting ahead, only the newest request counts.
+constexpr int kViewSlot = 0;
+constexpr int kAheadSlot = 1;
+}  // namespace
+
+ExplorerJobs::ExplorerJobs(std::function<void()> busy_changed)
+    : busy_changed_(std::move(busy_changed)) {}
+
+void ExplorerJobs::PostView(QObject* receiver, Worker::Job job, Worker::Done show) {
+  worker_.Drop(kAheadSlot);
+  const std::uint64_t serial = ++requested_;
+  worker_.PostLatest(kViewSlot, receiver, std::move(job),
+                     [this, serial, show = std::move(show)](const JobOutcome& outcome) {
+                       answered_ = serial;
+                       busy_changed_();
+                       show(outcome);
+                     });
+  busy_changed_();
+}
+
+void ExplorerJobs::PostAhead(QObject* receiver, Worker::Job job) {
+  worker_.PostLatest(kAheadSlot, receiver, std::move(job));
+}
+
+void ExplorerJobs::DropAhead() {
+  worker_.Drop(kAheadSlot);
+}
+
+void ExplorerJobs::ExpectView() {
+  ++requested_;
+  busy_changed_();
+}
+
+void ExplorerJobs::SettleViews() {
+  answered_ = requested_;
+  busy_changed_();
+}
+
+}  // namespace quorvel::ui
