@@ -113,7 +113,8 @@ Outcome RunRecordCommand(const Options& options, std::string log, LineWriter& ou
     // With a dataset size below a rule's count, supports would pass 1.
     if (const auto above = rules::FindCountAboveSize(file.table, *file.table.dataset_size)) {
       return {2, "the dataset size " + std::to_string(*file.table.dataset_size) +
-                     " is smaller than the count " + std::to_string(above->count) + " of rule " +
+                     " is smaller than the " + (above->premise ? "premise count " : "count ") +
+                     std::to_string(above->count) + " of rule " +
                      std::to_string(file.table.rule_number[above->row])};
     }
   }

@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "fuzz_checks.h"
+#include "rule_checks.h"
 #include "rule_formats.h"
 #include "rule_writers.h"
 
@@ -95,6 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckTable(file, LineCount(text));
   if (!options.format)
     Require(file.format == std::get<InputFormat>(DetectFormat(text)), "the format detected");
+
+  // Under a size the user gives, the counts taken from the supports are the user's to answer
+  // for; else every rule read has figures that can be true.
+  for (Row row = 0; !options.dataset_size && row < file.table.size(); ++row) {
+    Require(!ImpossibleFigure(file.table, row, file.table.dataset_size),
+            "every rule read has figures that can be true");
+  }
+  // A given size below a count writes supports above 1, which the command line refuses.
+  if (options.dataset_size && FindCountAboveSize(file.table, *options.dataset_size)) return 0;
 
   for (const Format format : {Format::Text, Format::Csv, Format::Tsv}) Written(file.table, format);
   const std::string json = Written(file.table, Format::Json);

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "rule_checks.h"
 #include "rule_writers.h"
 #include "test_support.h"
 
@@ -373,7 +374,7 @@ struct TwoFormatText {
 const TwoFormatText kTwoFormatTexts[] = {
     // An item that holds the miner's arrow: the JSON is Quorvel's, not a log.
     {"json_item_with_arrow",
-     "[\n{\"rule\":1,\"line\":1,\"premise\":[\"a ==> b\"],\"consequence\":[\"c\"]}\n]\n",
+     "[\n{\"rule\":1,\"line\":2,\"premise\":[\"a ==> b\"],\"consequence\":[\"c\"]}\n]\n",
      InputFormat::Json, InputFormat::Miner},
     // An SPMF name line with the arrow comes before the first rule.
     {"spmf_name_with_arrow", "@ITEM=1=a ==> b\n1 ==> 2 #SUP: 3 #CONF: 0.5\n", InputFormat::Spmf,
@@ -780,6 +781,122 @@ TEST(RuleFormatCounts, AreDerivedOnlyFromSupportsThatGiveWholeCounts) {
   EXPECT_EQ(plain.table.Support(1, plain.table.dataset_size), 0.3);
 }
 
+// --- figures that cannot be true ---------------------------------------------------------------
+
+struct ImpossibleRow {
+  const char* name;
+  std::string text;  ///< a good rule, the impossible one on line `line`, another good rule
+  std::int64_t line;
+  std::string reason;
+};
+
+const std::string kArulesHeader =
+    "\"rules\",\"support\",\"confidence\",\"coverage\",\"lift\",\"count\"\n";
+const std::string kMlxtendHeader =
+    ",antecedents,consequents,antecedent support,consequent support,support,confidence,lift,"
+    "leverage,conviction\n";
+std::string MlxtendRow(const std::string& figures) {
+  return "0,frozenset({'a'}),frozenset({'b'})," + figures + "\n";
+}
+std::string SparkRow(const std::string& figures) {
+  return "{\"antecedent\":[\"a\"],\"consequent\":[\"b\"]," + figures + "}\n";
+}
+
+const ImpossibleRow kImpossibleRows[] = {
+    {"arules_negative_count",
+     kArulesHeader + "\"1\",\"{a} => {b}\",0.2,0.5,0.4,1.1,20\n" +
+         "\"2\",\"{a} => {c}\",0.2,0.5,0.4,1.1,-5\n" + "\"3\",\"{c} => {b}\",0.2,0.5,0.4,1.1,20\n",
+     3, "the count -5 is below 0"},
+    {"arules_negative_coverage",
+     kArulesHeader + "\"1\",\"{a} => {b}\",0.2,0.5,0.4,1.1,20\n" +
+         "\"2\",\"{a} => {c}\",0.2,0.5,-1,1.1,20\n" + "\"3\",\"{c} => {b}\",0.2,0.5,0.4,1.1,20\n",
+     3, "coverage -1 is below 0"},
+    {"arules_support_above_coverage",
+     kArulesHeader + "\"1\",\"{a} => {b}\",0.2,0.5,0.4,1.1,20\n" +
+         "\"2\",\"{a} => {c}\",0.5,0.5,0.4,1.1,50\n" + "\"3\",\"{c} => {b}\",0.2,0.5,0.4,1.1,20\n",
+     3, "support 0.5 is above the coverage 0.4"},
+    {"arules_support_not_count_over_n",
+     kArulesHeader + "\"1\",\"{a} => {b}\",0.2,0.5,0.4,1.1,20\n" +
+         "\"2\",\"{a} => {c}\",0.3,0.5,0.4,1.1,20\n" + "\"3\",\"{c} => {b}\",0.2,0.5,0.4,1.1,20\n",
+     3, "support 0.3 does not match count / N = 20 / 100"},
+    {"spark_confidence_above_1",
+     SparkRow("\"confidence\":0.5,\"lift\":1.2,\"support\":0.2") +
+         SparkRow("\"confidence\":2.5,\"lift\":1.2,\"support\":0.2") +
+         SparkRow("\"confidence\":0.5,\"lift\":1.2,\"support\":0.2"),
+     2, "confidence 2.5 is above 1"},
+    {"spark_negative_lift",
+     SparkRow("\"confidence\":0.5,\"lift\":1.2,\"support\":0.2") +
+         SparkRow("\"confidence\":0.5,\"lift\":-3,\"support\":0.2") +
+         SparkRow("\"confidence\":0.5,\"lift\":1.2,\"support\":0.2"),
+     2, "lift -3 is below 0"},
+    {"spark_support_above_1",
+     SparkRow("\"confidence\":0.5,\"lift\":1.2,\"support\":0.2") +
+         SparkRow("\"confidence\":0.5,\"lift\":1.2,\"support\":7") +
+         SparkRow("\"confidence\":0.5,\"lift\":1.2,\"support\":0.2"),
+     2, "support 7 is above 1"},
+    {"miner_count_above_premise_count",
+     " 1. a=1 4 ==> b=1 4    conf:(1)\n 2. a=1 3 ==> c=1 5    conf:(1)\n"
+     " 3. c=1 4 ==> b=1 2    conf:(0.5)\n",
+     2, "the count 5 is above the premise count 3"},
+    {"miner_conf_not_count_over_premise_count",
+     " 1. a=1 4 ==> b=1 4    conf:(1)\n 2. a=1 4 ==> c=1 2    conf:(0.9)\n"
+     " 3. c=1 4 ==> b=1 2    conf:(0.5)\n",
+     2, "confidence 0.9 does not match count / premise count = 2 / 4"},
+    {"spmf_confidence_above_1",
+     "1 ==> 2 #SUP: 3 #CONF: 0.5\n1 ==> 3 #SUP: 3 #CONF: 1.5\n2 ==> 3 #SUP: 3 #CONF: 0.75\n", 2,
+     "confidence 1.5 is above 1"},
+    {"efficient_apriori_negative_support",
+     "{a} -> {b} (conf: 0.500, supp: 0.250, lift: 1.000, conv: 1.000)\n"
+     "{a} -> {c} (conf: 0.500, supp: -0.250, lift: 1.000, conv: 1.000)\n"
+     "{c} -> {b} (conf: 0.500, supp: 0.250, lift: 1.000, conv: 1.000)\n",
+     2, "support -0.25 is below 0"},
+    {"mlxtend_leverage_outside",
+     kMlxtendHeader + MlxtendRow("0.4,0.5,0.2,0.5,1,0,1") + MlxtendRow("0.4,0.5,0.2,0.5,1,0.3,1") +
+         MlxtendRow("0.4,0.5,0.2,0.5,1,0,1"),
+     3, "leverage 0.3 is outside -0.25 to 0.25"},
+    {"mlxtend_negative_conviction",
+     kMlxtendHeader + MlxtendRow("0.4,0.5,0.2,0.5,1,0,1") + MlxtendRow("0.4,0.5,0.2,0.5,1,0,-1") +
+         MlxtendRow("0.4,0.5,0.2,0.5,1,0,1"),
+     3, "conviction -1 is below 0"},
+    {"mlxtend_lift_not_conf_over_consequent_support",
+     kMlxtendHeader + MlxtendRow("0.4,0.5,0.2,0.5,1,0,1") + MlxtendRow("0.4,0.5,0.2,0.5,1.5,0,1") +
+         MlxtendRow("0.4,0.5,0.2,0.5,1,0,1"),
+     3, "lift 1.5 does not match confidence / consequence support = 0.5 / 0.5"},
+    {"json_count_above_premise_count",
+     "[\n{\"rule\":1,\"line\":2,\"premise\":[\"a\"],\"consequence\":[\"b\"],\"premise_count\":4,"
+     "\"count\":2},\n{\"rule\":2,\"line\":3,\"premise\":[\"a\"],\"consequence\":[\"c\"],"
+     "\"premise_count\":3,\"count\":5},\n{\"rule\":3,\"line\":4,\"premise\":[\"c\"],"
+     "\"consequence\":[\"b\"],\"premise_count\":4,\"count\":2}\n]\n",
+     3, "the count 5 is above the premise count 3"},
+};
+
+TEST(ImpossibleFigures, LeaveTheirRuleOutNamedByLineAndTheRestIsRead) {
+  for (const ImpossibleRow& row : kImpossibleRows) {
+    SCOPED_TRACE(row.name);
+    const RuleFile file = Read(row.text);
+    EXPECT_EQ(file.table.size(), 2u);
+    ASSERT_EQ(file.bad_lines.size(), 1u);
+    EXPECT_EQ(file.bad_lines[0].line, row.line);
+    EXPECT_EQ(file.bad_lines[0].reason, row.reason);
+    for (Row r = 0; r < file.table.size(); ++r) {
+      EXPECT_NE(file.table.line[r], row.line);
+      EXPECT_EQ(ImpossibleFigure(file.table, r, file.table.dataset_size), std::nullopt);
+    }
+  }
+}
+
+TEST(ImpossibleFigures, NoRealFileLosesARule) {
+  for (const char* name : kFormatFixtures) {
+    const RuleFile file = Read(ReadFixture(name));
+    for (const BadLine& bad : file.bad_lines) {
+      EXPECT_EQ(bad.reason.find(" is above "), std::string::npos) << name << ": " << bad.reason;
+      EXPECT_EQ(bad.reason.find(" is below "), std::string::npos) << name << ": " << bad.reason;
+      EXPECT_EQ(bad.reason.find(" does not match "), std::string::npos)
+          << name << ": " << bad.reason;
+    }
+  }
+}
+
 // --- Quorvel's JSON and CSV -------------------------------------------------------------------
 
 std::string Written(const RuleTable& table, Format format) {
@@ -792,7 +909,10 @@ TEST(RuleFormatExport, JsonReadsBackToTheSameBytes) {
   for (const char* name : kFormatFixtures) {
     const std::string text = ReadFixture(name);
     for (const std::optional<std::int64_t> size : {std::optional<std::int64_t>{}, {kIncomeSize}}) {
-      const std::string first = Written(Read(text, Sized(size)).table, Format::Json);
+      const RuleFile read = Read(text, Sized(size));
+      // A size below a rule's count gives coverages above 1, which no file can state.
+      if (size && FindCountAboveSize(read.table, *size)) continue;
+      const std::string first = Written(read.table, Format::Json);
       const RuleFile again = Read(first, Forced(InputFormat::Json));
       EXPECT_TRUE(again.bad_lines.empty()) << name;
       EXPECT_EQ(Written(again.table, Format::Json), first) << name;
@@ -803,15 +923,15 @@ TEST(RuleFormatExport, JsonReadsBackToTheSameBytes) {
 
 // A coverage beyond the double range counts as absent, as it does once the JSON export is read
 // back: both readings take the premise count from the support and conf (4548 / 0.9578... = 4748).
-TEST(RuleFormatExport, OverflowingCoverageGivesThePremiseCountOfSupportAndConf) {
+TEST(RuleFormatExport, OverflowingCoverageLeavesItsRuleOut) {
   const std::string text =
       "\"rules\",\"suppor_t\",\"confidence\",\"coverage\",\"lift\",\"count\"\n"
       "\"1\",\"{a=1} => {b=2}\",0.5,0.95787700084246,0.5e30868,0.98,4548\n";
   const RuleFile file = Read(text, Sized(1));
-  ASSERT_EQ(file.table.size(), 1u);
-  EXPECT_EQ(file.table.PremiseCount(0), 4748);
-  const std::string first = Written(file.table, Format::Json);
-  EXPECT_EQ(Written(Read(first, Forced(InputFormat::Json)).table, Format::Json), first);
+  EXPECT_TRUE(file.table.empty());
+  ASSERT_EQ(file.bad_lines.size(), 1u);
+  EXPECT_EQ(file.bad_lines[0].line, 2);
+  EXPECT_EQ(file.bad_lines[0].reason, "coverage inf is above 1");
 }
 
 TEST(RuleFormatExport, JsonOfMixedSourcesKeepsEachRulesSource) {

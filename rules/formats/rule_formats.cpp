@@ -5,6 +5,7 @@
 
 #include "format_readers.h"
 #include "number_text.h"
+#include "rule_checks.h"
 
 namespace quorvel::rules {
 
@@ -99,6 +100,15 @@ std::optional<std::int64_t> SizeFromSupports(const RuleTable& table) {
   return std::nullopt;
 }
 
+/// Adds more to bad_lines, keeping them in line order.
+void AddBadLines(std::vector<BadLine>& bad_lines, std::vector<BadLine> more) {
+  if (more.empty()) return;
+  bad_lines.insert(bad_lines.end(), std::make_move_iterator(more.begin()),
+                   std::make_move_iterator(more.end()));
+  std::stable_sort(bad_lines.begin(), bad_lines.end(),
+                   [](const BadLine& a, const BadLine& b) { return a.line < b.line; });
+}
+
 }  // namespace
 
 std::string UnknownFormat::Message() const {
@@ -148,6 +158,11 @@ std::variant<RuleFile, UnknownFormat> ReadRuleFile(std::string_view text,
   file.table.source = format;
   ReadAs(format, text, options, file);
   RuleTable& table = file.table;
+  // Figures that cannot be true leave their rule out before any size is taken from them. With
+  // the size the file states or implies, the counts taken from the supports must then agree
+  // with what the file states too, and every stated support with count / N. A size the user
+  // gives is checked against the counts by the caller: the rules are not at fault for it.
+  std::vector<BadLine> impossible = DropImpossibleRules(table);
   if (options.dataset_size) {
     table.dataset_size = options.dataset_size;
     table.dataset_size_from = SizeFrom::Given;
@@ -157,6 +172,11 @@ std::variant<RuleFile, UnknownFormat> ReadRuleFile(std::string_view text,
   }
   if (!table.dataset_size) table.dataset_size_from = SizeFrom::None;
   DeriveCounts(table);
+  if (!options.dataset_size) {
+    std::vector<BadLine> more = DropImpossibleRules(table, table.dataset_size);
+    impossible.insert(impossible.end(), more.begin(), more.end());
+  }
+  AddBadLines(file.bad_lines, std::move(impossible));
   return file;
 }
 

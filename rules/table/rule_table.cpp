@@ -155,9 +155,13 @@ void RuleTable::NumberItemsByFirstUse() {
 
 std::optional<CountAboveSize> FindCountAboveSize(const RuleTable& table,
                                                  std::int64_t dataset_size) {
-  const auto largest = std::max_element(table.count.begin(), table.count.end());
-  if (largest == table.count.end() || *largest <= dataset_size) return std::nullopt;
-  return CountAboveSize{static_cast<Row>(largest - table.count.begin()), *largest};
+  for (const bool premise : {false, true}) {
+    const std::vector<std::int64_t>& counts = premise ? table.premise_count : table.count;
+    const auto largest = std::max_element(counts.begin(), counts.end());
+    if (largest != counts.end() && *largest > dataset_size)
+      return CountAboveSize{static_cast<Row>(largest - counts.begin()), *largest, premise};
+  }
+  return std::nullopt;
 }
 
 }  // namespace quorvel::rules

@@ -140,13 +140,15 @@ class RuleTable {
 /// positive dataset size.
 std::optional<double> Share(std::int64_t count, std::optional<std::int64_t> dataset_size);
 
-/// A rule whose count is above a dataset size: with that size its support would pass 1.
+/// A rule whose count (or premise count) is above a dataset size: with that size its support
+/// (or coverage) would pass 1.
 struct CountAboveSize {
   Row row = 0;
   std::int64_t count = 0;
+  bool premise = false;  ///< the count is the rule's premise count
 };
 /// The rule with the largest count, when that count is above dataset_size (the first such
-/// rule among equal counts).
+/// rule among equal counts); else the one with the largest premise count above it.
 std::optional<CountAboveSize> FindCountAboveSize(const RuleTable& table, std::int64_t dataset_size);
 
 struct ParseOptions {
