@@ -9,7 +9,7 @@ export QT_QPA_PLATFORM=offscreen
 bash scripts/setup.sh
 
 echo "== format check (.clang-format) =="
-find memory engine queries rules ui cli tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 |
+find engine queries rules ui cli tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format --dry-run --Werror
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 

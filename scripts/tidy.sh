@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 if [ $# -gt 0 ]; then
   files=("$@")
 else
-  mapfile -t files < <(find memory engine queries rules ui cli bench fuzz -name '*.cpp' | sort)
+  mapfile -t files < <(find engine queries rules ui cli bench fuzz -name '*.cpp' | sort)
 fi
 normal=()
 fuzz=()
