@@ -13,16 +13,15 @@ int DotRadius(std::size_t points) {
   return 1;
 }
 
-PointRaster RasterizePoints(const RasterRequest& request, const ColourTable& colours) {
-  PointRaster raster{request, QImage(), {}};
-  const int w = request.size.width(), h = request.size.height();
-  if (w <= 0 || h <= 0 || !request.view) return raster;
-  const RuleView& view = *request.view;
-  const std::size_t cells = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  raster.owners.assign(cells, -1);
-  constexpr float kNoLift = -std::numeric_limits<float>::max();
-  std::vector<float> best(cells, -std::numeric_limits<float>::infinity());
+namespace {
 
+constexpr float kNoLift = -std::numeric_limits<float>::max();
+
+/// Gives every cell to the point of the highest colour value whose dot covers it; best holds
+/// that value per cell.
+void PaintOwners(const RasterRequest& request, int w, int h, PointRaster& raster,
+                 std::vector<float>& best) {
+  const RuleView& view = *request.view;
   const int radius = DotRadius(view.x.size());
   const std::size_t n = view.x.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -41,29 +40,46 @@ PointRaster RasterizePoints(const RasterRequest& request, const ColourTable& col
       }
     }
   }
+}
 
-  raster.image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-  raster.image.fill(Qt::transparent);
+/// Colours every owned cell by its value on the colour scale (grey without a value).
+void PaintColours(const RasterRequest& request, const ColourTable& colours, int w, int h,
+                  const std::vector<float>& best, PointRaster& raster) {
+  const bool has_colour = request.view->has_colour;
   const auto scaled = [&](double v) { return request.log_scale ? std::log(v) : v; };
   const double lower = scaled(request.lift_lower);
   const double span = std::max(scaled(request.lift_upper) - lower, 1e-12);
   const QRgb no_lift = QColor(0x60, 0x60, 0x60).rgba();
+  const auto colour_of = [&](float value) {
+    if (!has_colour || value == kNoLift) return no_lift;
+    // Clamped before it is rounded: an infinite value lies past the range's end.
+    const double slot = (scaled(value) - lower) / span * 255.0;
+    return colours[slot >= 255.0 ? 255
+                   : slot > 0    ? static_cast<std::size_t>(std::lround(slot))
+                                 : 0];
+  };
   for (int y = 0; y < h; ++y) {
     auto* line = reinterpret_cast<QRgb*>(raster.image.scanLine(y));
     for (int x = 0; x < w; ++x) {
       const std::size_t cell = static_cast<std::size_t>(y) * w + x;
-      if (raster.owners[cell] < 0) continue;
-      if (!view.has_colour || best[cell] == kNoLift) {
-        line[x] = no_lift;
-      } else {
-        // Clamped before it is rounded: an infinite value lies past the range's end.
-        const double slot = (scaled(best[cell]) - lower) / span * 255.0;
-        line[x] = colours[slot >= 255.0 ? 255
-                          : slot > 0    ? static_cast<std::size_t>(std::lround(slot))
-                                        : 0];
-      }
+      if (raster.owners[cell] >= 0) line[x] = colour_of(best[cell]);
     }
   }
+}
+
+}  // namespace
+
+PointRaster RasterizePoints(const RasterRequest& request, const ColourTable& colours) {
+  PointRaster raster{request, QImage(), {}};
+  const int w = request.size.width(), h = request.size.height();
+  if (w <= 0 || h <= 0 || !request.view) return raster;
+  const std::size_t cells = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  raster.owners.assign(cells, -1);
+  std::vector<float> best(cells, -std::numeric_limits<float>::infinity());
+  PaintOwners(request, w, h, raster, best);
+  raster.image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  raster.image.fill(Qt::transparent);
+  PaintColours(request, colours, w, h, best, raster);
   return raster;
 }
 
