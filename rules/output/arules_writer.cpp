@@ -29,10 +29,8 @@ void AppendPlainName(std::string& out, std::string_view name) {
 /// arules' coverage is support / confidence, which may differ from the premise's own share in
 /// the last digit.
 std::optional<double> Coverage(const ToolRule& rule) {
-  if (rule.coverage && rule.support && rule.conf && *rule.conf != 0) {
-    return *rule.support / *rule.conf;
-  }
-  return rule.coverage;
+  if (!rule.support || !rule.conf || *rule.conf == 0) return rule.coverage;
+  return InToolDigits(rule.coverage, *rule.support / *rule.conf);
 }
 
 class ArulesWriter : public ToolFileWriter {

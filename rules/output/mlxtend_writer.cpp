@@ -1,9 +1,9 @@
 // mlxtend's association_rules frame as pandas' to_csv writes it: the row index first, item
 // sets as Python's repr of a frozenset, floats as Python's repr, a missing value empty. Where
-// the three supports are exact (ToolRule::ExactSupports), confidence, lift and leverage are
-// computed from them as mlxtend computes them, and zhangs_metric, jaccard, certainty and
-// kulczynski too (0 where zhangs_metric's or certainty's denominator is 0); else these four
-// are empty, as is representativity, which needs the data.
+// the three supports are exact (ToolRule::ExactSupports), zhangs_metric, jaccard, certainty
+// and kulczynski are computed from them as mlxtend computes them (0 where zhangs_metric's or
+// certainty's denominator is 0), and confidence, lift and leverage come in mlxtend's digits;
+// else the four are empty, as is representativity, which needs the data.
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +28,8 @@ double Confidence(double of, double in, std::optional<std::int64_t> dataset_size
 }
 
 /// mlxtend's measures, computed from the supports as mlxtend computes them (s of the rule, a
-/// of the antecedents, c of the consequents) where they are exact; the rule's own otherwise.
+/// of the antecedents, c of the consequents) where they are exact: in mlxtend's digits where
+/// the rule has the value, else as mlxtend has them.
 struct SupportMeasures {
   std::optional<double> conf, lift, lev, zhang, jaccard, certainty, kulczynski;
 };
@@ -37,9 +38,9 @@ SupportMeasures FromSupports(const ToolRule& rule) {
   SupportMeasures m{rule.conf, rule.lift, rule.lev, {}, {}, {}, {}};
   if (!rule.ExactSupports()) return m;
   const double s = *rule.support, a = *rule.coverage, c = *rule.consequence_support;
-  if (m.conf && a != 0) m.conf = Confidence(s, a, rule.dataset_size);
+  m.conf = InToolDigits(rule.conf, Confidence(s, a, rule.dataset_size));
   m.lift = LiftOfConfidence(rule, m.conf);
-  if (m.lev) m.lev = s - a * c;
+  m.lev = InToolDigits(rule.lev, s - a * c);
   m.zhang = Ratio(s - a * c, std::max(s * (1 - a), a * (c - s)));
   m.jaccard = s / (a + c - s);
   if (m.conf) m.certainty = Ratio(*m.conf - c, 1 - c);

@@ -36,14 +36,17 @@ struct ToolRule {
   }
 };
 
-/// Lift as arules, mlxtend and Spark compute it, confidence / the consequent's support (which
-/// may differ from the counts' own ratio in the last digit); the rule's own lift otherwise.
+/// A tool's own formula for a value the rule has (lift as confidence / consequent support,
+/// say), which may give other last digits than Quorvel's: the tool's result where it differs
+/// from the rule's own value in its rounding only (14 significant digits agree), so that the
+/// tool's rules come out in its digits; else the rule's own. It never gives a value the rule
+/// lacks.
+std::optional<double> InToolDigits(std::optional<double> own, std::optional<double> tool);
+
+/// confidence / the consequent's support, as arules, mlxtend and Spark compute lift.
 inline std::optional<double> LiftOfConfidence(const ToolRule& rule, std::optional<double> conf) {
-  if (rule.lift && conf && rule.consequence_support && !rule.consequence_support_derived &&
-      *rule.consequence_support != 0) {
-    return *conf / *rule.consequence_support;
-  }
-  return rule.lift;
+  if (!conf || !rule.consequence_support || *rule.consequence_support == 0) return rule.lift;
+  return InToolDigits(rule.lift, *conf / *rule.consequence_support);
 }
 
 class ToolFileWriter {

@@ -27,14 +27,12 @@ std::optional<double> MeasureOfRule(const RuleTable& table, Row row, const RuleC
   return Present(table.MeasureOf(row, measure));
 }
 
-/// count / N where both are known, as the tools compute a support, else what the table says
-/// (a support the file stated).
-std::optional<double> SupportOf(std::optional<std::int64_t> count, std::optional<double> otherwise,
+/// The table's support (a stated one, else count / N), in the tools' digits of count / N.
+std::optional<double> SupportOf(std::optional<std::int64_t> count, std::optional<double> own,
                                 const RuleColumns& columns) {
-  if (count) {
-    if (const auto share = Share(*count, columns.dataset_size)) return share;
-  }
-  return Present(otherwise);
+  own = Present(own);
+  if (!count) return own;
+  return InToolDigits(own, Share(*count, columns.dataset_size));
 }
 
 /// nx1 / N where the measures know nx1, else the table's: stated, or worked back from conf /
@@ -64,8 +62,6 @@ ToolRule RuleOf(const RuleTable& table, Row row, std::size_t index, const RuleCo
   rule.count = table.Count(row);
   rule.premise_count = table.PremiseCount(row);
   rule.dataset_size = columns.dataset_size;
-  // Every value comes from the counts where they allow, as the tools compute them, so that
-  // the values of one rule agree to all digits.
   rule.support = SupportOf(rule.count, table.Support(row, columns.dataset_size), columns);
   rule.coverage = SupportOf(rule.premise_count, table.Coverage(row, columns.dataset_size), columns);
   SetConsequenceSupport(table, row, columns, rule);
@@ -130,6 +126,13 @@ std::optional<std::string> NameWithLineBreak(const RuleTable& table, const std::
 }
 
 }  // namespace
+
+std::optional<double> InToolDigits(std::optional<double> own, std::optional<double> tool) {
+  if (!own || !tool || *tool == *own) return own;
+  const double difference = std::fabs(*tool - *own);
+  // A few units in the last place: the two formulas differ only in their rounding.
+  return difference <= 1e-14 * std::fabs(*own) + 1e-16 ? tool : own;
+}
 
 const std::array<ToolFormat, kToolFormatCount>& ToolFormats() {
   static constexpr std::array<ToolFormat, kToolFormatCount> formats{
