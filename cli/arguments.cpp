@@ -358,21 +358,7 @@ class RecordOptionReader {
       }
     }
     for (const std::string& text : raw_.changed_by) {
-      const std::size_t equals = text.find('=');
-      if (equals == std::string::npos) return Invalid(text, "--changed-by", {"KEY=DELTA"});
-      const std::string key = text.substr(0, equals);
-      const auto quantity = rules::QuantityFromName(key);
-      if (!quantity) {
-        const std::vector<std::string_view> keys{"count", "premise_count", "support", "conf",
-                                                 "lift",  "lev",           "conv"};
-        return Invalid(key, "--changed-by KEY", keys);
-      }
-      const std::string number = text.substr(equals + 1);
-      const auto delta = ParseNumber<double>(number);
-      if (!delta || !(*delta >= 0)) {
-        return Invalid(number, "--changed-by " + key, {"a number not below 0"});
-      }
-      out.filter.changed_by.push_back({*quantity, *delta});
+      if (auto error = ReadChangedBy(text, out.filter.changed_by)) return error;
     }
     if (Given("--sort")) {
       out.sort = rules::DiffFieldFromName(raw_.sort);
@@ -466,6 +452,27 @@ class RecordOptionReader {
       for (const auto tool : rules::ToolFormats()) names.push_back(rules::ToolFormatName(tool));
     }
     return Invalid(raw_.format, "--format", names);
+  }
+
+  /// --changed-by KEY=DELTA
+  std::optional<ArgumentError> ReadChangedBy(const std::string& text,
+                                             std::vector<rules::DeltaBound>& bounds) const {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) return Invalid(text, "--changed-by", {"KEY=DELTA"});
+    const std::string key = text.substr(0, equals);
+    const auto quantity = rules::QuantityFromName(key);
+    if (!quantity) {
+      const std::vector<std::string_view> keys{"count", "premise_count", "support", "conf",
+                                               "lift",  "lev",           "conv"};
+      return Invalid(key, "--changed-by KEY", keys);
+    }
+    const std::string number = text.substr(equals + 1);
+    const auto delta = ParseNumber<double>(number);
+    if (!delta || !(*delta >= 0)) {
+      return Invalid(number, "--changed-by " + key, {"a number not below 0"});
+    }
+    bounds.push_back({*quantity, *delta});
+    return std::nullopt;
   }
 
   /// "a,b,c" -> a, b, c

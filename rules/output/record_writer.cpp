@@ -76,9 +76,10 @@ void AppendJsonNumber(std::string& out, const Value& value) {
 
 void AppendJsonItems(std::string& out, const Value& value) {
   out.push_back('[');
-  for (std::size_t i = 0; i < value.items.size(); ++i) {
+  const auto items = value.items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) out.push_back(',');
-    AppendJsonString(out, value.table->ItemName(value.items[i]));
+    AppendJsonString(out, value.table->ItemName(items[i]));
   }
   out.push_back(']');
 }
@@ -95,7 +96,7 @@ void AppendJsonValue(std::string& out, const Value& value) {
       AppendJsonNumber(out, value);
       break;
     case Value::Kind::Text:
-      AppendJsonString(out, value.text);
+      AppendJsonString(out, value.text());
       break;
     case Value::Kind::Items:
       AppendJsonItems(out, value);
@@ -178,10 +179,11 @@ void TextTable::AppendHeader(std::string& out) const {
 }
 
 void TextTable::AppendRule(std::string& out, const Record& record) const {
-  const auto join = [&](const Value& items) {
-    for (std::size_t k = 0; k < items.items.size(); ++k) {
+  const auto join = [&](const Value& value) {
+    const auto items = value.items();
+    for (std::size_t k = 0; k < items.size(); ++k) {
       if (k) out.push_back(' ');
-      out.append(items.table->ItemName(items.items[k]));
+      out.append(value.table->ItemName(items[k]));
     }
   };
   join(record[*premise_]);

@@ -104,6 +104,35 @@ bool AppendNonFinite(std::string& out, double value, std::string_view infinity,
   return true;
 }
 
+/// The character at text[i] as Python's repr writes it inside quote; returns the bytes it
+/// took. Controls are escaped: the ASCII ones and U+0080 to U+009F (C2 80 to C2 9F in UTF-8).
+std::size_t AppendPythonCharacter(std::string& out, std::string_view text, std::size_t i,
+                                  char quote) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const char c = text[i];
+  if (c == quote || c == '\\') {
+    out.push_back('\\');
+    out.push_back(c);
+    return 1;
+  }
+  const std::string_view named = c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : "";
+  if (!named.empty()) {
+    out.append(named);
+    return 1;
+  }
+  const bool c1 =
+      byte(i) == 0xC2 && i + 1 < text.size() && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F;
+  if (byte(i) >= 0x20 && byte(i) != 0x7F && !c1) {
+    out.push_back(c);  // bytes that are not UTF-8 too: Python's str could not hold them
+    return 1;
+  }
+  const unsigned char code = c1 ? byte(i + 1) : byte(i);
+  const char escaped[] = {'\\', 'x', kHex[code >> 4], kHex[code & 15]};
+  out.append(escaped, sizeof escaped);
+  return c1 ? 2 : 1;
+}
+
 std::size_t DecimalWidth(std::size_t number) {
   return std::to_string(number).size();
 }
@@ -161,33 +190,11 @@ void AppendJavaDouble(std::string& out, double value) {
 }
 
 void AppendPythonString(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   const bool double_quoted =
       text.find('\'') != std::string_view::npos && text.find('"') == std::string_view::npos;
   const char quote = double_quoted ? '"' : '\'';
   out.push_back(quote);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == static_cast<unsigned char>(quote) || c == '\\') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    const char* named = c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : nullptr;
-    // A control character, the ASCII ones and U+0080 to U+009F (C2 80 to C2 9F in UTF-8).
-    const bool c1 = c == 0xC2 && i + 1 < text.size() &&
-                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-    if (named) {
-      out.append(named);
-    } else if (c < 0x20 || c == 0x7F || c1) {
-      const auto code = c1 ? static_cast<unsigned char>(text[++i]) : c;
-      const char escaped[] = {'\\', 'x', kHex[code >> 4], kHex[code & 15]};
-      out.append(escaped, sizeof escaped);
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
+  for (std::size_t i = 0; i < text.size();) i += AppendPythonCharacter(out, text, i, quote);
   out.push_back(quote);
 }
 
