@@ -31,7 +31,8 @@ constexpr std::array<CommandInfo, 7> kCommands{{
      "[--exclude ITEM]... [--side prem|cons|both] [--match any|all|only|partial] "
      "[--min KEY=VALUE]... [--max KEY=VALUE]... [--prune-redundant] "
      "[--measures LIST|all] [--adjust none|bonferroni|holm|bh] [--significant ALPHA] [--info] "
-     "[--format text|csv|tsv|json] [--input-format NAME] [--item-names FILE]"},
+     "[--format text|csv|tsv|json|spmf|arules|mlxtend|spark|efficient-apriori] "
+     "[--input-format NAME] [--item-names FILE]"},
     {Command::Items, "items",
      "items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json] "
      "[--input-format NAME] [--item-names FILE]"},
@@ -291,9 +292,17 @@ class RecordOptionReader {
       out.query.sort = rules::KeyFromName(raw_.sort);
       if (!out.query.sort) return Invalid(raw_.sort, "--sort", rules::KeyNames());
     }
-    if (auto error = ReadShared(out.query.top, out.query.filter, out.format)) return error;
+    if (auto error = ReadShared(out.query.top, out.query.filter, out.format,
+                                command_ == Command::Rules ? &out.tool_format : nullptr)) {
+      return error;
+    }
     if (auto error = ReadRuleFileOptions(out)) return error;
     if (Given("--measures")) {
+      if (out.tool_format) {
+        return UsageError("--measures adds fields to text, csv, tsv and json; --format " +
+                              raw_.format + " has the columns of its tool",
+                          command_);
+      }
       if (auto error = ReadMeasures(out.measures)) return error;
     }
     if (Given("--adjust")) {
@@ -372,21 +381,7 @@ class RecordOptionReader {
   /// --changed-by KEY=DELTA, repeatable.
   std::optional<ArgumentError> ReadChangedBy(rules::DiffFilter& filter) const {
     for (const std::string& text : raw_.changed_by) {
-      const std::size_t equals = text.find('=');
-      if (equals == std::string::npos) return Invalid(text, "--changed-by", {"KEY=DELTA"});
-      const std::string key = text.substr(0, equals);
-      const auto quantity = rules::QuantityFromName(key);
-      if (!quantity) {
-        const std::vector<std::string_view> keys{"count", "premise_count", "support", "conf",
-                                                 "lift",  "lev",           "conv"};
-        return Invalid(key, "--changed-by KEY", keys);
-      }
-      const std::string number = text.substr(equals + 1);
-      const auto delta = ParseNumber<double>(number);
-      if (!delta || !(*delta >= 0)) {
-        return Invalid(number, "--changed-by " + key, {"a number not below 0"});
-      }
-      filter.changed_by.push_back({*quantity, *delta});
+      if (auto error = ReadChangedBy(text, filter.changed_by)) return error;
     }
     return std::nullopt;
   }
@@ -427,9 +422,11 @@ class RecordOptionReader {
     return std::nullopt;
   }
 
-  /// The options that rules, items and diff read alike: --top, the item filter, --format.
-  std::optional<ArgumentError> ReadShared(std::optional<std::size_t>& top,
-                                          rules::RuleFilter& filter, rules::Format& format) const {
+  /// The options that rules, items and diff read alike: --top, the item filter, --format
+  /// (for rules, also the formats of other tools: tool_format).
+  std::optional<ArgumentError> ReadShared(
+      std::optional<std::size_t>& top, rules::RuleFilter& filter, rules::Format& format,
+      std::optional<rules::ToolFormat>* tool_format = nullptr) const {
     if (Given("--top")) {
       top = ParseNumber<std::size_t>(raw_.top);
       if (!top) return Invalid(raw_.top, "--top", {"a count of rows"});
@@ -447,12 +444,46 @@ class RecordOptionReader {
       filter.match = *match;
     }
     if (Given("--format")) {
-      const auto chosen = rules::FormatFromName(raw_.format);
-      if (!chosen) return Invalid(raw_.format, "--format", {"text", "csv", "tsv", "json"});
-      format = *chosen;
+      if (auto error = ReadFormat(format, tool_format)) return error;
     }
     filter.has = raw_.has;
     filter.exclude = raw_.exclude;
+    return std::nullopt;
+  }
+
+  std::optional<ArgumentError> ReadFormat(rules::Format& format,
+                                          std::optional<rules::ToolFormat>* tool_format) const {
+    if (const auto chosen = rules::FormatFromName(raw_.format)) {
+      format = *chosen;
+      return std::nullopt;
+    }
+    std::vector<std::string_view> names{"text", "csv", "tsv", "json"};
+    if (tool_format) {
+      *tool_format = rules::ToolFormatFromName(raw_.format);
+      if (*tool_format) return std::nullopt;
+      for (const auto tool : rules::ToolFormats()) names.push_back(rules::ToolFormatName(tool));
+    }
+    return Invalid(raw_.format, "--format", names);
+  }
+
+  /// --changed-by KEY=DELTA
+  std::optional<ArgumentError> ReadChangedBy(const std::string& text,
+                                             std::vector<rules::DeltaBound>& bounds) const {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) return Invalid(text, "--changed-by", {"KEY=DELTA"});
+    const std::string key = text.substr(0, equals);
+    const auto quantity = rules::QuantityFromName(key);
+    if (!quantity) {
+      const std::vector<std::string_view> keys{"count", "premise_count", "support", "conf",
+                                               "lift",  "lev",           "conv"};
+      return Invalid(key, "--changed-by KEY", keys);
+    }
+    const std::string number = text.substr(equals + 1);
+    const auto delta = ParseNumber<double>(number);
+    if (!delta || !(*delta >= 0)) {
+      return Invalid(number, "--changed-by " + key, {"a number not below 0"});
+    }
+    bounds.push_back({*quantity, *delta});
     return std::nullopt;
   }
 
@@ -654,6 +685,13 @@ Commands:
       --info               print the format read, the rule count, the dataset size and
                            where it came from, and the lines not read, then exit
       --format text|csv|tsv|json   (default text)
+      --format spmf|arules|mlxtend|spark|efficient-apriori
+                           write the rules as that tool writes its rule file (SPMF's
+                           "@ITEM=" lines and rule lines, R's write.csv of the rules,
+                           pandas' to_csv of mlxtend's table, Spark's JSON lines,
+                           efficient-apriori's printed rules); a value the tool's file
+                           has no place for is left out, one that is unknown is written
+                           as the tool writes a missing one. SPMF needs every rule's count
       --input-format NAME  read LOG as NAME: miner, spmf, arules, mlxtend, spark,
                            efficient-apriori or json (default: detected from the content)
       --item-names FILE    name SPMF's item ids with the "@ITEM=id=name" lines of FILE

@@ -13,6 +13,7 @@
 #include "measures.h"
 #include "rule_query.h"
 #include "rule_writers.h"
+#include "tool_writers.h"
 
 namespace quorvel::cli {
 
@@ -43,6 +44,8 @@ struct Options {
   /// the dataset size, when given, overrides an "Instances: N" line.
   rules::RuleQuery query;
   rules::Format format = rules::Format::Text;  ///< rules and items
+  /// rules: the rules as this tool writes its rule file, in place of format (--format NAME).
+  std::optional<rules::ToolFormat> tool_format;
   /// rules: the measures written after the miner's fields (--measures), in registry order.
   std::vector<rules::CountMeasure> measures;
   bool info = false;  ///< rules: print what the log gives (--info) instead of the rules

@@ -11,6 +11,7 @@
 #include "rule_query.h"
 #include "rule_table.h"
 #include "rule_writers.h"
+#include "tool_writers.h"
 
 namespace quorvel::cli {
 
@@ -56,18 +57,20 @@ void PrintInfo(const rules::RuleFile& file, const rules::RuleMeasures& measures,
   out.WriteLine("lines not read: " + std::to_string(file.bad_lines.size()));
 }
 
-void PrintRules(const rules::RuleTable& table, const Options& options, LineWriter& out,
-                LineWriter& errors) {
+Outcome PrintRules(const rules::RuleTable& table, const Options& options, LineWriter& out,
+                   LineWriter& errors) {
   // The query divides by the dataset size the log was read with: the given one, else the log's.
   rules::RuleQuery query = options.query;
   query.dataset_size = table.dataset_size;
   const auto sink = [&out](std::string_view text) { out.WriteText(text); };
-  const rules::MeasurePlan plan = rules::PlanMeasures(query, options.measures);
+  rules::MeasurePlan plan = rules::PlanMeasures(query, options.measures);
+  // Other tools' files hold supports and the measures of the counts.
+  plan.measures = plan.measures || options.tool_format.has_value();
   if (!plan.measures) {
     rules::RuleColumns columns;
     columns.dataset_size = query.dataset_size;
     rules::WriteRules(table, rules::RunQuery(table, query), options.format, sink, columns);
-    return;
+    return {};
   }
   rules::RuleMeasures measures(table, query.adjust);
   ReportConflicts(measures, errors);
@@ -80,7 +83,16 @@ void PrintRules(const rules::RuleTable& table, const Options& options, LineWrite
   if (plan.adjusted) measures.ComputeAdjusted();
   query.dataset_size = measures.dataset_size();
   rules::RuleColumns columns{query.dataset_size, &measures, options.measures};
-  rules::WriteRules(table, rules::RunQuery(table, query, &measures), options.format, sink, columns);
+  const std::vector<rules::Row> rows = rules::RunQuery(table, query, &measures);
+  if (!options.tool_format) {
+    rules::WriteRules(table, rows, options.format, sink, columns);
+    return {};
+  }
+  if (auto problem = rules::ToolFileProblem(table, rows, *options.tool_format)) {
+    return {1, std::move(*problem)};
+  }
+  rules::WriteToolFile(table, rows, *options.tool_format, sink, columns);
+  return {};
 }
 
 void PrintItems(const rules::RuleTable& table, const Options& options, LineWriter& out) {
@@ -121,7 +133,7 @@ Outcome RunRecordCommand(const Options& options, std::string log, LineWriter& ou
   if (options.command == Command::Rules && options.info) {
     PrintInfo(file, rules::RuleMeasures(file.table, options.query.adjust), out);
   } else if (options.command == Command::Rules) {
-    PrintRules(file.table, options, out, errors);
+    return PrintRules(file.table, options, out, errors);
   } else {
     PrintItems(file.table, options, out);
   }

@@ -261,6 +261,51 @@ TEST_F(CliRulesTest, ReadsRuleFilesOfOtherToolsAndItsOwnJsonBack) {
   EXPECT_EQ(items.out, "item,premise,consequence,rules\r\nlanguage in home=english,40,55,95\r\n");
 }
 
+// The rules as another tool writes its rule file: after the filters and the sort, read back
+// by the detector; a file that cannot hold the rules is refused before anything is written.
+TEST_F(CliRulesTest, WritesTheRuleFilesOfOtherTools) {
+  const std::string arules = quorvel::test_support::FixturePath("formats/arules_mushroom.csv");
+  const CliRun top = Run({"rules", arules, "--sort", "lift", "--top", "2", "--format", "arules"});
+  EXPECT_EQ(top.exit_code, 0) << top.err;
+  EXPECT_EQ(top.out,
+            "\"rules\",\"support\",\"confidence\",\"coverage\",\"lift\",\"count\"\n"
+            "\"12\",\"{StalkShape=tapering} => {RingNumber=one}\",0.567208271787297,1,"
+            "0.567208271787297,1.0849358974359,4608\n"
+            "\"60\",\"{GillAttached=free,StalkShape=tapering} => {RingNumber=one}\","
+            "0.567208271787297,1,0.567208271787297,1.0849358974359,4608\n");
+
+  const CliRun spark = Run({"rules", Weather(), "--top", "1", "--format", "spark"});
+  EXPECT_EQ(spark.exit_code, 0);
+  EXPECT_EQ(spark.out,
+            "{\"antecedent\":[\"outlook=overcast\"],\"consequent\":[\"play=yes\"],"
+            "\"confidence\":1.0,\"lift\":null,\"support\":null}\n");
+  const CliRun back = Run({"rules", WriteLog(spark.out), "--info"});
+  EXPECT_EQ(back.out.substr(0, back.out.find('\n')), "format: spark");
+
+  const std::string apriori =
+      quorvel::test_support::FixturePath("formats/efficient_apriori_income.txt");
+  const CliRun no_counts = Run({"rules", apriori, "--format", "spmf"});
+  EXPECT_EQ(no_counts.exit_code, 1);
+  EXPECT_EQ(no_counts.out, "");
+  EXPECT_TRUE(no_counts.err.ends_with(
+      "\nquorvel-cli: an SPMF rule file needs every rule's count (#SUP:), and rule 1 has "
+      "none\n"))
+      << no_counts.err;
+
+  const CliRun wrong = Run({"rules", Weather(), "--format", "weka"});
+  EXPECT_EQ(wrong.exit_code, 2);
+  EXPECT_EQ(wrong.err.substr(0, wrong.err.find('\n')),
+            "quorvel-cli: invalid value 'weka' for --format (expected text, csv, tsv, json, spmf, "
+            "arules, mlxtend, spark or efficient-apriori)");
+  const CliRun items = Run({"items", Weather(), "--format", "arules"});
+  EXPECT_EQ(items.exit_code, 2);
+  const CliRun measures = Run({"rules", Weather(), "--measures", "all", "--format", "mlxtend"});
+  EXPECT_EQ(measures.exit_code, 2);
+  EXPECT_EQ(measures.err.substr(0, measures.err.find('\n')),
+            "quorvel-cli: --measures adds fields to text, csv, tsv and json; --format mlxtend has "
+            "the columns of its tool");
+}
+
 /// Without LOG, a terminal on standard input would wait for a log typed by hand.
 TEST_F(CliRulesTest, NoLogFromATerminal) {
   const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "diff.h"
+#include "record_writer.h"
 #include "rule_writers.h"
 
 namespace quorvel::rules {

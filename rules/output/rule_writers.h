@@ -1,16 +1,15 @@
 #pragma once
 
-// Writing rules and item counts as an aligned text table, CSV (RFC 4180), TSV or JSON. The
-// fields and their order are the same in every format:
+// Writing rules and item counts as an aligned text table, CSV (RFC 4180), TSV or JSON (the
+// formats of record_writer.h). The fields and their order are the same in every format:
 //
 //   rule, line, premise, consequence, premise_count, count, conf, lift, lev, lev_count, conv,
 //   ranked_by, support, coverage, consequence_support, source, dataset_size
 //   [, the measures asked for]
 //   item, premise, consequence, rules
 //
-// Numbers print as the shortest text that reads back to the same value, with "." as the
-// decimal separator; an absent value is an empty CSV/TSV field, JSON null and "-" in text. An
-// infinite measure is "inf" / "-inf", in JSON as a string.
+// An infinite measure is "inf" / "-inf", in JSON as a string. The text table leaves out line,
+// source and dataset_size, and the measures that no listed rule has.
 
 #include <functional>
 #include <optional>
@@ -19,16 +18,15 @@
 #include <string_view>
 #include <vector>
 
+#include "field_writers.h"
 #include "measures.h"
+#include "record_writer.h"
 #include "rule_measures.h"
 #include "rule_query.h"
 #include "rule_table.h"
 #include "sink.h"
 
 namespace quorvel::rules {
-
-enum class Format : std::uint8_t { Text, Csv, Tsv, Json };
-std::optional<Format> FormatFromName(std::string_view name);  ///< "text", "csv", "tsv", "json"
 
 /// The names of the rule fields and of the item fields, in output order.
 const std::vector<std::string_view>& RuleFieldNames();
@@ -55,17 +53,5 @@ void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format for
                 std::ostream& out);
 void WriteItems(const RuleTable& table, const std::vector<ItemCount>& counts, Format format,
                 std::ostream& out);
-
-// The fields of the formats, for every record writer: a CSV field (RFC 4180: quoted when it
-// holds a comma, a quote or a line break), a TSV field (tabs, line breaks and backslashes
-// written \t, \n, \r and \\) and a JSON string (a byte that is not part of valid UTF-8
-// becomes U+FFFD, since JSON carries Unicode text only).
-void AppendCsvField(std::string& out, std::string_view field);
-void AppendTsvField(std::string& out, std::string_view field);
-void AppendJsonString(std::string& out, std::string_view text);
-
-/// The shortest text that reads back to value ("0.66", "1", "1e-07"); used by every format
-/// and by the window's table.
-std::string FormatNumber(double value);
 
 }  // namespace quorvel::rules

@@ -1,0 +1,39 @@
+#include "record_values.h"
+
+#include "field_writers.h"
+
+namespace quorvel::rules {
+
+namespace {
+
+void AppendItemSet(std::string& out, const RuleTable& table, std::span<const ItemId> items) {
+  out.push_back('{');
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out.push_back(',');
+    out.append(table.ItemName(items[i]));
+  }
+  out.push_back('}');
+}
+
+}  // namespace
+
+void AppendPlain(std::string& out, const Value& value) {
+  switch (value.kind) {
+    case Value::Kind::Absent:
+      break;
+    case Value::Kind::Integer:
+      AppendInteger(out, value.integer);
+      break;
+    case Value::Kind::Number:
+      AppendNumber(out, value.number);
+      break;
+    case Value::Kind::Text:
+      out.append(value.text());
+      break;
+    case Value::Kind::Items:
+      AppendItemSet(out, *value.table, value.items());
+      break;
+  }
+}
+
+}  // namespace quorvel::rules
