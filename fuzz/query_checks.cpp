@@ -24,9 +24,8 @@ namespace {
 constexpr std::size_t kFilterOutputLimit = std::size_t{16} << 20;
 
 /// Line i of the log; empty for a rule number that names no line (a marker such as "&-1").
-std::string_view LineAt(const Strings& lines, std::int32_t i) {
-  return i >= 0 && static_cast<std::size_t>(i) < lines.size() ? std::string_view(lines[i])
-                                                              : std::string_view();
+std::string_view LineAt(const Views& lines, std::int32_t i) {
+  return i >= 0 && static_cast<std::size_t>(i) < lines.size() ? lines[i] : std::string_view();
 }
 
 /// Bytes the filter copies: every matching entry copies its whole rule line.
@@ -37,7 +36,7 @@ std::size_t FilterOutputSize(bool premise, bool consequence, const ReferenceRun&
                             consequence ? &reference.consequence.index : nullptr}) {
     if (!index) continue;
     for (const ReferenceEntry& e : *index)
-      if (e.item == item) bytes += LineAt(reference.input_lines, e.line).size() + 2;
+      if (e.item == item) bytes += LineAt(reference.InputLines(), e.line).size() + 2;
   }
   return bytes;
 }
@@ -68,7 +67,7 @@ void CheckFilter(Workspace& ws, const std::string& item, bool premise, bool cons
     rules.Add(header + ("\"" + item + "\"="));
     for (const ReferenceEntry& e : index) {
       if (e.item != item) continue;
-      rules.Add(LineAt(reference.input_lines, e.line));
+      rules.Add(LineAt(reference.InputLines(), e.line));
       ++matches;
     }
   };
@@ -88,7 +87,7 @@ void CheckGeneralFormat(double value, std::string text, char separator) {
   Require(!text.empty(), "a ratio is printed");
   if (value == 0) return Require(text == "0", "zero prints as 0");
   const std::size_t e = text.find('E');
-  const std::string mantissa = text.substr(0, e);
+  const std::string_view mantissa = std::string_view(text).substr(0, e);
   const std::size_t at = mantissa.find(separator);
   if (at != std::string::npos) {
     Require(mantissa.back() != '0', "a ratio has no trailing zeros");
@@ -105,14 +104,12 @@ void CheckGeneralFormat(double value, std::string text, char separator) {
   if (magnitude < 0.9999e-4 || magnitude > 1.0001e15) Require(e != std::string::npos, "E form");
 }
 
-/// Non-overlapping occurrences of pattern in text, from the left: the plain count that the
-/// character frequency's one pass over the bytes must agree with.
-std::int32_t CountOccurrences(std::string_view pattern, std::string_view text) {
-  if (pattern.empty() || text.empty()) return 0;
+/// Occurrences of c in text: the plain count that the character frequency's one pass over the
+/// bytes must agree with. A loop rather than find: under the sanitizers every memchr call goes
+/// through an interceptor, one per occurrence.
+std::int32_t CountOccurrences(char c, std::string_view text) {
   std::int64_t found = 0;
-  for (std::size_t at = text.find(pattern); at != std::string_view::npos;
-       at = text.find(pattern, at + pattern.size()))
-    ++found;
+  for (const char each : text) found += each == c;
   return static_cast<std::int32_t>(std::min<std::int64_t>(found, INT32_MAX));
 }
 
@@ -142,6 +139,7 @@ void CheckSupportRatio(Workspace& ws, std::string_view dataset_size_text, char d
       double value;
     };
     std::vector<Ratio> ratios;
+    ratios.reserve(reference.consequence.Tokens().size());
     std::int32_t rule = -1;
     for (const std::string_view t : reference.consequence.Tokens()) {
       if (IsMarker(t)) rule = *ReferenceStrToInt(std::string_view(t).substr(1));
@@ -158,11 +156,13 @@ void CheckSupportRatio(Workspace& ws, std::string_view dataset_size_text, char d
     result.Add("");
     result.Add("=Freq. Confidence=");
     std::int32_t last = -1;
+    std::string line;
     for (const Ratio& r : ratios) {
       if (r.rule == last) continue;
       const std::string text = FormatGeneral(r.value, decimal_separator);
       CheckGeneralFormat(r.value, text, decimal_separator);
-      result.Add(std::string(LineAt(reference.input_lines, r.rule)) + " RC: " + text);
+      line.assign(LineAt(reference.InputLines(), r.rule)).append(" RC: ").append(text);
+      result.Add(line);
       last = r.rule;
     }
   }
@@ -187,9 +187,9 @@ void CheckCharFrequency(Workspace& ws, std::string_view threshold_text) {
   result.Add("=Char frequences=");
   if (threshold) {
     for (int c = 'A'; c <= 'z'; ++c) {
-      const std::string character(1, static_cast<char>(c));
-      const std::int32_t count = CountOccurrences(character, ws.memo_temp.GetText());
-      if (count > *threshold) result.Add(character + ":" + std::to_string(count));
+      const std::int32_t count = CountOccurrences(static_cast<char>(c), ws.memo_temp.GetText());
+      if (count > *threshold)
+        result.Add(std::string(1, static_cast<char>(c)) + ":" + std::to_string(count));
     }
   }
   Require(ws.memo_result.GetText() == result.text, "the character lines are as counted");

@@ -150,8 +150,8 @@ void CheckColumn(const TextPool& pool, const TextColumn& column, const Texts& ex
 
 void CompareSide(const TextPool& pool, const SideTables& side, const ReferenceSide& reference,
                  bool index) {
-  CheckColumn(pool, side.list, reference.list, "the side list is as selected");
-  const Strings& names = reference.frequency.names;
+  CheckColumn(pool, side.list, reference.List(), "the side list is as selected");
+  const Views& names = reference.frequency.names;
   Require(side.frequency.Used() == names.size(), "the frequency table has every distinct entry");
   for (std::size_t s = 0; s < names.size(); ++s) {
     Require(pool.View(side.frequency.names[s]) == names[s], "names stand in order of first use");
@@ -204,9 +204,10 @@ void CheckAgainstReference(const Workspace& ws, const ReferenceRun& reference,
                            std::string_view premise_lines_before,
                            std::string_view consequence_lines_before, const RunOutputs& outputs) {
   const WorkTables& t = ws.tables;
-  Require(ws.Memo_input.Count() == reference.input_lines.size(), "the log has its lines");
-  for (std::size_t i = 0; i < reference.input_lines.size(); ++i)
-    Require(ws.Memo_input.Line(static_cast<std::int64_t>(i)) == reference.input_lines[i],
+  const Views& input_lines = reference.InputLines();
+  Require(ws.Memo_input.Count() == input_lines.size(), "the log has its lines");
+  for (std::size_t i = 0; i < input_lines.size(); ++i)
+    Require(ws.Memo_input.Line(static_cast<std::int64_t>(i)) == input_lines[i],
             "the log's lines are cut at CR LF, CR and LF");
   // A run that builds no token output lets go of the premise tokens (a later command cuts them
   // again).
@@ -225,7 +226,7 @@ void CheckAgainstReference(const Workspace& ws, const ReferenceRun& reference,
   if (outputs.token_lines)
     Require(ws.memo_buffer.GetText() == reference.memo_buffer, "memo_buffer holds the tokens");
   if (outputs.consequence_list) {
-    CheckColumn(t.pool, t.cons_list, reference.consequence.list, "the side list is as selected");
+    CheckColumn(t.pool, t.cons_list, reference.consequence.List(), "the side list is as selected");
     Require(ws.memo_temp.GetText() == reference.memo_temp, "memo_temp holds the consequence list");
   }
   if (!outputs.index_lines) return;
