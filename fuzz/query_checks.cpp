@@ -104,12 +104,14 @@ void CheckGeneralFormat(double value, std::string text, char separator) {
   if (magnitude < 0.9999e-4 || magnitude > 1.0001e15) Require(e != std::string::npos, "E form");
 }
 
-/// Occurrences of c in text: the plain count that the character frequency's one pass over the
-/// bytes must agree with. A loop rather than find: under the sanitizers every memchr call goes
-/// through an interceptor, one per occurrence.
-std::int32_t CountOccurrences(char c, std::string_view text) {
+/// Non-overlapping occurrences of pattern in text, from the left: the plain count that the
+/// character frequency's one pass over the bytes must agree with.
+std::int32_t CountOccurrences(std::string_view pattern, std::string_view text) {
+  if (pattern.empty() || text.empty()) return 0;
   std::int64_t found = 0;
-  for (const char each : text) found += each == c;
+  for (std::size_t at = text.find(pattern); at != std::string_view::npos;
+       at = text.find(pattern, at + pattern.size()))
+    ++found;
   return static_cast<std::int32_t>(std::min<std::int64_t>(found, INT32_MAX));
 }
 
@@ -187,9 +189,9 @@ void CheckCharFrequency(Workspace& ws, std::string_view threshold_text) {
   result.Add("=Char frequences=");
   if (threshold) {
     for (int c = 'A'; c <= 'z'; ++c) {
-      const std::int32_t count = CountOccurrences(static_cast<char>(c), ws.memo_temp.GetText());
-      if (count > *threshold)
-        result.Add(std::string(1, static_cast<char>(c)) + ":" + std::to_string(count));
+      const std::string character(1, static_cast<char>(c));
+      const std::int32_t count = CountOccurrences(character, ws.memo_temp.GetText());
+      if (count > *threshold) result.Add(character + ":" + std::to_string(count));
     }
   }
   Require(ws.memo_result.GetText() == result.text, "the character lines are as counted");
