@@ -86,6 +86,8 @@ bool IsMeasure(std::string_view t) {
 enum class Role { Empty, Marker, Word, Anchor, Entry, Skipped };
 
 struct Token {
+  // Built in place: a braced temporary is copied through an intercepted memcpy.
+  Token(std::string_view token, Role token_role) : text(token), role(token_role) {}
   std::string_view text;
   Role role;
 };
@@ -203,7 +205,7 @@ void FindKnownNames(const Views& lines, NameSet& names) {
     const std::string_view t = lines[i];
     before_markers = before_markers && !IsMarker(t);
     const bool counts = before_markers ? leading_arrow : with_arrow[i];
-    tokens.push_back({t, t.empty() ? Role::Empty : counts ? PieceRole(t) : Role::Skipped});
+    tokens.emplace_back(t, t.empty() ? Role::Empty : counts ? PieceRole(t) : Role::Skipped);
   }
   std::string name;
   const auto add = [&](std::size_t from, std::size_t anchor) {
@@ -243,7 +245,7 @@ std::vector<Token> Roles(const Views& lines, bool premise) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view t = lines[i];
     if (t.empty()) {
-      tokens.push_back({t, Role::Empty});
+      tokens.emplace_back(t, Role::Empty);
       continue;
     }
     const bool marker = IsMarker(t);
@@ -267,7 +269,7 @@ std::vector<Token> Roles(const Views& lines, bool premise) {
       role = PieceRole(t);
     }
     if (!with_arrow[i] && role != Role::Marker) role = Role::Skipped;
-    tokens.push_back({t, role});
+    tokens.emplace_back(t, role);
   }
   return tokens;
 }
@@ -368,14 +370,17 @@ void SortByCount(std::vector<std::int32_t>& counts, std::vector<std::int64_t>& i
   while (!ranges.empty()) {
     const auto [lo, hi] = ranges.back();
     ranges.pop_back();
-    const std::int32_t pivot = counts[(lo + hi) / 2];
+    // The scans stay within [lo, hi], the pivot stopping them.
+    std::int32_t* count = counts.data();
+    std::int64_t* id = ids.data();
+    const std::int32_t pivot = count[(lo + hi) / 2];
     std::int64_t i = lo, j = hi;
     for (;;) {
-      while (counts[i] > pivot) ++i;
-      while (counts[j] < pivot) --j;
+      while (count[i] > pivot) ++i;
+      while (count[j] < pivot) --j;
       if (i <= j) {
-        std::swap(counts[i], counts[j]);
-        std::swap(ids[i], ids[j]);
+        std::swap(count[i], count[j]);
+        std::swap(id[i], id[j]);
         ++i;
         --j;
       }
@@ -640,11 +645,9 @@ ReferenceRun RunReference(std::string_view log, std::string_view result_before,
   // Consequence pass: split at " " only, as the premise pass did.
   ReferenceSide& cons = run.consequence;
   cons.tokens = prem.tokens;
-  // The token lines listed one a line give back the text they were cut from, which ends with a
-  // line break.
-  run.memo_buffer = cons.tokens->text;
+  // memo_buffer: the token lines listed one a line give back the text they were cut from, which
+  // ends with a line break. memo_temp: the side list.
   cons.list = SelectSide(cons.Tokens(), false, names);
-  run.memo_temp = cons.list->text;
   cons.frequency = Count(cons.List());
   cons.ranked = Rank(cons.frequency, starting_slots);
   PrintRanked(result, "=Most Frequently Consequences=", cons, true);

@@ -90,7 +90,10 @@ struct ReferenceRun {
   std::shared_ptr<const TextLines> input;
   const Views& InputLines() const { return input->lines; }
   ReferenceSide premise, consequence;
-  std::string memo_result, memo_buffer, memo_temp;
+  std::string memo_result;
+  /// The consequence pass's token lines and side list, as the panes hold them.
+  std::string_view MemoBuffer() const { return consequence.tokens->text; }
+  std::string_view MemoTemp() const { return consequence.list->text; }
   std::string premise_index_lines, consequence_index_lines;
 };
 

@@ -183,6 +183,12 @@ SideTables Consequence(const WorkTables& t) {
   return {t.cons_list, t.cons_freq, t.cons_ranked, t.cons_index, true};
 }
 
+/// Whether text is before followed by after, without joining them.
+bool IsFollowedBy(std::string_view text, std::string_view before, std::string_view after) {
+  return text.size() == before.size() + after.size() && text.substr(0, before.size()) == before &&
+         text.substr(before.size()) == after;
+}
+
 bool Ranks(const RunOutputs& outputs) {
   return outputs.ranked_lists || outputs.index || outputs.index_lines;
 }
@@ -224,17 +230,17 @@ void CheckAgainstReference(const Workspace& ws, const ReferenceRun& reference,
             "memo_result holds the ranked lists");
   }
   if (outputs.token_lines)
-    Require(ws.memo_buffer.GetText() == reference.memo_buffer, "memo_buffer holds the tokens");
+    Require(ws.memo_buffer.GetText() == reference.MemoBuffer(), "memo_buffer holds the tokens");
   if (outputs.consequence_list) {
     CheckColumn(t.pool, t.cons_list, reference.consequence.List(), "the side list is as selected");
-    Require(ws.memo_temp.GetText() == reference.memo_temp, "memo_temp holds the consequence list");
+    Require(ws.memo_temp.GetText() == reference.MemoTemp(), "memo_temp holds the consequence list");
   }
   if (!outputs.index_lines) return;
-  Require(ws.Memo_DELETEME.GetText() ==
-              std::string(premise_lines_before) + reference.premise_index_lines,
-          "the premise index lines are appended");
-  Require(ws.Memo_DELETEME2.GetText() ==
-              std::string(consequence_lines_before) + reference.consequence_index_lines,
+  Require(
+      IsFollowedBy(ws.Memo_DELETEME.GetText(), premise_lines_before, reference.premise_index_lines),
+      "the premise index lines are appended");
+  Require(IsFollowedBy(ws.Memo_DELETEME2.GetText(), consequence_lines_before,
+                       reference.consequence_index_lines),
           "the consequence index lines are appended");
 }
 
