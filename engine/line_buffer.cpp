@@ -190,6 +190,16 @@ void LineBuffer::Clear() {
   ResetIndex();
 }
 
+// Appends start every line after the old end, so the lines that begin past size are the added
+// ones.
+void LineBuffer::CutBackTo(std::size_t size) {
+  if (size >= content_->text.size()) return;
+  Content& content = Owned();
+  content.text.resize(size);
+  while (content.starts.size() > 1 && content.starts.back() > size) content.starts.pop_back();
+  ++generation_;
+}
+
 void LineBuffer::ClearKeepingStorage() {
   Fresh().text.clear();
   ResetIndex();

@@ -38,6 +38,9 @@ class LineBuffer {
   /// starts further lines.
   void Add(std::string_view s);
   void Clear();
+  /// Takes back what was appended since the text was size bytes long: a step that adds lines
+  /// and is stopped halfway leaves the text as it found it. The text must have only grown since.
+  void CutBackTo(std::size_t size);
   /// Clear, keeping the storage for a text of similar size that follows.
   void ClearKeepingStorage();
   /// Whether every CR and LF of the text belongs to a CR LF pair, as after SetText: then SetText
@@ -54,8 +57,8 @@ class LineBuffer {
   /// not reallocate.
   void Reserve(std::size_t bytes, std::size_t lines);
 
-  /// Changes on every SetText, Clear, Assign or AssignSplit; between two changes of the
-  /// generation the text only grows at its end.
+  /// Changes on every SetText, Clear, CutBackTo, Assign or AssignSplit; between two changes of
+  /// the generation the text only grows at its end.
   std::uint64_t Generation() const { return generation_; }
 
  private:

@@ -1,6 +1,7 @@
 #include "metadata.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "occurrence_index.h"
 #include "ranking.h"
@@ -70,8 +71,8 @@ KnownLines ListPassingThrough(Workspace& ws, const TextColumn& column, LineBuffe
   return {target.Count(), &column, column.ListLength()};
 }
 
-// The tokens of the marked log cut at blanks, straight into column from slot 0, without the
-// marked text or its split.
+}  // namespace
+
 void TokenizeInto(Workspace& ws, const LineBuffer& log, TextColumn& column) {
   column.Reserve(MarkedTokenCount(log, ' '));
   std::size_t k = 0;
@@ -80,14 +81,11 @@ void TokenizeInto(Workspace& ws, const LineBuffer& log, TextColumn& column) {
       [&] { ws.CheckStop(); });
 }
 
-// Copies the entries of a list, up to its first free slot, into column from slot 0.
 void CopyList(const TextColumn& list, TextColumn& column) {
   const std::size_t length = list.ListLength();
   column.Reserve(length);
   for (std::size_t s = 0; s < length; ++s) column.Set(s, list[s]);
 }
-
-}  // namespace
 
 namespace {
 
@@ -139,11 +137,8 @@ void PrintPremises(Workspace& ws, int threshold) {
   ws.memo_result.Add("");
 }
 
-namespace {
-
-// Empties memo_buffer and lists the consequence tokens into it. When the token list holds just
-// the buffer's own lines, the buffer's text is already the result (its lines, each followed by
-// a line break), and stays.
+// When the token list holds just the buffer's own lines, the buffer's text is already the result
+// (its lines, each followed by a line break), and stays.
 void RelistTokens(Workspace& ws, const TextColumn& tokens) {
   const std::size_t length = tokens.ListLength();
   const std::string& text = ws.memo_buffer.GetText();
@@ -151,16 +146,6 @@ void RelistTokens(Workspace& ws, const TextColumn& tokens) {
   ws.memo_buffer.Clear();
   ListInto(ws, tokens, ws.memo_buffer);
 }
-
-// The index lines of the last run, once its index is built.
-void PrintDeferredIndexLines(Workspace& ws) {
-  if (!ws.deferred.index_lines) return;
-  ws.deferred.index_lines = false;
-  PrintIndex(ws, ws.tables.prem_index, ws.Memo_DELETEME);
-  PrintIndex(ws, ws.tables.cons_index, ws.Memo_DELETEME2);
-}
-
-}  // namespace
 
 namespace {
 
@@ -236,11 +221,8 @@ void IndexStage(Workspace& ws, bool print_lines) {
 
 void GenerateMetadata(Workspace& ws, const RunOutputs& outputs) {
   BusyStart(ws, true);
-  if (ws.deferred.index_lines) {
-    BuildDeferredIndex(ws);
-    PrintDeferredIndexLines(ws);
-  }
-  ws.deferred = {};
+  ws.deferred.Build(DeferredOutput::kIndexLines);
+  ws.deferred.DropAll();
   ResetWorkTables(ws.tables);
   const bool ranking = outputs.ranked_lists || outputs.index || outputs.index_lines;
   // Every line of the log gets a rule marker of its own, and a rule line begins with its number;
@@ -295,12 +277,15 @@ void GenerateMetadata(Workspace& ws, const RunOutputs& outputs) {
     ws.memo_result.Add("");
 
   if (ranking) {
-    ws.deferred = {.index = !outputs.index && !outputs.index_lines,
-                   .index_lines = !outputs.index_lines,
-                   .token_lines = !outputs.token_lines,
-                   .token_tables = !outputs.token_tables,
-                   .consequence_list = !outputs.consequence_list,
-                   .premise_tokens = premise_tokens_go};
+    const std::pair<DeferredOutput, bool> left_out[] = {
+        {DeferredOutput::kIndex, !outputs.index && !outputs.index_lines},
+        {DeferredOutput::kIndexLines, !outputs.index_lines},
+        {DeferredOutput::kTokenLines, !outputs.token_lines},
+        {DeferredOutput::kTokenTables, !outputs.token_tables},
+        {DeferredOutput::kConsequenceList, !outputs.consequence_list},
+        {DeferredOutput::kPremiseTokens, premise_tokens_go}};
+    for (const auto& [output, left] : left_out)
+      if (left) ws.deferred.Defer(output);
   }
 
   BusyEnd(ws, "Done.");
@@ -309,68 +294,20 @@ void GenerateMetadata(Workspace& ws, const RunOutputs& outputs) {
     ws.host().EnableButton(button);
 }
 
-// The run's own steps, on the tables it left: the consequence pass took its tokens from the
-// premise pass, and the index stage numbers rules from 0 on.
-
 void BuildDeferredIndex(Workspace& ws) {
-  if (!ws.deferred.index) return;
-  ws.deferred.index = false;
-  WorkTables& t = ws.tables;
-  std::int32_t current_rule = 0;
-  BuildIndex(ws, t.prem_ranked.names, t.prem_list, t.prem_index, false, current_rule);
-  BuildIndex(ws, t.cons_ranked.names, t.cons_list, t.cons_index, true, current_rule);
+  ws.deferred.Build(DeferredOutput::kIndex);
 }
-
-namespace {
-
-// The log as the run's passes read it (see LoadLog): with_pairs holds it when the analysed log
-// has line breaks other than CR LF pairs.
-const LineBuffer& RunLog(const Workspace& ws, LineBuffer& with_pairs) {
-  if (ws.analysed_log.HasOnlyLineBreakPairs()) return ws.analysed_log;
-  with_pairs.SetText(ws.analysed_log.GetText());
-  return with_pairs;
-}
-
-// The run's premise tokens, cut again from the log it read: the pool holds every one of them,
-// so they get the ids they had.
-void RebuildPremiseTokens(Workspace& ws) {
-  if (!ws.deferred.premise_tokens) return;
-  LineBuffer with_pairs;
-  ws.tables.prem_tokens.Reset(ws.tables.starting_slots);
-  TokenizeInto(ws, RunLog(ws, with_pairs), ws.tables.prem_tokens);
-  ws.deferred.premise_tokens = false;
-}
-
-}  // namespace
 
 void BuildDeferredTokenLines(Workspace& ws) {
-  if (!ws.deferred.token_lines) return;
-  RebuildPremiseTokens(ws);
-  ws.deferred.token_lines = false;
-  LineBuffer with_pairs;
-  ws.memo_buffer.AdoptText(MarkedSplitText(ws, RunLog(ws, with_pairs), ' '));
-  RelistTokens(ws, ws.deferred.token_tables ? ws.tables.prem_tokens : ws.tables.cons_tokens);
+  ws.deferred.Build(DeferredOutput::kTokenLines);
 }
 
-// The run left memo_temp empty, and listed nothing into it since: the list goes in as the run
-// would have put it.
 void BuildDeferredConsequenceList(Workspace& ws) {
-  if (!ws.deferred.consequence_list) return;
-  ws.memo_temp.Clear();
-  ListInto(ws, ws.tables.cons_list, ws.memo_temp);
-  ws.deferred.consequence_list = false;  // only once it is all there: a stop may cut it short
+  ws.deferred.Build(DeferredOutput::kConsequenceList);
 }
 
 void BuildAllDeferred(Workspace& ws) {
-  RebuildPremiseTokens(ws);
-  BuildDeferredIndex(ws);
-  PrintDeferredIndexLines(ws);
-  BuildDeferredTokenLines(ws);
-  BuildDeferredConsequenceList(ws);
-  if (ws.deferred.token_tables) {
-    ws.deferred.token_tables = false;
-    CopyList(ws.tables.prem_tokens, ws.tables.cons_tokens);
-  }
+  ws.deferred.BuildAll();
 }
 
 }  // namespace quorvel

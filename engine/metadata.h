@@ -39,8 +39,9 @@ inline constexpr RunOutputs kShownOutputs{.ranked_lists = true,
 void GenerateMetadata(Workspace& ws, const RunOutputs& outputs = {});
 
 /// Builds, out of what the last run left in ws.deferred, what a command about to run reads:
-/// exactly what the run would have built. Nothing may have changed the tables since the run but
-/// ClearPanes: before a stage command, which changes them, the window builds all of it.
+/// exactly what the run would have built (see DeferredOutputs). Nothing may have changed the
+/// tables since the run but ClearPanes: before a stage command, which changes them, the window
+/// builds all of it.
 void BuildDeferredIndex(Workspace& ws);
 void BuildDeferredTokenLines(Workspace& ws);
 void BuildDeferredConsequenceList(Workspace& ws);
@@ -61,6 +62,13 @@ void CollectLines(Workspace& ws, const LineBuffer& source, TextColumn& column);
 /// Adds the entries of a list, up to its first free slot, to target, and tells where they stand
 /// (nothing when the first entry did not start a line of its own).
 KnownLines ListInto(Workspace& ws, const TextColumn& column, LineBuffer& target);
+/// The tokens of the marked log cut at blanks, straight into column from slot 0, without the
+/// marked text or its split.
+void TokenizeInto(Workspace& ws, const LineBuffer& log, TextColumn& column);
+/// Copies the entries of a list, up to its first free slot, into column from slot 0.
+void CopyList(const TextColumn& list, TextColumn& column);
+/// Empties memo_buffer and lists the consequence tokens into it.
+void RelistTokens(Workspace& ws, const TextColumn& tokens);
 
 /// Marks, splits at " ", selects, counts and ranks the premise side (memo_result takes
 /// the token list on the way and is emptied before the counting). memo_temp takes the side

@@ -3,6 +3,7 @@
 #include <stop_token>
 #include <utility>
 
+#include "deferred_outputs.h"
 #include "host.h"
 #include "line_buffer.h"
 #include "work_tables.h"
@@ -12,18 +13,6 @@ namespace quorvel {
 /// Thrown by Workspace::CheckStop once the stop flag is set: it unwinds a command that its
 /// runner asked to stop. It is not an error and carries no message.
 struct CommandStopped {};
-
-/// What the last metadata run left out that a later command may still read. Each of them can be
-/// built afterwards, exactly as the run would have built it, from the tables the run left (see
-/// BuildDeferredIndex and the others in metadata.h).
-struct DeferredOutputs {
-  bool index = false;             ///< prem_index and cons_index
-  bool index_lines = false;       ///< Memo_DELETEME and Memo_DELETEME2 (needs the index)
-  bool token_lines = false;       ///< memo_buffer
-  bool token_tables = false;      ///< cons_tokens
-  bool consequence_list = false;  ///< memo_temp
-  bool premise_tokens = false;    ///< prem_tokens, let go once both sides were selected
-};
 
 /// One analysis session: the seven panes, the work tables and the window they report to.
 /// The window, the command line and every test each own one.
@@ -58,14 +47,16 @@ class Workspace {
   LineBuffer analysed_log;
 
   WorkTables tables;
-  DeferredOutputs deferred;
+  /// What the last metadata run left out, built on demand.
+  DeferredOutputs deferred{*this};
 
   /// Empties the seven panes, and with them the pane texts a run left for later.
   void ClearPanes() {
     for (LineBuffer* pane : {&Memo_input, &memo_result, &memo_temp, &memo_buffer, &Memo_DELETEME,
                              &Memo_DELETEME2, &memo_sRules})
       pane->Clear();
-    deferred.index_lines = deferred.token_lines = deferred.consequence_list = false;
+    deferred.Drop({DeferredOutput::kIndexLines, DeferredOutput::kTokenLines,
+                   DeferredOutput::kConsequenceList});
   }
 
  private:

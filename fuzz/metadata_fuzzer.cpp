@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (built.token_lines) CheckSupportRatio(ws, in.dataset_size, in.decimal_separator, reference);
   if (built.consequence_list) CheckCharFrequency(ws, in.threshold);
   // A second run over what the first left; kept to smaller logs so every input stays quick.
-  if (in.second_run && in.full_run && reference.input_lines.size() <= kSecondRunLines) {
+  if (in.second_run && in.full_run && reference.InputLines().size() <= kSecondRunLines) {
     if (in.edit_input) ws.Memo_input.SetText(in.log);
     quorvel::RunOutputs all;
     RunMetadata(ws, in.log, all);

@@ -24,9 +24,8 @@ namespace {
 constexpr std::size_t kFilterOutputLimit = std::size_t{16} << 20;
 
 /// Line i of the log; empty for a rule number that names no line (a marker such as "&-1").
-std::string_view LineAt(const Strings& lines, std::int32_t i) {
-  return i >= 0 && static_cast<std::size_t>(i) < lines.size() ? std::string_view(lines[i])
-                                                              : std::string_view();
+std::string_view LineAt(const Views& lines, std::int32_t i) {
+  return i >= 0 && static_cast<std::size_t>(i) < lines.size() ? lines[i] : std::string_view();
 }
 
 /// Bytes the filter copies: every matching entry copies its whole rule line.
@@ -37,7 +36,7 @@ std::size_t FilterOutputSize(bool premise, bool consequence, const ReferenceRun&
                             consequence ? &reference.consequence.index : nullptr}) {
     if (!index) continue;
     for (const ReferenceEntry& e : *index)
-      if (e.item == item) bytes += LineAt(reference.input_lines, e.line).size() + 2;
+      if (e.item == item) bytes += LineAt(reference.InputLines(), e.line).size() + 2;
   }
   return bytes;
 }
@@ -68,7 +67,7 @@ void CheckFilter(Workspace& ws, const std::string& item, bool premise, bool cons
     rules.Add(header + ("\"" + item + "\"="));
     for (const ReferenceEntry& e : index) {
       if (e.item != item) continue;
-      rules.Add(LineAt(reference.input_lines, e.line));
+      rules.Add(LineAt(reference.InputLines(), e.line));
       ++matches;
     }
   };
@@ -88,7 +87,7 @@ void CheckGeneralFormat(double value, std::string text, char separator) {
   Require(!text.empty(), "a ratio is printed");
   if (value == 0) return Require(text == "0", "zero prints as 0");
   const std::size_t e = text.find('E');
-  const std::string mantissa = text.substr(0, e);
+  const std::string_view mantissa = std::string_view(text).substr(0, e);
   const std::size_t at = mantissa.find(separator);
   if (at != std::string::npos) {
     Require(mantissa.back() != '0', "a ratio has no trailing zeros");
@@ -142,6 +141,7 @@ void CheckSupportRatio(Workspace& ws, std::string_view dataset_size_text, char d
       double value;
     };
     std::vector<Ratio> ratios;
+    ratios.reserve(reference.consequence.Tokens().size());
     std::int32_t rule = -1;
     for (const std::string_view t : reference.consequence.Tokens()) {
       if (IsMarker(t)) rule = *ReferenceStrToInt(std::string_view(t).substr(1));
@@ -158,11 +158,13 @@ void CheckSupportRatio(Workspace& ws, std::string_view dataset_size_text, char d
     result.Add("");
     result.Add("=Freq. Confidence=");
     std::int32_t last = -1;
+    std::string line;
     for (const Ratio& r : ratios) {
       if (r.rule == last) continue;
       const std::string text = FormatGeneral(r.value, decimal_separator);
       CheckGeneralFormat(r.value, text, decimal_separator);
-      result.Add(std::string(LineAt(reference.input_lines, r.rule)) + " RC: " + text);
+      line.assign(LineAt(reference.InputLines(), r.rule)).append(" RC: ").append(text);
+      result.Add(line);
       last = r.rule;
     }
   }

@@ -14,6 +14,23 @@ namespace {
 
 constexpr std::string_view kBreak = "\r\n";
 
+// The text scans below are plain loops over characters: under AddressSanitizer every call of
+// memchr or memcmp (string find, starts_with, find_first_of) goes through an interceptor that
+// checks its whole range and reports the comparison to the fuzzer, which made such calls per
+// token and per character most of the reference run's time. The hottest read characters through
+// data(): the sanitizer build calls string_view's checked operator[] out of line.
+
+bool Contains(std::string_view t, char c) {
+  for (const char each : t)
+    if (each == c) return true;
+  return false;
+}
+
+bool EndsWithBreak(std::string_view text) {
+  const char* end = text.data() + text.size();
+  return text.size() >= 2 && end[-2] == '\r' && end[-1] == '\n';
+}
+
 /// Above this many comparisons the index is built from occurrence lists instead of the scan
 /// of the whole side list per ranked name, to keep each fuzz run short.
 constexpr std::size_t kNaiveIndexLimit = std::size_t{1} << 21;
@@ -49,18 +66,8 @@ Views Split(std::string_view text, char separator) {
   return pieces;
 }
 
-template <typename Lines>
-std::string TextOf(const Lines& lines) {
-  PaneText pane;
-  std::size_t bytes = 0;
-  for (const auto& line : lines) bytes += line.size() + 2;
-  pane.text.reserve(bytes);
-  for (const auto& line : lines) pane.Add(line);
-  return pane.text;
-}
-
 bool HasEquals(std::string_view t) {
-  return t.find('=') != std::string_view::npos;
+  return Contains(t, '=');
 }
 
 bool IsAsciiLetter(char c) {
@@ -69,18 +76,18 @@ bool IsAsciiLetter(char c) {
 
 /// A measure: an optional "<", one or more ASCII letters, then ":(".
 bool IsMeasure(std::string_view t) {
-  if (t.starts_with("<")) t.remove_prefix(1);
-  if (t.empty() || !IsAsciiLetter(t[0])) return false;
-  const std::size_t open = t.find(":(");
-  if (open == std::string_view::npos || open == 0) return false;
-  for (std::size_t i = 0; i < open; ++i)
-    if (!IsAsciiLetter(t[i])) return false;
-  return true;
+  if (!t.empty() && t.front() == '<') t.remove_prefix(1);
+  const char* data = t.data();
+  std::size_t letters = 0;
+  while (letters < t.size() && IsAsciiLetter(data[letters])) ++letters;
+  return letters > 0 && letters + 1 < t.size() && data[letters] == ':' && data[letters + 1] == '(';
 }
 
 enum class Role { Empty, Marker, Word, Anchor, Entry, Skipped };
 
 struct Token {
+  // Built in place: a braced temporary is copied through an intercepted memcpy.
+  Token(std::string_view token, Role token_role) : text(token), role(token_role) {}
   std::string_view text;
   Role role;
 };
@@ -100,18 +107,22 @@ bool IsPiece(Role role) {
   return role == Role::Word || role == Role::Anchor;
 }
 
-/// The text of tokens [from, to] joined by single blanks, as on the line.
-std::string Joined(const std::vector<Token>& tokens, std::size_t from, std::size_t to) {
-  std::string text(tokens[from].text);
+/// The text of tokens [from, to] joined by single blanks, as on the line, into text (its storage
+/// is reused from one item to the next).
+void Join(const std::vector<Token>& tokens, std::size_t from, std::size_t to, std::string& text) {
+  text.assign(tokens[from].text);
   for (std::size_t k = from + 1; k <= to; ++k) text.append(" ").append(tokens[k].text);
-  return text;
 }
 
-/// The name that tokens [from, anchor] give: joined as on the line, up to the anchor's "=".
-std::string NameUpTo(const std::vector<Token>& tokens, std::size_t from, std::size_t anchor) {
-  const std::string text = Joined(tokens, from, anchor);
-  const std::size_t cut = text.size() - tokens[anchor].text.size() + tokens[anchor].text.find('=');
-  return text.substr(0, cut);
+/// The name that tokens [from, anchor] give, into name: joined as on the line, up to the
+/// anchor's "=".
+void NameUpTo(const std::vector<Token>& tokens, std::size_t from, std::size_t anchor,
+              std::string& name) {
+  Join(tokens, from, anchor, name);
+  const std::string_view last = tokens[anchor].text;
+  std::size_t equals = 0;
+  while (last[equals] != '=') ++equals;
+  name.resize(name.size() - last.size() + equals);
 }
 
 /// Where each rule's tokens end: a rule marker's segment is the marker and the tokens up to the
@@ -136,6 +147,7 @@ std::vector<bool> InRuleWithArrow(const Views& lines) {
 /// every run, first and last being pieces.
 std::vector<std::pair<std::size_t, std::size_t>> Runs(const std::vector<Token>& tokens) {
   std::vector<std::pair<std::size_t, std::size_t>> runs;
+  runs.reserve(tokens.size() / 2 + 1);  // runs are at least one token apart
   std::size_t i = 0;
   while (i < tokens.size()) {
     if (!IsPiece(tokens[i].role)) {
@@ -152,24 +164,54 @@ std::vector<std::pair<std::size_t, std::size_t>> Runs(const std::vector<Token>& 
   return runs;
 }
 
+/// A set of names kept in one buffer: a log has dozens of known names, and a heap block for each
+/// costs more than the rest of their search under the sanitizers.
+class NameSet {
+ public:
+  NameSet() = default;
+  NameSet(const NameSet&) = delete;
+  NameSet& operator=(const NameSet&) = delete;
+
+  bool Contains(std::string_view name) const { return names_.contains(name); }
+  void Add(std::string_view name) {
+    if (!Contains(name)) names_.emplace(name);
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+
+  std::pmr::monotonic_buffer_resource storage_{4096};
+  std::pmr::unordered_set<std::pmr::string, Hash, std::equal_to<>> names_{&storage_};
+};
+
 /// The known names: in the rule lines that hold an arrow, the name of every anchor that begins
 /// a run or follows another anchor, and for a run that begins with words, those words with the
-/// first anchor's name.
-std::unordered_set<std::string> KnownNames(const Views& lines) {
+/// first anchor's name. Adds them to names.
+void FindKnownNames(const Views& lines, NameSet& names) {
   const std::vector<bool> with_arrow = InRuleWithArrow(lines);
   // Tokens before the first marker have no rule: their names count when they hold an arrow.
   bool leading_arrow = false;
   for (std::size_t i = 0; i < lines.size() && !IsMarker(lines[i]); ++i)
     leading_arrow = leading_arrow || IsRuleArrow(lines[i]);
   std::vector<Token> tokens;
+  tokens.reserve(lines.size());
   bool before_markers = true;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view t = lines[i];
     before_markers = before_markers && !IsMarker(t);
     const bool counts = before_markers ? leading_arrow : with_arrow[i];
-    tokens.push_back({t, t.empty() ? Role::Empty : counts ? PieceRole(t) : Role::Skipped});
+    tokens.emplace_back(t, t.empty() ? Role::Empty : counts ? PieceRole(t) : Role::Skipped);
   }
-  std::unordered_set<std::string> names;
+  std::string name;
+  const auto add = [&](std::size_t from, std::size_t anchor) {
+    NameUpTo(tokens, from, anchor, name);
+    names.Add(name);
+  };
   for (const auto& [first, last] : Runs(tokens)) {
     Role previous = Role::Empty;  // the role of the piece before, Empty at the run's start
     bool anchored = false;        // an anchor came before in the run
@@ -178,15 +220,14 @@ std::unordered_set<std::string> KnownNames(const Views& lines) {
       if (role == Role::Empty) continue;
       if (role == Role::Anchor) {
         if (previous != Role::Word)
-          names.insert(NameUpTo(tokens, k, k));
+          add(k, k);
         else if (!anchored)
-          names.insert(NameUpTo(tokens, first, k));
+          add(first, k);
         anchored = true;
       }
       previous = role;
     }
   }
-  return names;
 }
 
 /// What the selection makes of every token line of a side: rule markers are always kept; item
@@ -204,7 +245,7 @@ std::vector<Token> Roles(const Views& lines, bool premise) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view t = lines[i];
     if (t.empty()) {
-      tokens.push_back({t, Role::Empty});
+      tokens.emplace_back(t, Role::Empty);
       continue;
     }
     const bool marker = IsMarker(t);
@@ -228,7 +269,7 @@ std::vector<Token> Roles(const Views& lines, bool premise) {
       role = PieceRole(t);
     }
     if (!with_arrow[i] && role != Role::Marker) role = Role::Skipped;
-    tokens.push_back({t, role});
+    tokens.emplace_back(t, role);
   }
   return tokens;
 }
@@ -236,12 +277,12 @@ std::vector<Token> Roles(const Views& lines, bool premise) {
 /// The items of the run [first, last] as [first, last] pairs: words before the first anchor
 /// join it; words between two anchors go to the later one as far as they give a known name with
 /// it, longest first, the rest ending the earlier value (all to the later one when none does);
-/// words after the last anchor end its value; without an anchor each word is an item.
-std::vector<std::pair<std::size_t, std::size_t>> ItemsOfRun(
-    const std::vector<Token>& tokens, std::size_t first, std::size_t last,
-    const std::unordered_set<std::string>& names) {
-  std::vector<std::pair<std::size_t, std::size_t>> items;
-  std::vector<std::size_t> words;     // since the run's start or its last anchor
+/// words after the last anchor end its value; without an anchor each word is an item. Appends
+/// them to items; words and name are working storage, kept from one run to the next.
+void ItemsOfRun(const std::vector<Token>& tokens, std::size_t first, std::size_t last,
+                const NameSet& names, std::vector<std::pair<std::size_t, std::size_t>>& items,
+                std::vector<std::size_t>& words, std::string& name) {
+  words.clear();                      // since the run's start or its last anchor
   std::optional<std::size_t> anchor;  // the last anchor
   std::size_t start = first;          // the first token of the last anchor's item
   for (std::size_t k = first; k <= last; ++k) {
@@ -252,7 +293,8 @@ std::vector<std::pair<std::size_t, std::size_t>> ItemsOfRun(
       std::size_t take = words.size();  // none found: all go to this anchor
       for (std::size_t t = words.size() + 1; t-- > 0;) {
         const std::size_t from = t == 0 ? k : words[words.size() - t];
-        if (names.contains(NameUpTo(tokens, from, k))) {
+        NameUpTo(tokens, from, k, name);
+        if (names.Contains(name)) {
           take = t;
           break;
         }
@@ -266,33 +308,36 @@ std::vector<std::pair<std::size_t, std::size_t>> ItemsOfRun(
   }
   if (!anchor) {
     for (const std::size_t k : words) items.emplace_back(k, k);
-    return items;
+    return;
   }
   items.emplace_back(start, last);
-  return items;
 }
 
 /// The side list: markers, entries and items, each item's name the text of its tokens joined by
-/// single blanks.
-Strings SelectSide(const Views& lines, bool premise, const std::unordered_set<std::string>& names) {
+/// single blanks; listed into a pane, one a line.
+std::shared_ptr<const TextLines> SelectSide(const Views& lines, bool premise,
+                                            const NameSet& names) {
   const std::vector<Token> tokens = Roles(lines, premise);
   std::vector<std::pair<std::size_t, std::size_t>> items;  // every item, by its first token
-  for (const auto& [first, last] : Runs(tokens)) {
-    const auto of_run = ItemsOfRun(tokens, first, last, names);
-    items.insert(items.end(), of_run.begin(), of_run.end());
-  }
-  Strings list;
-  list.reserve(tokens.size());
+  items.reserve(tokens.size());
+  std::vector<std::size_t> words;
+  std::string item;
+  for (const auto& [first, last] : Runs(tokens))
+    ItemsOfRun(tokens, first, last, names, items, words, item);
+  PaneText list;
+  std::size_t bytes = 0;
+  for (const Token& token : tokens) bytes += token.text.size() + 2;
+  list.text.reserve(bytes);
   std::size_t next_item = 0;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (next_item < items.size() && items[next_item].first == i) {
-      list.push_back(Joined(tokens, i, items[next_item].second));
+      Join(tokens, i, items[next_item].second, item);
+      list.Add(item);
       ++next_item;
     }
-    if (tokens[i].role == Role::Marker || tokens[i].role == Role::Entry)
-      list.emplace_back(tokens[i].text);
+    if (tokens[i].role == Role::Marker || tokens[i].role == Role::Entry) list.Add(tokens[i].text);
   }
-  return list;
+  return std::make_shared<const TextLines>(std::move(list.text));
 }
 
 ReferenceFrequency Count(const Views& lines) {
@@ -307,7 +352,7 @@ ReferenceFrequency Count(const Views& lines) {
   for (const std::string_view line : lines) {
     const auto [it, added] = slot_of.try_emplace(line, table.names.size());
     if (added) {
-      table.names.emplace_back(line);
+      table.names.push_back(line);
       table.counts.push_back(0);
     }
     ++table.counts[it->second];
@@ -319,19 +364,23 @@ ReferenceFrequency Count(const Views& lines) {
 /// parts of a range are sorted from a stack, which gives the same result as recursion.
 void SortByCount(std::vector<std::int32_t>& counts, std::vector<std::int64_t>& ids) {
   if (counts.empty()) return;
-  std::vector<std::pair<std::int64_t, std::int64_t>> ranges{
-      {0, static_cast<std::int64_t>(counts.size()) - 1}};
+  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+  ranges.reserve(64);
+  ranges.emplace_back(0, static_cast<std::int64_t>(counts.size()) - 1);
   while (!ranges.empty()) {
     const auto [lo, hi] = ranges.back();
     ranges.pop_back();
-    const std::int32_t pivot = counts[(lo + hi) / 2];
+    // The scans stay within [lo, hi], the pivot stopping them.
+    std::int32_t* count = counts.data();
+    std::int64_t* id = ids.data();
+    const std::int32_t pivot = count[(lo + hi) / 2];
     std::int64_t i = lo, j = hi;
     for (;;) {
-      while (counts[i] > pivot) ++i;
-      while (counts[j] < pivot) --j;
+      while (count[i] > pivot) ++i;
+      while (count[j] < pivot) --j;
       if (i <= j) {
-        std::swap(counts[i], counts[j]);
-        std::swap(ids[i], ids[j]);
+        std::swap(count[i], count[j]);
+        std::swap(id[i], id[j]);
         ++i;
         --j;
       }
@@ -370,7 +419,7 @@ void PrintRanked(PaneText& pane, std::string_view header, const ReferenceSide& s
   const ReferenceRanked& ranked = side.ranked;
   std::string line;
   for (std::size_t s = 0; s < ranked.counts.size() && ranked.counts[s] > 0; ++s) {
-    const std::string& name = side.frequency.names[ranked.ids[s]];
+    const std::string_view name = side.frequency.names[ranked.ids[s]];
     if (skip_confidence && IsConfidence(name)) continue;
     if (ranked.counts[s] <= 2) continue;
     line.assign(name).append(": ").append(std::to_string(ranked.counts[s]));
@@ -380,6 +429,7 @@ void PrintRanked(PaneText& pane, std::string_view header, const ReferenceSide& s
 
 Views RankedNames(const ReferenceSide& side) {
   Views names;
+  names.reserve(side.frequency.names.size());
   for (std::size_t s = 0; s < side.ranked.ids.size() && side.ranked.ids[s] >= 0; ++s)
     names.push_back(side.frequency.names[side.ranked.ids[s]]);
   return names;
@@ -387,7 +437,7 @@ Views RankedNames(const ReferenceSide& side) {
 
 /// For every ranked name, a scan of the whole side list; markers set the rule number. A text's
 /// hash, taken once, spares comparing most texts that differ.
-std::vector<ReferenceEntry> ScanIndex(const Views& ranked, const Strings& list, bool colon,
+std::vector<ReferenceEntry> ScanIndex(const Views& ranked, const Views& list, bool colon,
                                       std::int32_t& rule) {
   struct Position {
     std::size_t hash;
@@ -397,16 +447,16 @@ std::vector<ReferenceEntry> ScanIndex(const Views& ranked, const Strings& list, 
   const std::hash<std::string_view> hash;
   std::vector<Position> positions;
   positions.reserve(list.size());
-  for (const std::string& t : list) {
-    const auto number =
-        IsMarker(t) ? ReferenceStrToInt(std::string_view(t).substr(1)) : std::nullopt;
+  for (const std::string_view t : list) {
+    const auto number = IsMarker(t) ? ReferenceStrToInt(t.substr(1)) : std::nullopt;
     positions.push_back({hash(t), number.has_value(), number.value_or(0)});
   }
   std::vector<ReferenceEntry> index;
+  index.reserve(list.size());  // a position holds one name at most
   for (std::size_t r = 0; r < ranked.size(); ++r) {
     const std::size_t name_hash = hash(ranked[r]);
     const Position* at = positions.data();
-    for (const std::string& t : list) {
+    for (const std::string_view t : list) {
       const Position& p = *at++;
       if (p.marker) {
         rule = p.number;
@@ -421,13 +471,13 @@ std::vector<ReferenceEntry> ScanIndex(const Views& ranked, const Strings& list, 
 
 /// The same entries from the occurrences of each name: an occurrence after a marker takes that
 /// marker's number; one before every marker takes the number the scan of its rank starts with.
-std::vector<ReferenceEntry> GroupedIndex(const Views& ranked, const Strings& list, bool colon,
+std::vector<ReferenceEntry> GroupedIndex(const Views& ranked, const Views& list, bool colon,
                                          std::int32_t& rule) {
   std::unordered_map<std::string_view, std::vector<std::pair<bool, std::int32_t>>> occurrences;
   std::optional<std::int32_t> last;
-  for (const std::string& t : list) {
+  for (const std::string_view t : list) {
     if (IsMarker(t)) {
-      last = *ReferenceStrToInt(std::string_view(t).substr(1));
+      last = *ReferenceStrToInt(t.substr(1));
     } else if (!(colon && ColonFifth(t))) {
       occurrences[t].emplace_back(last.has_value(), last.value_or(0));
     }
@@ -446,9 +496,9 @@ std::vector<ReferenceEntry> GroupedIndex(const Views& ranked, const Strings& lis
 
 std::vector<ReferenceEntry> BuildIndex(const ReferenceSide& side, bool colon, std::int32_t& rule) {
   const Views ranked = RankedNames(side);
-  if (ranked.size() * side.list.size() <= kNaiveIndexLimit)
-    return ScanIndex(ranked, side.list, colon, rule);
-  return GroupedIndex(ranked, side.list, colon, rule);
+  if (ranked.size() * side.List().size() <= kNaiveIndexLimit)
+    return ScanIndex(ranked, side.List(), colon, rule);
+  return GroupedIndex(ranked, side.List(), colon, rule);
 }
 
 std::string IndexLines(const std::vector<ReferenceEntry>& index) {
@@ -468,16 +518,17 @@ std::string IndexLines(const std::vector<ReferenceEntry>& index) {
 }  // namespace
 
 std::optional<std::int32_t> ReferenceStrToInt(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos) return std::nullopt;
+  std::size_t start = 0;
+  while (start < text.size() && text.data()[start] == ' ') ++start;
+  if (start == text.size()) return std::nullopt;
   std::string_view rest = text.substr(start);
   const bool negative = rest[0] == '-';
   if (rest[0] == '-' || rest[0] == '+') rest.remove_prefix(1);
   int base = 10;
-  if (rest.starts_with("0x") || rest.starts_with("0X")) {
+  if (rest.size() >= 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
     base = 16;
     rest.remove_prefix(2);
-  } else if (rest.starts_with("$") || rest.starts_with("x") || rest.starts_with("X")) {
+  } else if (!rest.empty() && (rest[0] == '$' || rest[0] == 'x' || rest[0] == 'X')) {
     base = 16;
     rest.remove_prefix(1);
   }
@@ -495,7 +546,7 @@ std::optional<std::int32_t> ReferenceStrToInt(std::string_view text) {
 }
 
 bool IsMarker(std::string_view t) {
-  return !t.empty() && t[0] == '&' && ReferenceStrToInt(t.substr(1)).has_value();
+  return !t.empty() && *t.data() == '&' && ReferenceStrToInt(t.substr(1)).has_value();
 }
 
 /// An item token: its first character lies from "A" to "z", or it holds "=" and does not begin
@@ -510,40 +561,47 @@ bool IsConfidence(std::string_view t) {
 
 bool IsSupportCount(std::string_view t) {
   if (t.empty() || t[0] < '0' || t[0] > '9') return false;
-  return t.substr(1, 4).find('.') == std::string_view::npos;
+  return !Contains(t.substr(1, 4), '.');
 }
 
 void PaneText::Add(std::string_view line) {
-  if (text.empty() || text.ends_with(kBreak)) {
+  // The break goes in a character at a time: appending two bytes through memcpy costs an
+  // interceptor call under the sanitizers.
+  if (text.empty() || EndsWithBreak(text)) {
     text += line;
-    text += kBreak;
+    text.push_back('\r');
+    text.push_back('\n');
   } else {
-    text += kBreak;
+    text.push_back('\r');
+    text.push_back('\n');
     text += line;
   }
 }
 
 Views LineViews(std::string_view text) {
+  const char* data = text.data();
+  const std::size_t size = text.size();
   Views lines;
-  lines.reserve(std::count(text.begin(), text.end(), '\n') + 1);
+  lines.reserve(std::count(data, data + size, '\n') + 1);
   std::size_t begin = 0;
-  for (std::size_t at; (at = text.find(kBreak, begin)) != std::string_view::npos; begin = at + 2)
-    lines.push_back(text.substr(begin, at - begin));
-  if (begin < text.size()) lines.push_back(text.substr(begin));
+  for (std::size_t at = 0; at + 1 < size; ++at) {
+    if (data[at] != '\r' || data[at + 1] != '\n') continue;
+    lines.emplace_back(data + begin, at - begin);
+    begin = at + 2;
+    ++at;
+  }
+  if (begin < size) lines.emplace_back(data + begin, size - begin);
   return lines;
-}
-
-Strings LinesOf(std::string_view text) {
-  const Views lines = LineViews(text);
-  return Strings(lines.begin(), lines.end());
 }
 
 std::string Normalised(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 2);
   std::size_t i = 0;
+  const char* data = text.data();
   while (i < text.size()) {
-    const std::size_t at = std::min(text.find_first_of("\r\n", i), text.size());
+    std::size_t at = i;
+    while (at < text.size() && data[at] != '\r' && data[at] != '\n') ++at;
     out.append(text.substr(i, at - i));
     if (at == text.size()) break;
     out += kBreak;
@@ -555,12 +613,13 @@ std::string Normalised(std::string_view text) {
 ReferenceRun RunReference(std::string_view log, std::string_view result_before,
                           std::size_t starting_slots) {
   ReferenceRun run;
-  run.input_lines = LinesOf(Normalised(log));
+  run.input = std::make_shared<const TextLines>(Normalised(log));
+  const Views& input_lines = run.InputLines();
   PaneText marked;
   marked.text.reserve(log.size() * 2 + 64);
   std::string line;
-  for (std::size_t i = 0; i < run.input_lines.size(); ++i) {
-    line.assign("&").append(std::to_string(i)).append(" ").append(run.input_lines[i]);
+  for (std::size_t i = 0; i < input_lines.size(); ++i) {
+    line.assign("&").append(std::to_string(i)).append(" ").append(input_lines[i]);
     marked.Add(line);
   }
 
@@ -569,15 +628,15 @@ ReferenceRun RunReference(std::string_view log, std::string_view result_before,
   PaneText at_blanks;
   at_blanks.text.reserve(marked.text.size() * 2);
   for (const auto& piece : Split(marked.text, ' ')) at_blanks.Add(piece);
-  prem.tokens = std::make_shared<const TokenLines>(std::move(at_blanks.text));
+  prem.tokens = std::make_shared<const TextLines>(std::move(at_blanks.text));
   PaneText result{std::string(result_before)};
   result.text.reserve(result_before.size() + prem.tokens->text.size() + 2);
   for (const auto token : prem.Tokens()) result.Add(token);
   // The known names come from the log's own tokens, not from what memo_result held before.
-  const std::unordered_set<std::string> names = KnownNames(prem.Tokens());
+  NameSet names;
+  FindKnownNames(prem.Tokens(), names);
   prem.list = SelectSide(LineViews(result.text), true, names);
-  const std::string premise_list_text = TextOf(prem.list);
-  prem.frequency = Count(LineViews(premise_list_text));
+  prem.frequency = Count(prem.List());
   prem.ranked = Rank(prem.frequency, starting_slots);
   result = PaneText{};
   PrintRanked(result, "=Most Frequently Premisses=", prem, false);
@@ -586,10 +645,10 @@ ReferenceRun RunReference(std::string_view log, std::string_view result_before,
   // Consequence pass: split at " " only, as the premise pass did.
   ReferenceSide& cons = run.consequence;
   cons.tokens = prem.tokens;
-  run.memo_buffer = TextOf(cons.Tokens());
-  cons.list = SelectSide(LineViews(run.memo_buffer), false, names);
-  run.memo_temp = TextOf(cons.list);
-  cons.frequency = Count(LineViews(run.memo_temp));
+  // memo_buffer: the token lines listed one a line give back the text they were cut from, which
+  // ends with a line break. memo_temp: the side list.
+  cons.list = SelectSide(cons.Tokens(), false, names);
+  cons.frequency = Count(cons.List());
   cons.ranked = Rank(cons.frequency, starting_slots);
   PrintRanked(result, "=Most Frequently Consequences=", cons, true);
 

@@ -14,7 +14,6 @@
 
 namespace quorvel::fuzz {
 
-using Strings = std::vector<std::string>;
 using Views = std::vector<std::string_view>;
 
 /// Text to a signed 32-bit integer: blanks, sign, "$"/"x"/"X"/"0x"/"0X" hex, range.
@@ -33,22 +32,22 @@ struct PaneText {
 
 /// Pieces of a text with CR LF breaks, without the empty last piece.
 Views LineViews(std::string_view text);
-Strings LinesOf(std::string_view text);
 /// Every CR LF, lone CR and lone LF as one CR LF.
 std::string Normalised(std::string_view text);
 
-/// A pane's text and its lines, which view it.
-struct TokenLines {
-  explicit TokenLines(std::string pane_text) : text(std::move(pane_text)), lines(LineViews(text)) {}
-  TokenLines(const TokenLines&) = delete;
-  TokenLines& operator=(const TokenLines&) = delete;
+/// A pane's text and its lines, which view it. Held by a shared pointer, so that the views stay
+/// valid while the run that holds it moves.
+struct TextLines {
+  explicit TextLines(std::string pane_text) : text(std::move(pane_text)), lines(LineViews(text)) {}
+  TextLines(const TextLines&) = delete;
+  TextLines& operator=(const TextLines&) = delete;
 
   const std::string text;
   const Views lines;
 };
 
 struct ReferenceFrequency {
-  Strings names;  ///< in order of first occurrence
+  Views names;  ///< in order of first occurrence; they view the side list
   std::vector<std::int32_t> counts;
 };
 
@@ -69,9 +68,11 @@ struct ReferenceEntry {
 struct ReferenceSide {
   /// The token lines of the pass, cut once: both passes split the same marked log, and the
   /// checks read them several times.
-  std::shared_ptr<const TokenLines> tokens;
+  std::shared_ptr<const TextLines> tokens;
   const Views& Tokens() const { return tokens->lines; }
-  Strings list;
+  /// The side list, as the pane it is listed into holds it: one entry a line.
+  std::shared_ptr<const TextLines> list;
+  const Views& List() const { return list->lines; }
   ReferenceFrequency frequency;
   ReferenceRanked ranked;
   std::vector<ReferenceEntry> index;
@@ -85,9 +86,14 @@ struct ReferenceRun {
   ReferenceRun(const ReferenceRun&) = delete;
   ReferenceRun& operator=(const ReferenceRun&) = delete;
 
-  Strings input_lines;
+  /// The log's lines, cut at CR LF, CR and LF.
+  std::shared_ptr<const TextLines> input;
+  const Views& InputLines() const { return input->lines; }
   ReferenceSide premise, consequence;
-  std::string memo_result, memo_buffer, memo_temp;
+  std::string memo_result;
+  /// The consequence pass's token lines and side list, as the panes hold them.
+  std::string_view MemoBuffer() const { return consequence.tokens->text; }
+  std::string_view MemoTemp() const { return consequence.list->text; }
   std::string premise_index_lines, consequence_index_lines;
 };
 

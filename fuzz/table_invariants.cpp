@@ -150,8 +150,8 @@ void CheckColumn(const TextPool& pool, const TextColumn& column, const Texts& ex
 
 void CompareSide(const TextPool& pool, const SideTables& side, const ReferenceSide& reference,
                  bool index) {
-  CheckColumn(pool, side.list, reference.list, "the side list is as selected");
-  const Strings& names = reference.frequency.names;
+  CheckColumn(pool, side.list, reference.List(), "the side list is as selected");
+  const Views& names = reference.frequency.names;
   Require(side.frequency.Used() == names.size(), "the frequency table has every distinct entry");
   for (std::size_t s = 0; s < names.size(); ++s) {
     Require(pool.View(side.frequency.names[s]) == names[s], "names stand in order of first use");
@@ -183,6 +183,12 @@ SideTables Consequence(const WorkTables& t) {
   return {t.cons_list, t.cons_freq, t.cons_ranked, t.cons_index, true};
 }
 
+/// Whether text is before followed by after, without joining them.
+bool IsFollowedBy(std::string_view text, std::string_view before, std::string_view after) {
+  return text.size() == before.size() + after.size() && text.substr(0, before.size()) == before &&
+         text.substr(before.size()) == after;
+}
+
 bool Ranks(const RunOutputs& outputs) {
   return outputs.ranked_lists || outputs.index || outputs.index_lines;
 }
@@ -204,9 +210,10 @@ void CheckAgainstReference(const Workspace& ws, const ReferenceRun& reference,
                            std::string_view premise_lines_before,
                            std::string_view consequence_lines_before, const RunOutputs& outputs) {
   const WorkTables& t = ws.tables;
-  Require(ws.Memo_input.Count() == reference.input_lines.size(), "the log has its lines");
-  for (std::size_t i = 0; i < reference.input_lines.size(); ++i)
-    Require(ws.Memo_input.Line(static_cast<std::int64_t>(i)) == reference.input_lines[i],
+  const Views& input_lines = reference.InputLines();
+  Require(ws.Memo_input.Count() == input_lines.size(), "the log has its lines");
+  for (std::size_t i = 0; i < input_lines.size(); ++i)
+    Require(ws.Memo_input.Line(static_cast<std::int64_t>(i)) == input_lines[i],
             "the log's lines are cut at CR LF, CR and LF");
   // A run that builds no token output lets go of the premise tokens (a later command cuts them
   // again).
@@ -223,17 +230,17 @@ void CheckAgainstReference(const Workspace& ws, const ReferenceRun& reference,
             "memo_result holds the ranked lists");
   }
   if (outputs.token_lines)
-    Require(ws.memo_buffer.GetText() == reference.memo_buffer, "memo_buffer holds the tokens");
+    Require(ws.memo_buffer.GetText() == reference.MemoBuffer(), "memo_buffer holds the tokens");
   if (outputs.consequence_list) {
-    CheckColumn(t.pool, t.cons_list, reference.consequence.list, "the side list is as selected");
-    Require(ws.memo_temp.GetText() == reference.memo_temp, "memo_temp holds the consequence list");
+    CheckColumn(t.pool, t.cons_list, reference.consequence.List(), "the side list is as selected");
+    Require(ws.memo_temp.GetText() == reference.MemoTemp(), "memo_temp holds the consequence list");
   }
   if (!outputs.index_lines) return;
-  Require(ws.Memo_DELETEME.GetText() ==
-              std::string(premise_lines_before) + reference.premise_index_lines,
-          "the premise index lines are appended");
-  Require(ws.Memo_DELETEME2.GetText() ==
-              std::string(consequence_lines_before) + reference.consequence_index_lines,
+  Require(
+      IsFollowedBy(ws.Memo_DELETEME.GetText(), premise_lines_before, reference.premise_index_lines),
+      "the premise index lines are appended");
+  Require(IsFollowedBy(ws.Memo_DELETEME2.GetText(), consequence_lines_before,
+                       reference.consequence_index_lines),
           "the consequence index lines are appended");
 }
 

@@ -84,6 +84,28 @@ TEST(LineBuffer, AddOfTheEmptyStringOnAnOpenLineOnlyClosesIt) {
   EXPECT_EQ(test_support::LinesOf(closed), (Strings{""}));
 }
 
+// Cut back to where it ended, a buffer reads as it did then, and takes further lines alike.
+TEST(LineBuffer, CutBackToTakesBackWhatWasAppended) {
+  for (const char* start : {"", "a", "a\r\n", "a\r\nb"}) {
+    for (const char* added : {"x", "", "y\r\nz", "w\r\n"}) {
+      SCOPED_TRACE(std::string(start) + "|" + added);
+      LineBuffer before;
+      before.SetText(start);
+      LineBuffer cut = before;
+      const std::uint64_t generation = cut.Generation();
+      cut.Add(added);
+      cut.Add("v");
+      cut.CutBackTo(before.GetText().size());
+      EXPECT_NE(cut.Generation(), generation);
+      EXPECT_EQ(cut.GetText(), before.GetText());
+      EXPECT_EQ(test_support::LinesOf(cut), test_support::LinesOf(before));
+      before.Add("next");
+      cut.Add("next");
+      EXPECT_EQ(test_support::LinesOf(cut), test_support::LinesOf(before));
+    }
+  }
+}
+
 TEST(LineBuffer, GetReturnsWholeLinesAndEmptyOutsideThem) {
   LineBuffer b;
   const std::string long_line(5000, 'x');
