@@ -150,5 +150,30 @@ TEST(FormatInBlocks, HandsTheBlocksOnInOrder) {
   }
 }
 
+// A big table's columns are measured in two halves at once: a cell of either half widens its
+// column, and a field that only one half has is a column.
+TEST(TextTable, MeasuresBothHalvesOfABigTable) {
+  for (const std::size_t wide_at : {std::size_t{0}, std::size_t{39999}}) {
+    std::string log;
+    for (std::size_t i = 0; i < 40000; ++i) {
+      log += std::to_string(i + 1) + ". a=1 2 ==> b=1 1    conf:(0.5)";
+      if (i == wide_at) log += " lift:(1.23456789)";
+      log += '\n';
+    }
+    const RuleTable table = ParseRuleLog(log).table;
+    std::istringstream lines(Written(table, Format::Text));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_NE(line.find("        lift"), std::string::npos) << line;
+    const std::size_t rule_column = line.find("premise ==> consequence");
+    std::size_t rows = 0;
+    while (std::getline(lines, line)) {
+      ASSERT_EQ(line.find("a=1 ==> b=1"), rule_column) << line;
+      ++rows;
+    }
+    EXPECT_EQ(rows, 40000u);
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::rules

@@ -17,8 +17,11 @@ Value Numeric(std::optional<double> value, bool integer) {
 
 void AddDiffValues(const DiffTables& tables, const DiffRecord& record, Record& values) {
   values.Add(Value::Text(DiffStatusName(record.status)));
-  values.Add(Numeric(DiffValue(tables, record, DiffField::OldRule), true));
-  values.Add(Numeric(DiffValue(tables, record, DiffField::NewRule), true));
+  const auto rule_number = [](const RuleTable& table, Row row) {
+    return row == kNoRow ? Value{} : Value::Integer(table.rule_number[row]);
+  };
+  values.Add(rule_number(tables.old_table, record.old_row));
+  values.Add(rule_number(tables.new_table, record.new_row));
   const RuleTable& table = tables.TableOf(record);
   const Row row = tables.RowOf(record);
   values.Add(Value::Items(table, table.Premise(row)));

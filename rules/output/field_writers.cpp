@@ -1,7 +1,5 @@
 #include "field_writers.h"
 
-#include <charconv>
-
 namespace quorvel::rules {
 
 namespace {
@@ -91,18 +89,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
     ++i;
   }
   out.push_back('"');
-}
-
-void AppendInteger(std::string& out, std::int64_t value) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
-}
-
-void AppendNumber(std::string& out, double value) {
-  char digits[32];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
 }
 
 std::string FormatNumber(double value) {

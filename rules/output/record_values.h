@@ -23,10 +23,8 @@ struct Value {
   Kind kind = Kind::Absent;
   /// JSON: an infinite number is the string "inf" or "-inf" (else null, as JSON has none).
   bool infinity_as_text = false;
-  union {
-    std::int64_t integer = 0;  ///< Integer
-    double number;             ///< Number
-  };
+  std::int64_t integer = 0;          ///< Integer
+  double number = 0;                 ///< Number
   const void* data = nullptr;        ///< Text: the characters; Items: the item ids
   std::size_t size = 0;              ///< their number
   const RuleTable* table = nullptr;  ///< Items: the table that names them
@@ -86,6 +84,7 @@ class Record {
     slot.kind = value.kind;
     slot.infinity_as_text = value.infinity_as_text;
     slot.integer = value.integer;
+    slot.number = value.number;
     slot.data = value.data;
     slot.size = value.size;
     slot.table = value.table;

@@ -154,8 +154,8 @@ void TextTable::Merge(const TextTable& other) {
   }
 }
 
-void TextTable::AppendCell(std::string& out, std::size_t field, std::string_view cell, bool left,
-                           bool& first) const {
+inline void TextTable::AppendCell(std::string& out, std::size_t field, std::string_view cell,
+                                  bool left, bool& first) const {
   if (!first) out.append("  ");
   first = false;
   const std::size_t pad = width_[field] - cell.size();

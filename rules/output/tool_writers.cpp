@@ -35,21 +35,26 @@ std::optional<double> SupportOf(std::optional<std::int64_t> count, std::optional
   return InToolDigits(own, Share(*count, columns.dataset_size));
 }
 
-/// nx1 / N where the measures know nx1, else the table's: stated, or worked back from conf /
-/// lift.
+/// The consequent's support as the file states it (in the tools' digits of nx1 / N), else
+/// nx1 / N where the measures know nx1, else worked back from conf / lift.
 void SetConsequenceSupport(const RuleTable& table, Row row, const RuleColumns& columns,
                            ToolRule& rule) {
-  if (columns.measures && columns.dataset_size) {
+  std::optional<double> from_counts;
+  if (columns.measures) {
     const CellCounts counts = columns.measures->CountsOf(row);
-    if (counts.nx1) {
-      rule.consequence_support = Share(*counts.nx1, columns.dataset_size);
-      return;
-    }
+    if (counts.nx1) from_counts = Share(*counts.nx1, columns.dataset_size);
   }
-  rule.consequence_support = Present(table.ConsequenceSupport(row));
+  const auto own = Present(table.ConsequenceSupport(row));
   const bool stated = !table.stated_consequence_support.empty() &&
                       !std::isnan(table.stated_consequence_support[row]);
-  rule.consequence_support_derived = rule.consequence_support && !stated;
+  if (stated) {
+    rule.consequence_support = InToolDigits(own, from_counts);
+  } else if (from_counts) {
+    rule.consequence_support = from_counts;
+  } else {
+    rule.consequence_support = own;
+    rule.consequence_support_derived = own.has_value();
+  }
 }
 
 ToolRule RuleOf(const RuleTable& table, Row row, std::size_t index, const RuleColumns& columns) {
