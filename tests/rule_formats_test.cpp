@@ -850,6 +850,11 @@ const ImpossibleRow kImpossibleRows[] = {
      "{a} -> {c} (conf: 0.500, supp: -0.250, lift: 1.000, conv: 1.000)\n"
      "{c} -> {b} (conf: 0.500, supp: 0.250, lift: 1.000, conv: 1.000)\n",
      2, "support -0.25 is below 0"},
+    {"efficient_apriori_lift_below_conf",
+     "{a} -> {b} (conf: 0.500, supp: 0.250, lift: 1.000, conv: 1.000)\n"
+     "{a} -> {c} (conf: 0.751, supp: 0.440, lift: 0.255, conv: 1.000)\n"
+     "{c} -> {b} (conf: 0.500, supp: 0.250, lift: 1.000, conv: 1.000)\n",
+     2, "lift 0.255 is below the confidence 0.751"},
     {"mlxtend_leverage_outside",
      kMlxtendHeader + MlxtendRow("0.4,0.5,0.2,0.5,1,0,1") + MlxtendRow("0.4,0.5,0.2,0.5,1,0.3,1") +
          MlxtendRow("0.4,0.5,0.2,0.5,1,0,1"),

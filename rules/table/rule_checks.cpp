@@ -94,6 +94,12 @@ std::optional<std::string> ImpossibleMeasures(const RuleTable& table, Row row) {
   const double lev = Stated(table.measures[static_cast<std::size_t>(Measure::Lev)], row);
   const double conv = Stated(table.measures[static_cast<std::size_t>(Measure::Conv)], row);
   if (lift < -kEpsilon) return "lift " + Text(lift) + " is below 0";
+  // lift = conf / consequence support, and that support is at most 1: lift is at least conf.
+  const double conf = Stated(table.measures[static_cast<std::size_t>(Measure::Conf)], row);
+  if (lift + Precision(table, row, Measure::Lift, lift) <
+      conf - Precision(table, row, Measure::Conf, conf)) {
+    return "lift " + Text(lift) + " is below the confidence " + Text(conf);
+  }
   if (conv < -kEpsilon) return "conviction " + Text(conv) + " is below 0";
   if (std::fabs(lev) > 0.25 + kEpsilon) {
     return "leverage " + Text(lev) + " is outside -0.25 to 0.25";
