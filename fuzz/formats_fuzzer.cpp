@@ -110,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string json = Written(file.table, Format::Json);
   ReadOptions as_json;
   as_json.format = InputFormat::Json;
+  // The size the user gave stays the user's, with what follows from it unchecked as before.
+  as_json.dataset_size = options.dataset_size;
   auto again = ReadRuleFile(json, as_json);
   Require(std::holds_alternative<RuleFile>(again), "the JSON export is JSON");
   const RuleFile& back = std::get<RuleFile>(again);
