@@ -691,7 +691,7 @@ Commands:
                            pandas' to_csv of mlxtend's table, Spark's JSON lines,
                            efficient-apriori's printed rules); a value the tool's file
                            has no place for is left out, one that is unknown is written
-                           as the tool writes a missing one. SPMF needs every rule's count
+                           as the tool writes a missing one. SPMF needs every rule's count.
       --input-format NAME  read LOG as NAME: miner, spmf, arules, mlxtend, spark,
                            efficient-apriori or json (default: detected from the content)
       --item-names FILE    name SPMF's item ids with the "@ITEM=id=name" lines of FILE

@@ -37,7 +37,7 @@ enum class TextRole : std::uint8_t {
   Label,        ///< always a column, its header to the left (what names the record)
   Hidden,       ///< no column
   Premise,      ///< with Consequence, the last column: "premise ==> consequence"
-  Consequence,  ///<
+  Consequence,  ///< the consequence items of that column
 };
 
 struct FieldSpec {
