@@ -99,12 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Under a size the user gives, the counts taken from the supports are the user's to answer
   // for; else every rule read has figures that can be true.
+  const FigureChecks checks(file.table);
   for (Row row = 0; !options.dataset_size && row < file.table.size(); ++row) {
-    Require(!ImpossibleFigure(file.table, row, file.table.dataset_size),
+    Require(!checks.Impossible(row, file.table.dataset_size),
             "every rule read has figures that can be true");
   }
-  // A given size below a count writes supports above 1, which the command line refuses.
-  if (options.dataset_size && FindCountAboveSize(file.table, *options.dataset_size)) return 0;
+  // A size below a count, given or the file's own, writes supports above 1: the command line
+  // refuses to write such rules.
+  if (file.table.dataset_size && FindCountAboveSize(file.table, *file.table.dataset_size)) return 0;
 
   for (const Format format : {Format::Text, Format::Csv, Format::Tsv}) Written(file.table, format);
   const std::string json = Written(file.table, Format::Json);
@@ -115,9 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto again = ReadRuleFile(json, as_json);
   Require(std::holds_alternative<RuleFile>(again), "the JSON export is JSON");
   const RuleFile& back = std::get<RuleFile>(again);
-  // The export states values the file only implied (a consequence support of conf / lift,
-  // counts from supports); where those cannot be true together, the rule is left out on the
-  // way back, and says why. Known to happen; the exact round trip holds for the rest.
+  // The export states values the file only implied, at full precision: a consequence support
+  // of conf / lift, or a coverage of premise count / N. Where the file's figures were rounded,
+  // a rule within rounding of a bound can read back beyond it, and is left out with its
+  // reason. The exact round trip holds whenever no rule is.
   for (const BadLine& bad : back.bad_lines) {
     Require(!bad.reason.empty(), "a rule left out of the JSON export says why");
   }

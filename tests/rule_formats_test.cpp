@@ -585,18 +585,18 @@ const Edge kEdges[] = {
     {"mlxtend_csv_quotes_inf_utf8",
      ",antecedents,consequents,antecedent support,consequent support,support,confidence,lift,"
      "leverage,conviction\n"
-     "0,\"frozenset({\"\"it's=1\"\", 'Aussicht=雨', 'a\\\\b'})\",frozenset({'x\\xe9=1'}),0.5,"
+     "0,\"frozenset({\"\"it's=1\"\", 'Aussicht=雨', 'a\\\\b'})\",frozenset({'x\\xe9=1'}),0.25,"
      "0.25,0.25,1.0,4.0,0.1875,inf\n",
      InputFormat::Mlxtend,
      8,
      {"it's=1", "Aussicht=雨", "a\\b"},
      {"xé=1"},
-     4,
+     2,
      2,
      1,
      4,
      0.25,
-     0.5,
+     0.25,
      INFINITY},
     {"mlxtend_csv_semicolon_comma_decimals",
      ";antecedents;consequents;antecedent support;consequent support;support;confidence;lift\n"
@@ -614,7 +614,7 @@ const Edge kEdges[] = {
      std::nullopt},
     {"mlxtend_json_null_conviction_escapes",
      "[{\"antecedents\":[\"Aussicht=\\u96e8\",\"q=\\\"x\\\"\"],\"consequents\":[\"b\"],"
-     "\"antecedent support\":0.5,\"consequent support\":0.25,\"support\":0.25,"
+     "\"antecedent support\":0.25,\"consequent support\":0.25,\"support\":0.25,"
      "\"confidence\":1.0,\"lift\":4.0,\"conviction\":null}]",
      InputFormat::Mlxtend,
      std::nullopt,
@@ -625,7 +625,7 @@ const Edge kEdges[] = {
      1,
      4,
      0.25,
-     0.5,
+     0.25,
      std::nullopt},
     {"spark_null_lift_crlf",
      "{\"antecedent\":[\"a\"],\"consequent\":[\"b\"],\"confidence\":0.5,\"lift\":null,"
@@ -819,6 +819,17 @@ const ImpossibleRow kImpossibleRows[] = {
      kArulesHeader + "\"1\",\"{a} => {b}\",0.2,0.5,0.4,1.1,20\n" +
          "\"2\",\"{a} => {c}\",0.3,0.5,0.4,1.1,20\n" + "\"3\",\"{c} => {b}\",0.2,0.5,0.4,1.1,20\n",
      3, "support 0.3 does not match count / N = 20 / 100"},
+    {"arules_conf_not_support_over_coverage",
+     kArulesHeader + "\"1\",\"{a} => {b}\",0.2,0.5,0.4,1.1,20\n" +
+         "\"2\",\"{a} => {c}\",0.2,0.9,0.4,1.1,20\n" + "\"3\",\"{c} => {b}\",0.2,0.5,0.4,1.1,20\n",
+     3, "confidence 0.9 does not match support / coverage = 0.2 / 0.4"},
+    // A whole confidence in a file printed to 15 digits is exact: its lift cannot lie below it.
+    {"arules_whole_conf_above_lift",
+     kArulesHeader +
+         "\"1\",\"{a} => {b}\",0.0738552437223043,0.507614213197969,0.145494830132939,1.08,600\n" +
+         "\"2\",\"{a} => {c}\",0.0738552437223043,1,0.0738552437223043,0.982053603589619,600\n" +
+         "\"3\",\"{c} => {b}\",0.0738552437223043,0.507614213197969,0.145494830132939,1.08,600\n",
+     3, "lift 0.982053603589619 is below the confidence 1"},
     {"spark_confidence_above_1",
      SparkRow("\"confidence\":0.5,\"lift\":1.2,\"support\":0.2") +
          SparkRow("\"confidence\":2.5,\"lift\":1.2,\"support\":0.2") +
@@ -867,9 +878,10 @@ const ImpossibleRow kImpossibleRows[] = {
      kMlxtendHeader + MlxtendRow("0.4,0.5,0.2,0.5,1,0,1") + MlxtendRow("0.4,0.5,0.2,0.5,1.5,0,1") +
          MlxtendRow("0.4,0.5,0.2,0.5,1,0,1"),
      3, "lift 1.5 does not match confidence / consequence support = 0.5 / 0.5"},
+    // Named by its line in the JSON, not by the line of the file it came from (40).
     {"json_count_above_premise_count",
      "[\n{\"rule\":1,\"line\":2,\"premise\":[\"a\"],\"consequence\":[\"b\"],\"premise_count\":4,"
-     "\"count\":2},\n{\"rule\":2,\"line\":3,\"premise\":[\"a\"],\"consequence\":[\"c\"],"
+     "\"count\":2},\n{\"rule\":2,\"line\":40,\"premise\":[\"a\"],\"consequence\":[\"c\"],"
      "\"premise_count\":3,\"count\":5},\n{\"rule\":3,\"line\":4,\"premise\":[\"c\"],"
      "\"consequence\":[\"b\"],\"premise_count\":4,\"count\":2}\n]\n",
      3, "the count 5 is above the premise count 3"},
@@ -883,9 +895,10 @@ TEST(ImpossibleFigures, LeaveTheirRuleOutNamedByLineAndTheRestIsRead) {
     ASSERT_EQ(file.bad_lines.size(), 1u);
     EXPECT_EQ(file.bad_lines[0].line, row.line);
     EXPECT_EQ(file.bad_lines[0].reason, row.reason);
+    const FigureChecks checks(file.table);
     for (Row r = 0; r < file.table.size(); ++r) {
       EXPECT_NE(file.table.line[r], row.line);
-      EXPECT_EQ(ImpossibleFigure(file.table, r, file.table.dataset_size), std::nullopt);
+      EXPECT_EQ(checks.Impossible(r, file.table.dataset_size), std::nullopt);
     }
   }
 }

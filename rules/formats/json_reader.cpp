@@ -66,6 +66,7 @@ void JsonRuleReader::Add(std::int64_t line) {
   RuleFields rule;
   rule.rule_number = IntegerOf(v[kRule]).value_or(records_);
   rule.line = IntegerOf(v[kLine]).value_or(line);
+  rule.read_line = line;
   rule.premise_count = IntegerOf(v[kPremiseCount]).value_or(RuleTable::kAbsentCount);
   rule.count = IntegerOf(v[kCount]).value_or(RuleTable::kAbsentCount);
   rule.measure(Measure::Conf) = JsonNumber(v[kConf]);

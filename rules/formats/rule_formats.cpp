@@ -172,11 +172,12 @@ std::variant<RuleFile, UnknownFormat> ReadRuleFile(std::string_view text,
   }
   if (!table.dataset_size) table.dataset_size_from = SizeFrom::None;
   DeriveCounts(table);
-  if (!options.dataset_size) {
-    std::vector<BadLine> more = DropImpossibleRules(table, table.dataset_size);
+  if (!options.dataset_size && table.dataset_size) {
+    std::vector<BadLine> more = DropRulesImpossibleUnderSize(table, *table.dataset_size);
     impossible.insert(impossible.end(), more.begin(), more.end());
   }
   AddBadLines(file.bad_lines, std::move(impossible));
+  std::vector<std::int64_t>().swap(table.read_line);
   return file;
 }
 

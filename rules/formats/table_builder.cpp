@@ -51,6 +51,13 @@ void TableBuilder::Add(const RuleFields& fields) {
   }
   table_.rule_number.push_back(fields.rule_number);
   table_.line.push_back(fields.line);
+  const std::int64_t read_line = fields.read_line != 0 ? fields.read_line : fields.line;
+  if (read_line != fields.line || !table_.read_line.empty()) {
+    // The first rule read from elsewhere than its line: the rules before it were not.
+    if (table_.read_line.empty())
+      table_.read_line.assign(table_.line.begin(), table_.line.end() - 1);
+    table_.read_line.push_back(read_line);
+  }
   table_.premise_count.push_back(fields.premise_count);
   table_.count.push_back(fields.count);
   for (const Measure m : {Measure::Conf, Measure::Lift}) {

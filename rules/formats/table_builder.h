@@ -15,6 +15,7 @@ namespace quorvel::rules {
 struct RuleFields {
   std::int64_t rule_number = 0;
   std::int64_t line = 0;
+  std::int64_t read_line = 0;  ///< the line of the text read, where it is not line (0: it is)
   std::int64_t premise_count = RuleTable::kAbsentCount;
   std::int64_t count = RuleTable::kAbsentCount;
   double measures[kMeasureCount] = {NAN, NAN, NAN, NAN};

@@ -87,8 +87,11 @@ class RuleTable {
   SizeFrom dataset_size_from = SizeFrom::None;  ///< where dataset_size came from, when set
 
   // --- columns (read-only for users of the table) ------------------------------------
-  std::vector<std::int64_t> rule_number;    ///< "12." at the start, else the line number
-  std::vector<std::int64_t> line;           ///< 1-based line of the log
+  std::vector<std::int64_t> rule_number;  ///< "12." at the start, else the line number
+  std::vector<std::int64_t> line;         ///< 1-based line of the log
+  /// The line of the text read, only while it is read and only where it is not line (Quorvel's
+  /// JSON carries the lines of the file its rules came from): what a reader reports.
+  std::vector<std::int64_t> read_line;
   std::vector<std::int64_t> premise_count;  ///< the integer before "==>", or kAbsentCount
   std::vector<std::int64_t> count;  ///< the integer that ends the consequence, or kAbsentCount
   /// NaN when the line lacks the measure. lev and conv may be empty when no rule has them
