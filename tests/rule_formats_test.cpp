@@ -813,8 +813,8 @@ const ImpossibleRow kImpossibleRows[] = {
      3, "coverage -1 is below 0"},
     {"arules_support_above_coverage",
      kArulesHeader + "\"1\",\"{a} => {b}\",0.2,0.5,0.4,1.1,20\n" +
-         "\"2\",\"{a} => {c}\",0.5,0.5,0.4,1.1,50\n" + "\"3\",\"{c} => {b}\",0.2,0.5,0.4,1.1,20\n",
-     3, "support 0.5 is above the coverage 0.4"},
+         "\"2\",\"{a} => {c}\",0.52,0.5,0.4,1.1,52\n" + "\"3\",\"{c} => {b}\",0.2,0.5,0.4,1.1,20\n",
+     3, "support 0.52 is above the coverage 0.4"},
     {"arules_support_not_count_over_n",
      kArulesHeader + "\"1\",\"{a} => {b}\",0.2,0.5,0.4,1.1,20\n" +
          "\"2\",\"{a} => {c}\",0.3,0.5,0.4,1.1,20\n" + "\"3\",\"{c} => {b}\",0.2,0.5,0.4,1.1,20\n",

@@ -162,7 +162,8 @@ std::optional<std::string> FigureChecks::ImpossibleShares(Row row) const {
   if (auto error =
           OutsideShare("consequence support", Stated(table_.stated_consequence_support, row)))
     return error;
-  if (support > coverage + kEpsilon) {
+  if (support > coverage + kEpsilon &&
+      support - Precision(Figure::Support, row) > coverage + Precision(Figure::Coverage, row)) {
     return "support " + Text(support) + " is above the coverage " + Text(coverage);
   }
   return std::nullopt;
