@@ -21,7 +21,7 @@ struct CommandInfo {
   std::string_view synopsis;
 };
 
-constexpr std::array<CommandInfo, 7> kCommands{{
+constexpr std::array<CommandInfo, 8> kCommands{{
     {Command::Metadata, "metadata", "metadata [--index] [LOG]"},
     {Command::Filter, "filter", "filter ITEM [--side both|prem|cons|none] [LOG]"},
     {Command::Ratio, "ratio", "ratio [--dataset-size N] [LOG]"},
@@ -36,6 +36,12 @@ constexpr std::array<CommandInfo, 7> kCommands{{
     {Command::Items, "items",
      "items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json] "
      "[--input-format NAME] [--item-names FILE]"},
+    {Command::Pairs, "pairs",
+     "pairs [LOG] [--dataset-size N] [--has ITEM]... [--exclude ITEM]... "
+     "[--side prem|cons|both] [--match any|all|only|partial] [--min KEY=VALUE]... "
+     "[--max KEY=VALUE]... [--prune-redundant] [--adjust none|bonferroni|holm|bh] "
+     "[--significant ALPHA] [--top N] [--format text|csv|tsv|json] [--input-format NAME] "
+     "[--item-names FILE]"},
     {Command::Diff, "diff",
      "diff OLD NEW [--dataset-size N | --old-dataset-size N --new-dataset-size N] "
      "[--status gained,lost,changed,same] [--changed-by KEY=DELTA]... [--sort KEY] [--ascending] "
@@ -143,6 +149,21 @@ void Describe(CLI::App& app, Command command, RawArguments& raw) {
     case Command::Items:
       value("--side", raw.side);
       value("--top", raw.top);
+      value("--format", raw.format);
+      DescribeRuleFile(app, raw);
+      break;
+    case Command::Pairs:
+      value("--dataset-size", raw.dataset_size);
+      value("--top", raw.top);
+      list("--has", raw.has);
+      list("--exclude", raw.exclude);
+      value("--side", raw.side);
+      value("--match", raw.match);
+      list("--min", raw.min);
+      list("--max", raw.max);
+      app.add_flag("--prune-redundant", raw.prune_redundant);
+      value("--adjust", raw.adjust);
+      value("--significant", raw.significant);
       value("--format", raw.format);
       DescribeRuleFile(app, raw);
       break;
@@ -572,6 +593,7 @@ std::optional<ArgumentError> Convert(const RawArguments& raw, const CLI::App& ap
       return CheckInteger(options.min_count);
     case Command::Rules:
     case Command::Items:
+    case Command::Pairs:
       return RecordOptionReader(raw, app, options.command).Read(options);
     case Command::Diff:
       return RecordOptionReader(raw, app, options.command).Read(options.diff);
@@ -619,7 +641,7 @@ std::string UsageLine(std::optional<Command> command) {
   if (command) {
     line.append(InfoOf(*command).synopsis);
   } else {
-    line.append("metadata|filter|ratio|charfreq|rules|items|diff [OPTIONS] [LOG]");
+    line.append("metadata|filter|ratio|charfreq|rules|items|pairs|diff [OPTIONS] [LOG]");
   }
   return line + " (see " + std::string(kProgram) + " --help)";
 }
@@ -715,6 +737,16 @@ Commands:
       Print every item with the number of rules that hold it on the premise side, on the
       consequence side and on either side ("rules"), by that count on the chosen side
       (default both: "rules"), ties in order of first appearance.
+  pairs [LOG] [the filters of rules] [--top N] [--format text|csv|tsv|json]
+      Print every pair of a premise item and a consequence item that the selected rules
+      hold: the number of rules holding the first in the premise and the second in the
+      consequence ("rules"), and the largest conf and lift among them (as rules shows
+      them under the same options; empty where none of those rules has one). Most rules
+      first, ties in the order in which the pair first occurs (rule order, premise items
+      in order, then consequence items in order). --dataset-size, --has, --exclude,
+      --side, --match, --min, --max, --prune-redundant, --adjust and --significant
+      select the rules as they do for rules; --top N keeps the first N pairs.
+      Fields: premise_item, consequence_item, rules, max_conf, max_lift.
   diff OLD NEW [OPTIONS]
       Compare two rule files, in any of the formats rules reads (the two may differ), such
       as two mining runs of the same kind of data. Rules match by their item sets (the same

@@ -17,7 +17,7 @@
 
 namespace quorvel::cli {
 
-enum class Command { Help, Version, Metadata, Filter, Ratio, CharFreq, Rules, Items, Diff };
+enum class Command { Help, Version, Metadata, Filter, Ratio, CharFreq, Rules, Items, Pairs, Diff };
 
 /// What the diff command compares and prints.
 struct DiffOptions {

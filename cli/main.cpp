@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
       return PrintError(std::string("quorvel-cli: ") + error.what(), "", 1);
     }
     try {
-      if (options.command == Command::Rules || options.command == Command::Items) {
+      if (options.command == Command::Rules || options.command == Command::Items ||
+          options.command == Command::Pairs) {
         LineWriter errors(stderr);
         outcome = RunRecordCommand(options, std::move(log), out, errors);
       } else {

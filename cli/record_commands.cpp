@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "consequence_counts.h"
+#include "item_pairs.h"
 #include "log_reader.h"
 #include "rule_formats.h"
 #include "rule_measures.h"
@@ -103,6 +104,28 @@ void PrintItems(const rules::RuleTable& table, const Options& options, LineWrite
                     [&out](std::string_view text) { out.WriteText(text); });
 }
 
+void PrintPairs(const rules::RuleTable& table, const Options& options, LineWriter& out,
+                LineWriter& errors) {
+  rules::RuleQuery query = options.query;
+  query.dataset_size = table.dataset_size;
+  query.top.reset();  // --top keeps pairs, not rules
+  const rules::MeasurePlan plan =
+      rules::PlanMeasures(query, std::span<const rules::CountMeasure>{});
+  std::optional<rules::RuleMeasures> measures;
+  if (plan.measures) {
+    measures.emplace(table, query.adjust);
+    ReportConflicts(*measures, errors);
+    errors.Flush();
+    if (plan.adjusted) measures->ComputeAdjusted();
+    query.dataset_size = measures->dataset_size();
+  }
+  const rules::RuleMeasures* used = measures ? &*measures : nullptr;
+  auto pairs = rules::CountItemPairs(table, rules::RunQuery(table, query, used), used);
+  if (options.query.top && *options.query.top < pairs.size()) pairs.resize(*options.query.top);
+  rules::WritePairs(table, pairs, options.format,
+                    [&out](std::string_view text) { out.WriteText(text); });
+}
+
 }  // namespace
 
 Outcome RunRecordCommand(const Options& options, std::string log, LineWriter& out,
@@ -121,7 +144,8 @@ Outcome RunRecordCommand(const Options& options, std::string log, LineWriter& ou
   const rules::RuleFile& file = std::get<rules::RuleFile>(read);
   ReportBadLines(file.bad_lines, errors);
   errors.Flush();
-  if (options.command == Command::Rules && !options.info && file.table.dataset_size) {
+  if ((options.command == Command::Rules || options.command == Command::Pairs) && !options.info &&
+      file.table.dataset_size) {
     // With a dataset size below a rule's count, supports would pass 1.
     if (const auto above = rules::FindCountAboveSize(file.table, *file.table.dataset_size)) {
       return {2, "the dataset size " + std::to_string(*file.table.dataset_size) +
@@ -134,6 +158,8 @@ Outcome RunRecordCommand(const Options& options, std::string log, LineWriter& ou
     PrintInfo(file, rules::RuleMeasures(file.table, options.query.adjust), out);
   } else if (options.command == Command::Rules) {
     return PrintRules(file.table, options, out, errors);
+  } else if (options.command == Command::Pairs) {
+    PrintPairs(file.table, options, out, errors);
   } else {
     PrintItems(file.table, options, out);
   }

@@ -48,6 +48,19 @@ TEST_F(CliRulesTest, SortsFiltersAndPrintsATable) {
             "item,premise,consequence,rules\r\nplay=yes,2,3,5\r\nhumidity=normal,1,2,3\r\n");
 }
 
+// Rules 3, 6 and 7 hold windy=FALSE; rules 3 and 7 both lead from it to play=yes.
+TEST_F(CliRulesTest, PairsCountTheSelectedRulesPerPremiseAndConsequenceItem) {
+  const CliRun run =
+      Run({"pairs", Weather(), "--has", "windy=FALSE", "--top", "3", "--format", "csv"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "premise_item,consequence_item,rules,max_conf,max_lift\r\n"
+            "windy=FALSE,play=yes,2,1,\r\nhumidity=normal,play=yes,1,1,\r\n"
+            "outlook=rainy,windy=FALSE,1,1,\r\n");
+  EXPECT_EQ(Run({"pairs", Weather(), "--dataset-size", "2"}).exit_code, 2);
+  EXPECT_EQ(Run({"pairs", Weather(), "--format", "spmf"}).exit_code, 2);
+}
+
 // A dataset size below a rule's count would print supports above 1: refused, naming the rule.
 TEST_F(CliRulesTest, ADatasetSizeBelowARulesCountIsRefused) {
   const std::string spmf = WriteLog("1 ==> 2 #SUP: 2 #CONF: 0.5\n1 2 ==> 3 #SUP: 5 #CONF: 1\n");

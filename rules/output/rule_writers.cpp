@@ -75,6 +75,15 @@ const RecordLayout& ItemLayout() {
   return layout;
 }
 
+const RecordLayout& PairLayout() {
+  static const RecordLayout layout{{"premise_item", TextRole::Label},
+                                   {"consequence_item", TextRole::Label},
+                                   {"rules", TextRole::Always},
+                                   {"max_conf", TextRole::Always},
+                                   {"max_lift", TextRole::Always}};
+  return layout;
+}
+
 Sink StreamSink(std::ostream& out) {
   return [&out](std::string_view text) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -96,6 +105,15 @@ const std::vector<std::string_view>& ItemFieldNames() {
   static const std::vector<std::string_view> names = [] {
     std::vector<std::string_view> list;
     for (const FieldSpec& field : ItemLayout()) list.push_back(field.name);
+    return list;
+  }();
+  return names;
+}
+
+const std::vector<std::string_view>& PairFieldNames() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> list;
+    for (const FieldSpec& field : PairLayout()) list.push_back(field.name);
     return list;
   }();
   return names;
@@ -127,6 +145,21 @@ void WriteItems(const RuleTable& table, const std::vector<ItemCount>& counts, Fo
         record.Add(Value::Integer(count.premise));
         record.Add(Value::Integer(count.consequence));
         record.Add(Value::Integer(count.rules));
+      },
+      format, sink);
+}
+
+void WritePairs(const RuleTable& table, const std::vector<ItemPair>& pairs, Format format,
+                const Sink& sink) {
+  WriteRecords(
+      PairLayout(), pairs.size(),
+      [&](std::size_t i, Record& record) {
+        const ItemPair& pair = pairs[i];
+        record.Add(Value::Text(table.ItemName(pair.premise)));
+        record.Add(Value::Text(table.ItemName(pair.consequence)));
+        record.Add(Value::Integer(pair.rules));
+        record.Add(Value::Measured(pair.max_conf));
+        record.Add(Value::Measured(pair.max_lift));
       },
       format, sink);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-// Writing rules and item counts as an aligned text table, CSV (RFC 4180), TSV or JSON (the
-// formats of record_writer.h). The fields and their order are the same in every format:
+// Writing rules, item counts and item pairs as an aligned text table, CSV (RFC 4180), TSV or JSON
+// (the formats of record_writer.h). The fields and their order are the same in every format:
 //
 //   rule, line, premise, consequence, premise_count, count, conf, lift, lev, lev_count, conv,
 //   ranked_by, support, coverage, consequence_support, source, dataset_size
 //   [, the measures asked for]
 //   item, premise, consequence, rules
+//   premise_item, consequence_item, rules, max_conf, max_lift
 //
 // An infinite measure is "inf" / "-inf", in JSON as a string. The text table leaves out line,
 // source and dataset_size, and the measures that no listed rule has.
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "field_writers.h"
+#include "item_pairs.h"
 #include "measures.h"
 #include "record_writer.h"
 #include "rule_measures.h"
@@ -31,6 +33,7 @@ namespace quorvel::rules {
 /// The names of the rule fields and of the item fields, in output order.
 const std::vector<std::string_view>& RuleFieldNames();
 const std::vector<std::string_view>& ItemFieldNames();
+const std::vector<std::string_view>& PairFieldNames();
 
 /// What WriteRules writes beyond what the table holds.
 struct RuleColumns {
@@ -47,6 +50,8 @@ void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format for
 void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
                 const Sink& sink);
 void WriteItems(const RuleTable& table, const std::vector<ItemCount>& counts, Format format,
+                const Sink& sink);
+void WritePairs(const RuleTable& table, const std::vector<ItemPair>& pairs, Format format,
                 const Sink& sink);
 
 void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
