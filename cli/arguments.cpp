@@ -21,7 +21,7 @@ struct CommandInfo {
   std::string_view synopsis;
 };
 
-constexpr std::array<CommandInfo, 8> kCommands{{
+constexpr std::array<CommandInfo, 9> kCommands{{
     {Command::Metadata, "metadata", "metadata [--index] [LOG]"},
     {Command::Filter, "filter", "filter ITEM [--side both|prem|cons|none] [LOG]"},
     {Command::Ratio, "ratio", "ratio [--dataset-size N] [LOG]"},
@@ -42,6 +42,12 @@ constexpr std::array<CommandInfo, 8> kCommands{{
      "[--max KEY=VALUE]... [--prune-redundant] [--adjust none|bonferroni|holm|bh] "
      "[--significant ALPHA] [--top N] [--format text|csv|tsv|json] [--input-format NAME] "
      "[--item-names FILE]"},
+    {Command::Groups, "groups",
+     "groups [LOG] [--dataset-size N] [--has ITEM]... [--exclude ITEM]... "
+     "[--side prem|cons|both] [--match any|all|only|partial] [--min KEY=VALUE]... "
+     "[--max KEY=VALUE]... [--prune-redundant] [--adjust none|bonferroni|holm|bh] "
+     "[--significant ALPHA] [--k N] [--columns K] [--format text|csv|tsv|json] "
+     "[--input-format NAME] [--item-names FILE]"},
     {Command::Diff, "diff",
      "diff OLD NEW [--dataset-size N | --old-dataset-size N --new-dataset-size N] "
      "[--status gained,lost,changed,same] [--changed-by KEY=DELTA]... [--sort KEY] [--ascending] "
@@ -95,6 +101,7 @@ struct RawArguments {
   std::string old_dataset_size, new_dataset_size;
   std::string status;
   std::vector<std::string> changed_by;
+  std::string groups, columns;  ///< groups: --k, --columns
 };
 
 /// The options that say how to read a rule file.
@@ -153,8 +160,14 @@ void Describe(CLI::App& app, Command command, RawArguments& raw) {
       DescribeRuleFile(app, raw);
       break;
     case Command::Pairs:
+    case Command::Groups:
       value("--dataset-size", raw.dataset_size);
-      value("--top", raw.top);
+      if (command == Command::Pairs) {
+        value("--top", raw.top);
+      } else {
+        value("--k", raw.groups);
+        value("--columns", raw.columns);
+      }
       list("--has", raw.has);
       list("--exclude", raw.exclude);
       value("--side", raw.side);
@@ -338,6 +351,7 @@ class RecordOptionReader {
       }
       out.query.filter.max.push_back({rules::Key::FisherPAdjusted, *alpha});
     }
+    if (auto error = ReadGrouping(out.grouping)) return error;
     out.info = raw_.info;
     out.query.ascending = raw_.ascending;
     out.query.filter.prune_redundant = raw_.prune_redundant;
@@ -386,6 +400,23 @@ class RecordOptionReader {
   }
 
  private:
+  /// groups: --k N (1 to 200) and --columns K (at least 1).
+  std::optional<ArgumentError> ReadGrouping(rules::GroupingOptions& grouping) const {
+    if (Given("--k")) {
+      const auto k = ParseNumber<std::size_t>(raw_.groups);
+      if (!k || *k < 1 || *k > 200) return Invalid(raw_.groups, "--k", {"a count from 1 to 200"});
+      grouping.groups = *k;
+    }
+    if (Given("--columns")) {
+      const auto columns = ParseNumber<std::size_t>(raw_.columns);
+      if (!columns || *columns < 1 || *columns > 1000) {
+        return Invalid(raw_.columns, "--columns", {"a count from 1 to 1000"});
+      }
+      grouping.columns = *columns;
+    }
+    return std::nullopt;
+  }
+
   /// --status LIST: the statuses to keep.
   std::optional<ArgumentError> ReadStatuses(rules::DiffFilter& filter) const {
     if (!Given("--status")) return std::nullopt;
@@ -594,6 +625,7 @@ std::optional<ArgumentError> Convert(const RawArguments& raw, const CLI::App& ap
     case Command::Rules:
     case Command::Items:
     case Command::Pairs:
+    case Command::Groups:
       return RecordOptionReader(raw, app, options.command).Read(options);
     case Command::Diff:
       return RecordOptionReader(raw, app, options.command).Read(options.diff);
@@ -641,7 +673,7 @@ std::string UsageLine(std::optional<Command> command) {
   if (command) {
     line.append(InfoOf(*command).synopsis);
   } else {
-    line.append("metadata|filter|ratio|charfreq|rules|items|pairs|diff [OPTIONS] [LOG]");
+    line.append("metadata|filter|ratio|charfreq|rules|items|pairs|groups|diff [OPTIONS] [LOG]");
   }
   return line + " (see " + std::string(kProgram) + " --help)";
 }
@@ -747,6 +779,17 @@ Commands:
       --side, --match, --min, --max, --prune-redundant, --adjust and --significant
       select the rules as they do for rules; --top N keeps the first N pairs.
       Fields: premise_item, consequence_item, rules, max_conf, max_lift.
+  groups [LOG] [the filters of rules] [--k N] [--columns K] [--format text|csv|tsv|json]
+      Print the grouped matrix of the selected rules. Its columns are the K most frequent
+      consequences (default 20; the rest share the column "other"); its rows are up to N
+      groups of premises (default 20, at most 200): k-means over each premise's mean lift
+      across the columns (mean conf where no selected rule has a lift), deterministic.
+      One record per cell that holds rules: the group (most rules first) with its label,
+      its most frequent items and how many premises besides ("{a=1, b=2} +31 premises"),
+      its number of premises, the column's consequence, the cell's rules and their mean
+      conf and lift. Every selected rule is in exactly one cell. The filters select the
+      rules as they do for rules.
+      Fields: group, group_label, group_premises, consequence, rules, mean_conf, mean_lift.
   diff OLD NEW [OPTIONS]
       Compare two rule files, in any of the formats rules reads (the two may differ), such
       as two mining runs of the same kind of data. Rules match by their item sets (the same

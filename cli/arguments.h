@@ -11,13 +11,26 @@
 #include "diff.h"
 #include "input_format.h"
 #include "measures.h"
+#include "premise_groups.h"
 #include "rule_query.h"
 #include "rule_writers.h"
 #include "tool_writers.h"
 
 namespace quorvel::cli {
 
-enum class Command { Help, Version, Metadata, Filter, Ratio, CharFreq, Rules, Items, Pairs, Diff };
+enum class Command {
+  Help,
+  Version,
+  Metadata,
+  Filter,
+  Ratio,
+  CharFreq,
+  Rules,
+  Items,
+  Pairs,
+  Groups,
+  Diff
+};
 
 /// What the diff command compares and prints.
 struct DiffOptions {
@@ -49,6 +62,7 @@ struct Options {
   /// rules: the measures written after the miner's fields (--measures), in registry order.
   std::vector<rules::CountMeasure> measures;
   bool info = false;  ///< rules: print what the log gives (--info) instead of the rules
+  rules::GroupingOptions grouping;  ///< groups: --k and --columns
 
   // --- rules and items: the rule file ---------------------------------------------------
   std::optional<rules::InputFormat> input_format;  ///< detected from the content when absent

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     }
     try {
       if (options.command == Command::Rules || options.command == Command::Items ||
-          options.command == Command::Pairs) {
+          options.command == Command::Pairs || options.command == Command::Groups) {
         LineWriter errors(stderr);
         outcome = RunRecordCommand(options, std::move(log), out, errors);
       } else {

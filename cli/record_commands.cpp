@@ -7,6 +7,7 @@
 #include "consequence_counts.h"
 #include "item_pairs.h"
 #include "log_reader.h"
+#include "premise_groups.h"
 #include "rule_formats.h"
 #include "rule_measures.h"
 #include "rule_query.h"
@@ -104,26 +105,46 @@ void PrintItems(const rules::RuleTable& table, const Options& options, LineWrite
                     [&out](std::string_view text) { out.WriteText(text); });
 }
 
-void PrintPairs(const rules::RuleTable& table, const Options& options, LineWriter& out,
-                LineWriter& errors) {
+/// The rules that options' filters select, in table order, with the measures they needed.
+struct Selection {
+  std::optional<rules::RuleMeasures> measures;
+  std::vector<rules::Row> rows;
+  const rules::RuleMeasures* Measures() const { return measures ? &*measures : nullptr; }
+};
+
+Selection SelectRules(const rules::RuleTable& table, const Options& options, LineWriter& errors) {
   rules::RuleQuery query = options.query;
   query.dataset_size = table.dataset_size;
-  query.top.reset();  // --top keeps pairs, not rules
-  const rules::MeasurePlan plan =
-      rules::PlanMeasures(query, std::span<const rules::CountMeasure>{});
-  std::optional<rules::RuleMeasures> measures;
+  query.top.reset();  // --top keeps records, not rules
+  Selection selection;
+  const auto plan = rules::PlanMeasures(query, std::span<const rules::CountMeasure>{});
   if (plan.measures) {
-    measures.emplace(table, query.adjust);
-    ReportConflicts(*measures, errors);
+    selection.measures.emplace(table, query.adjust);
+    ReportConflicts(*selection.measures, errors);
     errors.Flush();
-    if (plan.adjusted) measures->ComputeAdjusted();
-    query.dataset_size = measures->dataset_size();
+    if (plan.adjusted) selection.measures->ComputeAdjusted();
+    query.dataset_size = selection.measures->dataset_size();
   }
-  const rules::RuleMeasures* used = measures ? &*measures : nullptr;
-  auto pairs = rules::CountItemPairs(table, rules::RunQuery(table, query, used), used);
+  selection.rows = rules::RunQuery(table, query, selection.Measures());
+  return selection;
+}
+
+void PrintPairs(const rules::RuleTable& table, const Options& options, LineWriter& out,
+                LineWriter& errors) {
+  const Selection selection = SelectRules(table, options, errors);
+  auto pairs = rules::CountItemPairs(table, selection.rows, selection.Measures());
   if (options.query.top && *options.query.top < pairs.size()) pairs.resize(*options.query.top);
   rules::WritePairs(table, pairs, options.format,
                     [&out](std::string_view text) { out.WriteText(text); });
+}
+
+void PrintGroups(const rules::RuleTable& table, const Options& options, LineWriter& out,
+                 LineWriter& errors) {
+  const Selection selection = SelectRules(table, options, errors);
+  const auto groups =
+      rules::GroupPremises(table, selection.rows, options.grouping, selection.Measures());
+  rules::WriteGroups(table, groups, options.format,
+                     [&out](std::string_view text) { out.WriteText(text); });
 }
 
 }  // namespace
@@ -144,8 +165,9 @@ Outcome RunRecordCommand(const Options& options, std::string log, LineWriter& ou
   const rules::RuleFile& file = std::get<rules::RuleFile>(read);
   ReportBadLines(file.bad_lines, errors);
   errors.Flush();
-  if ((options.command == Command::Rules || options.command == Command::Pairs) && !options.info &&
-      file.table.dataset_size) {
+  const bool selects = options.command == Command::Rules || options.command == Command::Pairs ||
+                       options.command == Command::Groups;
+  if (selects && !options.info && file.table.dataset_size) {
     // With a dataset size below a rule's count, supports would pass 1.
     if (const auto above = rules::FindCountAboveSize(file.table, *file.table.dataset_size)) {
       return {2, "the dataset size " + std::to_string(*file.table.dataset_size) +
@@ -160,6 +182,8 @@ Outcome RunRecordCommand(const Options& options, std::string log, LineWriter& ou
     return PrintRules(file.table, options, out, errors);
   } else if (options.command == Command::Pairs) {
     PrintPairs(file.table, options, out, errors);
+  } else if (options.command == Command::Groups) {
+    PrintGroups(file.table, options, out, errors);
   } else {
     PrintItems(file.table, options, out);
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,25 @@ TEST_F(CliRulesTest, PairsCountTheSelectedRulesPerPremiseAndConsequenceItem) {
             "outlook=rainy,windy=FALSE,1,1,\r\n");
   EXPECT_EQ(Run({"pairs", Weather(), "--dataset-size", "2"}).exit_code, 2);
   EXPECT_EQ(Run({"pairs", Weather(), "--format", "spmf"}).exit_code, 2);
+}
+
+TEST_F(CliRulesTest, GroupsPutEverySelectedRuleInOneCell) {
+  const CliRun run = Run({"groups", Weather(), "--k", "3", "--columns", "2", "--format", "tsv"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::istringstream lines(run.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "group\tgroup_label\tgroup_premises\tconsequence\trules\tmean_conf\tmean_lift");
+  int rules = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string field;
+    for (int i = 0; i < 5; ++i) std::getline(fields, field, '\t');
+    rules += std::stoi(field);
+  }
+  EXPECT_EQ(rules, 10);
+  for (const char* k : {"0", "201", "x"})
+    EXPECT_EQ(Run({"groups", Weather(), "--k", k}).exit_code, 2);
 }
 
 // A dataset size below a rule's count would print supports above 1: refused, naming the rule.

@@ -84,6 +84,40 @@ const RecordLayout& PairLayout() {
   return layout;
 }
 
+const RecordLayout& GroupLayout() {
+  static const RecordLayout layout{
+      {"group", TextRole::Always},          {"group_label", TextRole::Label},
+      {"group_premises", TextRole::Always}, {"consequence", TextRole::Label},
+      {"rules", TextRole::Always},          {"mean_conf", TextRole::Always},
+      {"mean_lift", TextRole::Always}};
+  return layout;
+}
+
+/// "{a=1, b=2} +31 premises": the group's most frequent items and how many premises besides.
+std::string GroupLabel(const RuleTable& table, const PremiseGroup& group) {
+  std::string label = "{";
+  for (std::size_t i = 0; i < group.label_items.size(); ++i) {
+    if (i > 0) label += ", ";
+    label += table.ItemName(group.label_items[i]);
+  }
+  label += "}";
+  if (group.premises > 1) {
+    const std::int64_t more = group.premises - 1;
+    label += " +" + std::to_string(more) + (more == 1 ? " premise" : " premises");
+  }
+  return label;
+}
+
+std::string ColumnLabel(const RuleTable& table, const MatrixColumn& column) {
+  if (column.other) return "other";
+  std::string label = "{";
+  for (std::size_t i = 0; i < column.consequence.size(); ++i) {
+    if (i > 0) label += ", ";
+    label += table.ItemName(column.consequence[i]);
+  }
+  return label + "}";
+}
+
 Sink StreamSink(std::ostream& out) {
   return [&out](std::string_view text) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -160,6 +194,28 @@ void WritePairs(const RuleTable& table, const std::vector<ItemPair>& pairs, Form
         record.Add(Value::Integer(pair.rules));
         record.Add(Value::Measured(pair.max_conf));
         record.Add(Value::Measured(pair.max_lift));
+      },
+      format, sink);
+}
+
+void WriteGroups(const RuleTable& table, const PremiseGroups& groups, Format format,
+                 const Sink& sink) {
+  std::vector<std::string> group_labels, column_labels;
+  for (const PremiseGroup& group : groups.groups) group_labels.push_back(GroupLabel(table, group));
+  for (const MatrixColumn& column : groups.columns) {
+    column_labels.push_back(ColumnLabel(table, column));
+  }
+  WriteRecords(
+      GroupLayout(), groups.cells.size(),
+      [&](std::size_t i, Record& record) {
+        const MatrixCell& cell = groups.cells[i];
+        record.Add(Value::Integer(static_cast<std::int64_t>(cell.group) + 1));
+        record.Add(Value::Text(group_labels[cell.group]));
+        record.Add(Value::Integer(groups.groups[cell.group].premises));
+        record.Add(Value::Text(column_labels[cell.column]));
+        record.Add(Value::Integer(cell.rules));
+        record.Add(Value::Measured(cell.mean_conf));
+        record.Add(Value::Measured(cell.mean_lift));
       },
       format, sink);
 }

@@ -8,6 +8,7 @@
 //   [, the measures asked for]
 //   item, premise, consequence, rules
 //   premise_item, consequence_item, rules, max_conf, max_lift
+//   group, group_label, group_premises, consequence, rules, mean_conf, mean_lift
 //
 // An infinite measure is "inf" / "-inf", in JSON as a string. The text table leaves out line,
 // source and dataset_size, and the measures that no listed rule has.
@@ -22,6 +23,7 @@
 #include "field_writers.h"
 #include "item_pairs.h"
 #include "measures.h"
+#include "premise_groups.h"
 #include "record_writer.h"
 #include "rule_measures.h"
 #include "rule_query.h"
@@ -53,6 +55,9 @@ void WriteItems(const RuleTable& table, const std::vector<ItemCount>& counts, Fo
                 const Sink& sink);
 void WritePairs(const RuleTable& table, const std::vector<ItemPair>& pairs, Format format,
                 const Sink& sink);
+/// One record per cell of the grouped matrix that holds rules.
+void WriteGroups(const RuleTable& table, const PremiseGroups& groups, Format format,
+                 const Sink& sink);
 
 void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
                 std::ostream& out);
