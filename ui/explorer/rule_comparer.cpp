@@ -60,7 +60,7 @@ QAbstractTableModel* RuleComparer::Model() const {
 }
 
 bool RuleComparer::SortsAscendingFirst(int column) const {
-  return column == kStatusColumn || column == kOldRuleColumn || column == kNewRuleColumn;
+  return rules::AscendingByDefault(SortKeyOfColumn(column));
 }
 
 bool RuleComparer::IsItemColumn(int column) const {
@@ -140,12 +140,17 @@ QStringList RuleComparer::BadLineList() const {
 
 DiffQuery RuleComparer::CurrentRequest() const {
   DiffQuery request;
-  request.filter.items = filters_.ItemTests();
-  request.filter.statuses = {ui_.chk_gained->isChecked(), ui_.chk_lost->isChecked(),
+  rules::DiffRecordQuery& records = request.records;
+  records.filter.items = filters_.ItemTests();
+  records.filter.statuses = {ui_.chk_gained->isChecked(), ui_.chk_lost->isChecked(),
                              ui_.chk_changed->isChecked(), ui_.chk_same->isChecked()};
-  request.sort_column = sort_.column;
-  request.ascending = sort_.order == Qt::AscendingOrder;
-  request.top = filters_.Top();
+  if (sort_.column) {
+    // The header's order is the one shown, whatever the key's own direction.
+    records.sort = SortKeyOfColumn(*sort_.column);
+    records.direction = sort_.order == Qt::AscendingOrder ? rules::SortDirection::Ascending
+                                                          : rules::SortDirection::Descending;
+  }
+  records.top = filters_.Top();
   request.axes = ui_.cmb_axes->currentIndex() == 1 ? rules::Quantity::Lift : rules::Quantity::Conf;
   return request;
 }
