@@ -52,7 +52,7 @@ QString Fixture(const char* name) {
 class FixedExportDialog : public ui::ExportDialog {
  public:
   explicit FixedExportDialog(ui::ExportTarget target) : target_(std::move(target)) {}
-  std::optional<ui::ExportTarget> Ask(QWidget*) override { return target_; }
+  std::optional<ui::ExportTarget> Ask(QWidget*, ui::Exported) override { return target_; }
 
  private:
   ui::ExportTarget target_;

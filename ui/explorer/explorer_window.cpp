@@ -351,7 +351,8 @@ void ExplorerWindow::dropEvent(QDropEvent* event) {
 
 void ExplorerWindow::Export() {
   if (!browser_->view()) return;
-  const std::optional<ExportTarget> target = exporter_->Ask();
+  const std::optional<ExportTarget> target =
+      exporter_->Ask(comparer_->IsComparing() ? Exported::Comparison : Exported::Rules);
   if (!target) return;
   if (comparer_->IsComparing()) {
     exporter_->ExportComparison(*target, comparer_->comparison(), comparer_->view());
