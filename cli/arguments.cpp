@@ -395,7 +395,8 @@ class RecordOptionReader {
       if (!adjust) return Invalid(raw_.adjust, "--adjust", {"none", "bonferroni", "holm", "bh"});
       out.adjust = *adjust;
     }
-    out.query.ascending = raw_.ascending;
+    out.query.direction =
+        raw_.ascending ? rules::SortDirection::Ascending : rules::SortDirection::KeyDefault;
     return ReadShared(out.query.top, out.query.filter.items, out.format);
   }
 

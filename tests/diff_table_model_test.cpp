@@ -131,9 +131,9 @@ class DiffTableModelTest : public QObject {
     model.SetView(comparison, View(*comparison, {}));
 
     DiffQuery changed;
-    changed.filter.statuses = {false, true, true, false};  // lost and changed
-    changed.sort_column = ui::kStatusColumn;
-    changed.ascending = true;
+    changed.records.filter.statuses = {false, true, true, false};  // lost and changed
+    changed.records.sort = ui::SortKeyOfColumn(ui::kStatusColumn);
+    changed.records.direction = rules::SortDirection::Ascending;
     const auto view = View(*comparison, changed);
     model.SetView(comparison, view);
     QCOMPARE(model.rowCount(), static_cast<int>(view->records.size()));
@@ -146,7 +146,7 @@ class DiffTableModelTest : public QObject {
     }
 
     DiffQuery none;
-    none.filter.statuses = {false, false, false, false};
+    none.records.filter.statuses = {false, false, false, false};
     model.SetView(comparison, View(*comparison, none));
     QCOMPARE(model.rowCount(), 0);
     model.SetView(nullptr, nullptr);

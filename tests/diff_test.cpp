@@ -212,12 +212,39 @@ TEST(Diff, FiltersAndStableSort) {
   EXPECT_EQ(described(SelectRecords(tables, diff, items)), (Lines{"lost 3 -"}));
 
   std::vector<std::size_t> all = SelectRecords(tables, diff, {});
-  SortRecords(tables, diff, all, DiffField::ChangeP, /*ascending=*/true);
+  SortRecords(tables, diff, all, DiffField::ChangeP, SortDirection::Ascending);
   EXPECT_EQ(described(all),
             (Lines{"changed 1 1", "changed 2 2", "same 4 4", "gained - 3", "lost 3 -"}));
   all = SelectRecords(tables, diff, {});
-  SortRecords(tables, diff, all, QuantityField(Quantity::Conf, DiffPart::Delta), false, 2);
+  SortRecords(tables, diff, all, QuantityField(Quantity::Conf, DiffPart::Delta),
+              SortDirection::KeyDefault, 2);
   EXPECT_EQ(described(all), (Lines{"changed 2 2", "same 4 4"}));
+
+  // Rule numbers and the status sort ascending by default, and descending when asked; the
+  // absent rule number of a gained or lost rule goes last either way.
+  const struct {
+    DiffSortKey key;
+    SortDirection direction;
+    Lines order;
+  } cases[] = {
+      {DiffField::OldRule,
+       SortDirection::KeyDefault,
+       {"changed 1 1", "changed 2 2", "lost 3 -", "same 4 4", "gained - 3"}},
+      {DiffField::OldRule,
+       SortDirection::Descending,
+       {"same 4 4", "lost 3 -", "changed 2 2", "changed 1 1", "gained - 3"}},
+      {ByStatus{},
+       SortDirection::KeyDefault,
+       {"gained - 3", "lost 3 -", "changed 1 1", "changed 2 2", "same 4 4"}},
+      {ByStatus{},
+       SortDirection::Descending,
+       {"same 4 4", "changed 1 1", "changed 2 2", "lost 3 -", "gained - 3"}},
+  };
+  for (const auto& c : cases) {
+    all = SelectRecords(tables, diff, {});
+    SortRecords(tables, diff, all, c.key, c.direction);
+    EXPECT_EQ(described(all), c.order) << c.key.index() << " " << static_cast<int>(c.direction);
+  }
 }
 
 /// Two logs of one data set, ranked by confidence and by lift: gained and lost swap when they

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "cli_runner.h"
 #include "diff_table_model.h"
@@ -50,7 +52,7 @@ QString Fixture(const char* name) {
 class FixedExportDialog : public ui::ExportDialog {
  public:
   explicit FixedExportDialog(ui::ExportTarget target) : target_(std::move(target)) {}
-  std::optional<ui::ExportTarget> Ask(QWidget*) override { return target_; }
+  std::optional<ui::ExportTarget> Ask(QWidget*, ui::Exported) override { return target_; }
 
  private:
   ui::ExportTarget target_;
@@ -257,6 +259,73 @@ class ExplorerComparisonTest : public QObject {
         QCOMPARE(order == Qt::AscendingOrder,
                  column != ui::kStatusColumn && column != ui::kOldRuleColumn);
     }
+  }
+
+  // A header sort shows the records in the order `quorvel-cli diff --sort` prints them: ties,
+  // absent values and the direction alike, and a top N keeps the same first records.
+  void headerSortIsTheDiffCommandsOrder_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("ascending");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<QString>("key");
+    const int delta_conf = ui::kFirstQuantityColumn + 3 * int(rules::Quantity::Conf) + 2;
+    const int new_lift = ui::kFirstQuantityColumn + 3 * int(rules::Quantity::Lift) + 1;
+    QTest::newRow("old_rule") << int(ui::kOldRuleColumn) << true << 0 << "old_rule";
+    QTest::newRow("new_rule") << int(ui::kNewRuleColumn) << true << 0 << "new_rule";
+    QTest::newRow("delta_conf") << delta_conf << false << 0 << "delta_conf";
+    QTest::newRow("delta_conf ascending") << delta_conf << true << 0 << "delta_conf";
+    QTest::newRow("new_lift, top") << new_lift << false << 12 << "new_lift";
+    QTest::newRow("change_p") << int(ui::kChangePColumn) << false << 0 << "change_p";
+    QTest::newRow("premise size") << int(ui::kPremiseColumn) << false << 0 << "premise_size";
+    QTest::newRow("consequence size ascending, top")
+        << int(ui::kConsequenceColumn) << true << 40 << "consequence_size";
+  }
+  void headerSortIsTheDiffCommandsOrder() {
+    QFETCH(int, column);
+    QFETCH(bool, ascending);
+    QFETCH(int, top);
+    QFETCH(QString, key);
+    ExplorerWindow window;
+    QVERIFY(OpenAndCompare(window, kArules, kSpmf));
+    const std::string old_file = Fixture(kArules).toStdString();
+    const std::string new_file = Fixture(kSpmf).toStdString();
+    std::vector<std::string> args = {"diff", old_file, new_file, "--format", "csv"};
+    args.insert(args.end(), {"--sort", key.toStdString()});
+    if (ascending) args.push_back("--ascending");
+    if (top > 0) {
+      Child<QSpinBox>(window, "spin_top")->setValue(top);
+      args.insert(args.end(), {"--top", std::to_string(top)});
+    }
+    window.diff_model()->sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    QVERIFY(WaitIdle(window));
+
+    // Each record by its old and new rule numbers, as the CSV's second and third fields.
+    const ui::Comparison& comparison = *window.diff_model()->comparison();
+    const auto number = [&](rules::DiffField field, const rules::DiffRecord& record) {
+      const auto value = rules::DiffValue(comparison.Tables(), record, field);
+      return value ? std::to_string(static_cast<std::int64_t>(*value)) : std::string();
+    };
+    std::vector<std::string> shown;
+    for (const std::size_t i : ShownRecords(window)) {
+      const rules::DiffRecord& record = comparison.diff.records[i];
+      shown.push_back(number(rules::DiffField::OldRule, record) + "," +
+                      number(rules::DiffField::NewRule, record));
+    }
+    QTemporaryDir dir;
+    const quorvel::test_support::CliRun cli =
+        quorvel::test_support::RunCli(dir.path().toStdString(), args, "/dev/null");
+    QCOMPARE(cli.exit_code, 0);
+    std::vector<std::string> printed;
+    std::istringstream lines(cli.out);
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+      const std::size_t first = line.find(',');
+      const std::size_t third = line.find(',', line.find(',', first + 1) + 1);
+      printed.push_back(line.substr(first + 1, third - first - 1));
+    }
+    QVERIFY(printed.size() > 1);
+    QCOMPARE(shown, printed);
   }
 
   // Cells round a measure as the rule table does; the tooltip has every digit.

@@ -30,10 +30,12 @@
 #include "item_bar_chart.h"
 #include "main_window.h"
 #include "message_box_answerer.h"
+#include "rule_measures.h"
 #include "rule_query.h"
 #include "rule_table_model.h"
 #include "rule_writers.h"
 #include "scatter_plot.h"
+#include "tool_writers.h"
 
 using quorvel::ui::ExplorerWindow;
 using quorvel::ui::RuleTableModel;
@@ -48,7 +50,9 @@ constexpr int kWaitMs = 20000;
 class FixedExportDialog : public quorvel::ui::ExportDialog {
  public:
   explicit FixedExportDialog(quorvel::ui::ExportTarget target) : target_(std::move(target)) {}
-  std::optional<quorvel::ui::ExportTarget> Ask(QWidget*) override { return target_; }
+  std::optional<quorvel::ui::ExportTarget> Ask(QWidget*, quorvel::ui::Exported) override {
+    return target_;
+  }
 
  private:
   quorvel::ui::ExportTarget target_;
@@ -553,6 +557,87 @@ class ExplorerTest : public QObject {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().toStdString(), cli.out);
+  }
+
+  // A tool's rule file holds the rows shown, in their order, byte for byte as the writer of
+  // rules/output writes them under the view's dataset size; `quorvel-cli rules --format TOOL`
+  // writes the same.
+  void exportWritesAToolsRuleFile_data() {
+    QTest::addColumn<QString>("name");
+    for (const rules::ToolFormat format : rules::ToolFormats()) {
+      const std::string name(rules::ToolFormatName(format));
+      QTest::newRow(name.c_str()) << QString::fromStdString(name);
+    }
+  }
+  void exportWritesAToolsRuleFile() {
+    QFETCH(QString, name);
+    const rules::ToolFormat format = *rules::ToolFormatFromName(name.toStdString());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rules.out");
+    ExplorerWindow window;
+    window.SetExportDialog(
+        std::make_unique<FixedExportDialog>(quorvel::ui::ExportTarget{path, {}, format}));
+    window.LoadText(quorvel::test_support::ReadFixture(kLiftLog));
+    QVERIFY(WaitIdle(window));
+    Child<QLineEdit>(window, "edt_dataset")->setText("1000");
+    Child<QLineEdit>(window, "edt_min_support")->setText("0.3");
+    window.model()->sort(RuleTableModel::kCount, Qt::AscendingOrder);
+    QVERIFY(WaitIdle(window));
+    QSignalSpy ended(&window, &ExplorerWindow::exportEnded);
+    QTest::mouseClick(Child<QPushButton>(window, "btn_export"), Qt::LeftButton);
+    QVERIFY(ended.wait(kWaitMs));
+    QCOMPARE(ended.front().at(1).toString(), QString());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const std::string written = file.readAll().toStdString();
+
+    const rules::RuleTable& table = *window.rule_table();
+    const std::vector<rules::Row>& rows = window.model()->view()->rows;
+    QVERIFY(rows.size() > 1 && rows.size() < table.size());
+    const rules::RuleMeasures measures(table, 1000, rules::SizeFrom::Given, rules::Adjust::Bh);
+    std::string expected;
+    rules::WriteToolFile(
+        table, rows, format, [&](std::string_view piece) { expected.append(piece); },
+        rules::RuleColumns{1000, &measures, {}});
+    QCOMPARE(written, expected);
+
+    const quorvel::test_support::CliRun cli = quorvel::test_support::RunCli(
+        dir.path().toStdString(),
+        {"rules", quorvel::test_support::FixturePath(kLiftLog), "--dataset-size", "1000", "--min",
+         "support=0.3", "--sort", "count", "--ascending", "--format", name.toStdString()},
+        "/dev/null");
+    QCOMPARE(cli.exit_code, 0);
+    QCOMPARE(written, cli.out);
+  }
+
+  // Rules without counts cannot make an SPMF file: the user is told why, and a file of that
+  // name stays as it was.
+  void exportRefusesSpmfWithoutCounts() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rules.txt");
+    {
+      QFile old(path);
+      QVERIFY(old.open(QIODevice::WriteOnly));
+      old.write("an older file\n");
+    }
+    ExplorerWindow window;
+    window.SetExportDialog(std::make_unique<FixedExportDialog>(
+        quorvel::ui::ExportTarget{path, {}, rules::ToolFormat::Spmf}));
+    window.OpenFile(
+        QString::fromStdString(quorvel::test_support::FixturePath("formats/spark_income.jsonl")));
+    QVERIFY(QTest::qWaitFor([&] { return window.rule_table() && !window.IsBusy(); }, kWaitMs));
+    QSignalSpy ended(&window, &ExplorerWindow::exportEnded);
+    quorvel::test_support::BoxAnswerer answerer;
+    Child<QPushButton>(window, "btn_export")->click();
+    QVERIFY(ended.wait(kWaitMs));
+    QVERIFY(ended.front().at(1).toString().contains("count"));
+    QCOMPARE(answerer.boxes.size(), std::size_t{1});
+    QCOMPARE(answerer.boxes.front().icon, QMessageBox::Critical);
+    QVERIFY2(answerer.boxes.front().text.contains("SPMF rule file needs every rule's count"),
+             qPrintable(answerer.boxes.front().text));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("an older file\n"));
   }
 
   void exportReportsAnUnwritableFile() {

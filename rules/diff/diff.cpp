@@ -426,11 +426,30 @@ std::vector<std::size_t> SelectRecords(const DiffTables& tables, const RuleDiff&
   return selected;
 }
 
+bool AscendingByDefault(const DiffSortKey& key) {
+  if (std::holds_alternative<ByStatus>(key)) return true;
+  const DiffField field = std::get<DiffField>(key);
+  return field == DiffField::OldRule || field == DiffField::NewRule;
+}
+
+namespace {
+
+/// The value key sorts record by: the field's value (NaN when absent), or the status's place in
+/// DiffStatus.
+double SortValue(const DiffTables& tables, const DiffRecord& record, const DiffSortKey& key) {
+  if (std::holds_alternative<ByStatus>(key)) return static_cast<double>(record.status);
+  return DiffValue(tables, record, std::get<DiffField>(key)).value_or(std::nan(""));
+}
+
+}  // namespace
+
 void SortRecords(const DiffTables& tables, const RuleDiff& diff, std::vector<std::size_t>& records,
-                 DiffField field, bool ascending, std::size_t keep) {
-  ascending = ascending || field == DiffField::OldRule || field == DiffField::NewRule;
+                 const DiffSortKey& key, SortDirection direction, std::size_t keep) {
+  const bool ascending = direction == SortDirection::KeyDefault
+                             ? AscendingByDefault(key)
+                             : direction == SortDirection::Ascending;
   const auto value_of = [&](std::size_t i) {
-    return DiffValue(tables, diff.records[records[i]], field).value_or(std::nan(""));
+    return SortValue(tables, diff.records[records[i]], key);
   };
   ApplyOrder(records, StableValueOrder(records.size(), value_of, ascending, keep));
 }
@@ -439,7 +458,7 @@ std::vector<std::size_t> RunDiffQuery(const DiffTables& tables, const RuleDiff& 
                                       const DiffRecordQuery& query) {
   std::vector<std::size_t> records = SelectRecords(tables, diff, query.filter);
   if (query.sort) {
-    SortRecords(tables, diff, records, *query.sort, query.ascending, query.top.value_or(SIZE_MAX));
+    SortRecords(tables, diff, records, *query.sort, query.direction, query.top.value_or(SIZE_MAX));
   } else if (query.top && *query.top < records.size()) {
     records.resize(*query.top);
   }

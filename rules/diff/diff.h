@@ -5,7 +5,7 @@
 // record: gained (only in the new run), lost (only in the old one), changed or the same.
 //
 //   DiffRules(old, new) -> RuleDiff: the records, duplicates and a summary
-//   SelectRecords / SortRecords -> record indices
+//   SelectRecords / SortRecords -> record indices (RunDiffQuery: both, then the top N)
 //   WriteDiff (diff_writers.h) -> text, CSV, TSV or JSON
 //
 // Both tables intern their items separately, so rules are matched through their item names.
@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "rule_query.h"
@@ -142,17 +143,36 @@ struct DiffFilter {
 std::vector<std::size_t> SelectRecords(const DiffTables& tables, const RuleDiff& diff,
                                        const DiffFilter& filter);
 
-/// Orders records by field, descending (ascending for the rule numbers, or when ascending is
-/// set); equal values keep their order and absent values go last. Keeps only the first `keep`.
+/// Orders records by their status, in the order of DiffStatus (gained first).
+struct ByStatus {
+  bool operator==(const ByStatus&) const = default;
+};
+/// What records are sorted by: a numeric field, or the status (the explorer's status column;
+/// the command line sorts by fields only).
+using DiffSortKey = std::variant<DiffField, ByStatus>;
+
+/// Which way a sort runs: the key's own way, or the one asked for.
+enum class SortDirection : std::uint8_t {
+  KeyDefault,  ///< descending, but ascending for the rule numbers and the status
+  Ascending,
+  Descending,
+};
+
+/// Whether key sorts ascending under SortDirection::KeyDefault.
+bool AscendingByDefault(const DiffSortKey& key);
+
+/// Orders records by key in direction; equal values keep their order and absent values go last
+/// either way. Keeps only the first `keep`.
 void SortRecords(const DiffTables& tables, const RuleDiff& diff, std::vector<std::size_t>& records,
-                 DiffField field, bool ascending = false, std::size_t keep = SIZE_MAX);
+                 const DiffSortKey& key, SortDirection direction = SortDirection::KeyDefault,
+                 std::size_t keep = SIZE_MAX);
 
 /// Everything that picks and orders the records to show: the filter, then the sort, then the
-/// top N.
+/// top N. The command line's diff and the explorer's comparison table both run one.
 struct DiffRecordQuery {
   DiffFilter filter;
-  std::optional<DiffField> sort;  ///< absent: the record order
-  bool ascending = false;
+  std::optional<DiffSortKey> sort;  ///< absent: the record order
+  SortDirection direction = SortDirection::KeyDefault;
   std::optional<std::size_t> top;  ///< absent: every record that passes
 };
 

@@ -14,38 +14,6 @@ namespace {
 
 constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
 
-/// What a column sorts by: its field, the status in the order of DiffStatus, or the number of
-/// items of a side (as the rule table sorts its item columns).
-double SortValue(const rules::DiffTables& tables, const rules::DiffRecord& record, int column) {
-  std::optional<DiffField> field = FieldOfColumn(column);
-  if (column == kStatusColumn) return static_cast<double>(record.status);
-  if (column == kPremiseColumn) field = DiffField::PremiseSize;
-  if (column == kConsequenceColumn) field = DiffField::ConsequenceSize;
-  if (!field) return kAbsent;
-  return rules::DiffValue(tables, record, *field).value_or(kAbsent);
-}
-
-/// Sorts records by column, keeping the order they have among equal values; absent values go
-/// last in either direction.
-void SortByColumn(const Comparison& comparison, std::vector<std::size_t>& records, int column,
-                  bool ascending) {
-  const rules::DiffTables tables = comparison.Tables();
-  std::vector<double> values(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    values[i] = SortValue(tables, comparison.diff.records[records[i]], column);
-  }
-  std::vector<std::size_t> positions(records.size());
-  for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
-  std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
-    const double x = values[a], y = values[b];
-    if (std::isnan(x) || std::isnan(y)) return !std::isnan(x) && std::isnan(y);
-    return ascending ? x < y : x > y;
-  });
-  std::vector<std::size_t> sorted(records.size());
-  for (std::size_t i = 0; i < positions.size(); ++i) sorted[i] = records[positions[i]];
-  records = std::move(sorted);
-}
-
 RuleView Points(const Comparison& comparison, const std::vector<std::size_t>& records,
                 rules::Quantity quantity) {
   const rules::DiffTables tables = comparison.Tables();
@@ -120,14 +88,17 @@ std::optional<DiffField> FieldOfColumn(int column) {
   return std::nullopt;
 }
 
+rules::DiffSortKey SortKeyOfColumn(int column) {
+  if (column == kStatusColumn) return rules::ByStatus{};
+  if (column == kPremiseColumn) return DiffField::PremiseSize;
+  if (column == kConsequenceColumn) return DiffField::ConsequenceSize;
+  return FieldOfColumn(column).value_or(DiffField::OldRule);
+}
+
 std::optional<DiffView> BuildDiffView(const Comparison& comparison, const DiffQuery& query,
                                       const std::function<bool()>& stop) {
   DiffView view;
-  view.records = rules::SelectRecords(comparison.Tables(), comparison.diff, query.filter);
-  if (stop()) return std::nullopt;
-  if (query.sort_column)
-    SortByColumn(comparison, view.records, *query.sort_column, query.ascending);
-  if (query.top && *query.top < view.records.size()) view.records.resize(*query.top);
+  view.records = rules::RunDiffQuery(comparison.Tables(), comparison.diff, query.records);
   if (stop()) return std::nullopt;
   view.axes = query.axes;
   view.points = std::make_shared<const RuleView>(Points(comparison, view.records, query.axes));

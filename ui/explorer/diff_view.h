@@ -44,13 +44,14 @@ enum DiffColumn : int {
 
 /// The numeric field a column shows; nothing for the status and the item columns.
 std::optional<rules::DiffField> FieldOfColumn(int column);
+/// What a header click on column (a DiffColumn) sorts by: its field, the status, or the number
+/// of items of a side (as the rule table sorts its item columns).
+rules::DiffSortKey SortKeyOfColumn(int column);
 
-/// What to show of a comparison.
+/// What to show of a comparison: the records that the command line's diff would pick with the
+/// same query, in its order.
 struct DiffQuery {
-  rules::DiffFilter filter;
-  std::optional<int> sort_column;  ///< a DiffColumn; record order without one
-  bool ascending = false;
-  std::optional<std::size_t> top;
+  rules::DiffRecordQuery records;
   rules::Quantity axes = rules::Quantity::Conf;  ///< the scatter plot's old against new
 };
 

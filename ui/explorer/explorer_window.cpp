@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <initializer_list>
 
 #include "diff_table_model.h"
 #include "item_bar_chart.h"
@@ -96,8 +97,10 @@ void ExplorerWindow::SetUpStatusBar() {
 
 void ExplorerWindow::ConnectParts() {
   connect(debounce_, &QTimer::timeout, this, &ExplorerWindow::RequestView);
-  connect(browser_.get(), &RuleBrowser::edited, this, &ExplorerWindow::ScheduleView);
-  connect(comparer_.get(), &RuleComparer::edited, this, &ExplorerWindow::ScheduleView);
+  for (ExplorerMode* mode : std::initializer_list<ExplorerMode*>{browser_.get(), comparer_.get()}) {
+    connect(mode, &ExplorerMode::edited, this, &ExplorerWindow::ScheduleView);
+    connect(mode, &ExplorerMode::viewShown, this, &ExplorerWindow::viewShown);
+  }
   connect(loader_.get(), &RuleLoader::started, debounce_, &QTimer::stop);
   connect(loader_.get(), &RuleLoader::loaded, this, &ExplorerWindow::ShowLoaded);
   connect(loader_.get(), &RuleLoader::openFailed, this, &ExplorerWindow::openFailed);
@@ -106,8 +109,6 @@ void ExplorerWindow::ConnectParts() {
     ShowMode();
     setWindowTitle(loader_->Title());
   });
-  connect(browser_.get(), &RuleBrowser::viewShown, this, &ExplorerWindow::viewShown);
-  connect(comparer_.get(), &RuleComparer::viewShown, this, &ExplorerWindow::viewShown);
   connect(exporter_.get(), &RuleExporter::ended, this, &ExplorerWindow::exportEnded);
   connect(loader_.get(), &RuleLoader::busyChanged, this, &ExplorerWindow::UpdateProgress);
   connect(comparer_.get(), &RuleComparer::busyChanged, this, &ExplorerWindow::UpdateProgress);
@@ -350,7 +351,8 @@ void ExplorerWindow::dropEvent(QDropEvent* event) {
 
 void ExplorerWindow::Export() {
   if (!browser_->view()) return;
-  const std::optional<ExportTarget> target = exporter_->Ask();
+  const std::optional<ExportTarget> target =
+      exporter_->Ask(comparer_->IsComparing() ? Exported::Comparison : Exported::Rules);
   if (!target) return;
   if (comparer_->IsComparing()) {
     exporter_->ExportComparison(*target, comparer_->comparison(), comparer_->view());

@@ -3,9 +3,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
-#include <QStatusBar>
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "item_bar_chart.h"
 #include "measure_bar.h"
@@ -84,10 +84,7 @@ QString TooSmall(const rules::RuleTable& table, std::int64_t size) {
 
 RuleBrowser::RuleBrowser(QMainWindow* window, ::Ui::ExplorerWindow& ui, MeasureBar* measure_bar,
                          const StatusLabels& labels, ExplorerJobs& jobs)
-    : window_(window),
-      ui_(ui),
-      labels_(labels),
-      jobs_(jobs),
+    : ExplorerMode(window, ui, labels, jobs),
       measure_bar_(measure_bar),
       model_(new RuleTableModel(this)) {
   ConnectFilterBar();
@@ -188,25 +185,21 @@ void RuleBrowser::RequestView() {
 }
 
 void RuleBrowser::PostView(const rules::RuleQuery& request) {
-  auto view = std::make_shared<std::shared_ptr<const RuleView>>();
   auto table = std::make_shared<std::shared_ptr<rules::RuleTable>>();
   auto too_small = std::make_shared<QString>();
-  jobs_.PostView(
-      this,
-      [rules = jobs_.rules(), query = request, shape = measure_bar_->Shape(), view, table,
-       too_small](std::stop_token stop) mutable {
-        if (!rules->builder) return;
+  PostViewJob<RuleView>(
+      [rules = jobs_.rules(), query = request, shape = measure_bar_->Shape(), table,
+       too_small](const std::function<bool()>& stop) mutable -> std::optional<RuleView> {
+        if (!rules->builder) return std::nullopt;
         *table = rules->table;
         // A dataset smaller than a rule's count would give a support above 1: the view goes
         // without it, and the user hears which rule.
         if (query.dataset_size) *too_small = TooSmall(*rules->table, *query.dataset_size);
         if (!too_small->isEmpty()) query.dataset_size.reset();
-        std::optional<RuleView> built =
-            rules->builder->Build(query, shape, [&stop] { return stop.stop_requested(); });
-        if (built) *view = std::make_shared<const RuleView>(std::move(*built));
+        return rules->builder->Build(query, shape, stop);
       },
-      [this, view, table, too_small](const JobOutcome& outcome) {
-        ShowView(outcome, *table, *view);
+      [this, table, too_small](std::shared_ptr<const RuleView> view) {
+        ShowView(*table, std::move(view));
         ShowTooSmall(*too_small);
       });
 }
@@ -218,9 +211,8 @@ void RuleBrowser::ShowTooSmall(const QString& message) {
   ShowStatus(window_, message);
 }
 
-void RuleBrowser::ShowView(const JobOutcome& outcome, std::shared_ptr<rules::RuleTable> table,
+void RuleBrowser::ShowView(std::shared_ptr<rules::RuleTable> table,
                            std::shared_ptr<const RuleView> view) {
-  if (ReportedFailure(window_, outcome)) return;
   if (!view || !table) return;
   table_ = std::move(table);
   view_ = std::move(view);
@@ -235,8 +227,7 @@ void RuleBrowser::ShowView(const JobOutcome& outcome, std::shared_ptr<rules::Rul
   labels_.size->setText(DatasetSizeText(view_->dataset_size, parsed_));
   // The filters stay the user's, but it is told when they hide rules.
   labels_.filters->setVisible(view_->rows.size() < view_->total && FiltersOn());
-  window_->statusBar()->clearMessage();
-  emit viewShown();
+  AnnounceView();
 }
 
 void RuleBrowser::ShowCount() {
@@ -304,14 +295,9 @@ QString RuleBrowser::DescribePoint(qint64 position) const {
 
 QString RuleBrowser::DescribeRule(Row row) const {
   const rules::RuleTable& t = *table_;
-  const auto items = [&](std::span<const rules::ItemId> ids) {
-    QStringList names;
-    for (const rules::ItemId id : ids) names << FromBytes(t.ItemName(id));
-    return names.join(QLatin1Char(' '));
-  };
   QString text = tr("rule %1: %2 ==> %3")
                      .arg(t.rule_number[row])
-                     .arg(items(t.Premise(row)), items(t.Consequence(row)));
+                     .arg(ItemNames(t, t.Premise(row)), ItemNames(t, t.Consequence(row)));
   QStringList measures;
   for (const rules::Measure measure :
        {rules::Measure::Conf, rules::Measure::Lift, rules::Measure::Lev, rules::Measure::Conv}) {

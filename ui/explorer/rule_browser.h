@@ -5,7 +5,6 @@
 // the status bar's count, dataset size and "filters on" show it. While the user only looks, the
 // worker sorts the table by each column ahead of a header click.
 
-#include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -29,7 +28,7 @@ namespace quorvel::ui {
 class MeasureBar;
 class RuleTableModel;
 
-class RuleBrowser : public QObject, public ExplorerMode {
+class RuleBrowser : public ExplorerMode {
   Q_OBJECT
 
  public:
@@ -38,7 +37,6 @@ class RuleBrowser : public QObject, public ExplorerMode {
               const StatusLabels& labels, ExplorerJobs& jobs);
 
   QAbstractTableModel* Model() const override;
-  SortState& Sort() override { return sort_; }
   bool SortsAscendingFirst(int column) const override;
   bool IsItemColumn(int column) const override;
   void RequestView() override;
@@ -69,20 +67,13 @@ class RuleBrowser : public QObject, public ExplorerMode {
   const std::shared_ptr<rules::RuleTable>& table() const { return table_; }
   const std::shared_ptr<const RuleView>& view() const { return view_; }
 
- signals:
-  /// A setting of the filter bar or the measure bar was edited.
-  void edited();
-  /// A new view is on screen: table, plots and count show it.
-  void viewShown();
-
  private:
   void ConnectFilterBar();
   /// Posts a view of request to the worker.
   void PostView(const rules::RuleQuery& request);
   /// Queues a job that sorts the table by each column ahead of a header click.
   void PrepareOrders();
-  void ShowView(const JobOutcome& outcome, std::shared_ptr<rules::RuleTable> table,
-                std::shared_ptr<const RuleView> view);
+  void ShowView(std::shared_ptr<rules::RuleTable> table, std::shared_ptr<const RuleView> view);
   /// Marks the dataset size field when it is below a rule's count.
   void ShowTooSmall(const QString& message);
   void ShowCount();
@@ -90,13 +81,8 @@ class RuleBrowser : public QObject, public ExplorerMode {
   bool FiltersOn() const;
   QString DescribeRule(rules::Row row) const;
 
-  QMainWindow* window_;
-  ::Ui::ExplorerWindow& ui_;
-  StatusLabels labels_;
-  ExplorerJobs& jobs_;
   MeasureBar* measure_bar_;
   RuleTableModel* model_;
-  SortState sort_;
   bool comparing_ = false;
   ParseResult parsed_;  ///< of the rules shown: their dataset size and lines not read
   std::shared_ptr<rules::RuleTable> table_;

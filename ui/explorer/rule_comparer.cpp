@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 #include <QMainWindow>
-#include <QStatusBar>
+#include <functional>
 
 #include "diff_table_model.h"
 #include "diff_writers.h"
@@ -42,10 +42,7 @@ std::shared_ptr<const Comparison> ReadAndCompare(const QString& path, const Work
 RuleComparer::RuleComparer(QMainWindow* window, ::Ui::ExplorerWindow& ui,
                            const StatusLabels& labels, ExplorerJobs& jobs,
                            const RuleLoader& old_rules, const RuleBrowser& filters)
-    : window_(window),
-      ui_(ui),
-      labels_(labels),
-      jobs_(jobs),
+    : ExplorerMode(window, ui, labels, jobs),
       old_rules_(old_rules),
       filters_(filters),
       model_(new DiffTableModel(this)) {
@@ -60,7 +57,7 @@ QAbstractTableModel* RuleComparer::Model() const {
 }
 
 bool RuleComparer::SortsAscendingFirst(int column) const {
-  return column == kStatusColumn || column == kOldRuleColumn || column == kNewRuleColumn;
+  return rules::AscendingByDefault(SortKeyOfColumn(column));
 }
 
 bool RuleComparer::IsItemColumn(int column) const {
@@ -140,33 +137,33 @@ QStringList RuleComparer::BadLineList() const {
 
 DiffQuery RuleComparer::CurrentRequest() const {
   DiffQuery request;
-  request.filter.items = filters_.ItemTests();
-  request.filter.statuses = {ui_.chk_gained->isChecked(), ui_.chk_lost->isChecked(),
+  rules::DiffRecordQuery& records = request.records;
+  records.filter.items = filters_.ItemTests();
+  records.filter.statuses = {ui_.chk_gained->isChecked(), ui_.chk_lost->isChecked(),
                              ui_.chk_changed->isChecked(), ui_.chk_same->isChecked()};
-  request.sort_column = sort_.column;
-  request.ascending = sort_.order == Qt::AscendingOrder;
-  request.top = filters_.Top();
+  if (sort_.column) {
+    // The header's order is the one shown, whatever the key's own direction.
+    records.sort = SortKeyOfColumn(*sort_.column);
+    records.direction = sort_.order == Qt::AscendingOrder ? rules::SortDirection::Ascending
+                                                          : rules::SortDirection::Descending;
+  }
+  records.top = filters_.Top();
   request.axes = ui_.cmb_axes->currentIndex() == 1 ? rules::Quantity::Lift : rules::Quantity::Conf;
   return request;
 }
 
 void RuleComparer::RequestView() {
-  auto view = std::make_shared<std::shared_ptr<const DiffView>>();
-  jobs_.PostView(
-      this,
-      [comparison = comparison_, request = CurrentRequest(), view](std::stop_token stop) {
-        std::optional<DiffView> built =
-            BuildDiffView(*comparison, request, [&stop] { return stop.stop_requested(); });
-        if (built) *view = std::make_shared<const DiffView>(std::move(*built));
+  PostViewJob<DiffView>(
+      [comparison = comparison_, request = CurrentRequest()](const std::function<bool()>& stop) {
+        return BuildDiffView(*comparison, request, stop);
       },
-      [this, view, comparison = comparison_](const JobOutcome& outcome) {
+      [this, comparison = comparison_](std::shared_ptr<const DiffView> view) {
         // A view of a comparison that has ended since is not shown.
-        if (comparison == comparison_) ShowView(outcome, *view);
+        if (comparison == comparison_) ShowView(std::move(view));
       });
 }
 
-void RuleComparer::ShowView(const JobOutcome& outcome, std::shared_ptr<const DiffView> view) {
-  if (ReportedFailure(window_, outcome)) return;
+void RuleComparer::ShowView(std::shared_ptr<const DiffView> view) {
   if (!view) return;
   view_ = std::move(view);
   model_->SetView(comparison_, view_);
@@ -181,8 +178,7 @@ void RuleComparer::ShowView(const JobOutcome& outcome, std::shared_ptr<const Dif
                Counted(comparison_->diff.records.size(), tr("record"), tr("records"))));
   labels_.bad_lines->setVisible(old_rules_.Parsed().bad_lines > 0 ||
                                 comparison_->new_bad_lines > 0);
-  window_->statusBar()->clearMessage();
-  emit viewShown();
+  AnnounceView();
 }
 
 QString RuleComparer::DescribePoint(qint64 position) const {
@@ -194,14 +190,10 @@ QString RuleComparer::DescribeRecord(const rules::DiffRecord& record) const {
   const rules::DiffTables tables = comparison_->Tables();
   const rules::RuleTable& table = tables.TableOf(record);
   const rules::Row row = tables.RowOf(record);
-  const auto items = [&](std::span<const rules::ItemId> ids) {
-    QStringList names;
-    for (const rules::ItemId id : ids) names << FromBytes(table.ItemName(id));
-    return names.join(QLatin1Char(' '));
-  };
-  QString text = tr("%1: %2 ==> %3")
-                     .arg(FromBytes(rules::DiffStatusName(record.status)),
-                          items(table.Premise(row)), items(table.Consequence(row)));
+  QString text =
+      tr("%1: %2 ==> %3")
+          .arg(FromBytes(rules::DiffStatusName(record.status)),
+               ItemNames(table, table.Premise(row)), ItemNames(table, table.Consequence(row)));
   const auto number = [](std::optional<double> value) {
     return value ? FromBytes(rules::FormatNumber(*value)) : QStringLiteral("-");
   };

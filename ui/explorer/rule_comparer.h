@@ -7,7 +7,6 @@
 // item chart the items of the records' rules, until the comparison ends or other rules are
 // loaded.
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -29,7 +28,7 @@ class DiffTableModel;
 class RuleBrowser;
 class RuleLoader;
 
-class RuleComparer : public QObject, public ExplorerMode {
+class RuleComparer : public ExplorerMode {
   Q_OBJECT
 
  public:
@@ -38,7 +37,6 @@ class RuleComparer : public QObject, public ExplorerMode {
                ExplorerJobs& jobs, const RuleLoader& old_rules, const RuleBrowser& filters);
 
   QAbstractTableModel* Model() const override;
-  SortState& Sort() override { return sort_; }
   bool SortsAscendingFirst(int column) const override;
   bool IsItemColumn(int column) const override;
   void RequestView() override;
@@ -64,10 +62,6 @@ class RuleComparer : public QObject, public ExplorerMode {
  signals:
   void started();
   void ended();
-  /// A status box or the plot's quantity was edited.
-  void edited();
-  /// A new view of the records is on screen.
-  void viewShown();
   void busyChanged();
 
  private:
@@ -75,17 +69,12 @@ class RuleComparer : public QObject, public ExplorerMode {
              QStringList new_bad_line_list);
   /// The status boxes, the item filters, the header's order and the top N as a request.
   DiffQuery CurrentRequest() const;
-  void ShowView(const JobOutcome& outcome, std::shared_ptr<const DiffView> view);
+  void ShowView(std::shared_ptr<const DiffView> view);
   QString DescribeRecord(const rules::DiffRecord& record) const;
 
-  QMainWindow* window_;
-  ::Ui::ExplorerWindow& ui_;
-  StatusLabels labels_;
-  ExplorerJobs& jobs_;
   const RuleLoader& old_rules_;
   const RuleBrowser& filters_;
   DiffTableModel* model_;
-  SortState sort_;
   int reading_ = 0;  ///< files being read to compare
   std::shared_ptr<const Comparison> comparison_;
   std::shared_ptr<const DiffView> view_;

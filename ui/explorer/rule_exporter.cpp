@@ -2,19 +2,41 @@
 
 #include <QMainWindow>
 #include <QSaveFile>
+#include <stdexcept>
 
 #include "diff_writers.h"
 #include "explorer_status.h"
 #include "messages.h"
+#include "rule_measures.h"
+#include "tool_writers.h"
 #include "worker.h"
 
 namespace quorvel::ui {
 
+namespace {
+
+/// Writes the view's rows as the tool writes its rule file, as `quorvel-cli rules --format TOOL
+/// --dataset-size N` does under the view's dataset size; throws, before writing anything, when
+/// the file cannot hold them.
+void WriteAsToolFile(const rules::RuleTable& table, const RuleView& view, rules::ToolFormat format,
+                     const rules::Sink& sink) {
+  if (auto problem = rules::ToolFileProblem(table, view.rows, format)) {
+    throw std::runtime_error(*problem);
+  }
+  // Tools' files hold supports and the measures of the counts.
+  const rules::RuleMeasures measures(table, view.dataset_size, rules::SizeFrom::Given,
+                                     rules::Adjust::Bh);
+  const rules::RuleColumns columns{measures.dataset_size(), &measures, {}};
+  rules::WriteToolFile(table, view.rows, format, sink, columns);
+}
+
+}  // namespace
+
 RuleExporter::RuleExporter(QMainWindow* window, Worker& worker)
     : window_(window), worker_(worker) {}
 
-std::optional<ExportTarget> RuleExporter::Ask() {
-  return dialog_->Ask(window_);
+std::optional<ExportTarget> RuleExporter::Ask(Exported what) {
+  return dialog_->Ask(window_, what);
 }
 
 void RuleExporter::ExportRules(const ExportTarget& target,
@@ -23,8 +45,12 @@ void RuleExporter::ExportRules(const ExportTarget& target,
   const std::size_t count = view->rows.size();
   Write(
       target,
-      [table = std::move(table), view = std::move(view),
-       format = target.format](const rules::Sink& sink) {
+      [table = std::move(table), view = std::move(view), format = target.format,
+       tool_format = target.tool_format](const rules::Sink& sink) {
+        if (tool_format) {
+          WriteAsToolFile(*table, *view, *tool_format, sink);
+          return;
+        }
         rules::RuleColumns columns;
         columns.dataset_size = view->dataset_size;
         rules::WriteRules(*table, view->rows, format, sink, columns);
@@ -39,8 +65,13 @@ void RuleExporter::ExportComparison(const ExportTarget& target,
   const std::size_t count = view ? view->records.size() : 0;
   Write(
       target,
-      [comparison = std::move(comparison), view = std::move(view),
-       format = target.format](const rules::Sink& sink) {
+      [comparison = std::move(comparison), view = std::move(view), format = target.format,
+       tool_file = target.tool_format.has_value()](const rules::Sink& sink) {
+        if (tool_file) {
+          throw std::runtime_error(
+              "a comparison is written as CSV, TSV, JSON or a text table, not as a tool's rule "
+              "file");
+        }
         // As the command line writes it: the text table under its summary line.
         if (format == rules::Format::Text) {
           sink("# " + rules::DiffSummaryText(comparison->diff.summary) + "\n");

@@ -2,7 +2,8 @@
 
 // "Export…": what the table shows, written on the worker through QSaveFile (a failed export
 // leaves an existing file as it was): the rules of a view, filtered and in its order, as
-// `quorvel-cli rules --format` writes them, or a comparison's records as `quorvel-cli diff` does.
+// `quorvel-cli rules --format` writes them (a tool's rule file too), or a comparison's records as
+// `quorvel-cli diff` does.
 
 #include <QObject>
 #include <QString>
@@ -29,8 +30,10 @@ class RuleExporter : public QObject {
   RuleExporter(QMainWindow* window, Worker& worker);
 
   void SetDialog(std::unique_ptr<ExportDialog> dialog) { dialog_ = std::move(dialog); }
-  /// Asks for a file and a format; nothing when the user cancels.
-  std::optional<ExportTarget> Ask();
+  /// Asks for a file and a format for what; nothing when the user cancels.
+  std::optional<ExportTarget> Ask(Exported what);
+  /// A tool's rule file that cannot hold the rows (SPMF without a rule's count) is not written;
+  /// the user hears why.
   void ExportRules(const ExportTarget& target, std::shared_ptr<const rules::RuleTable> table,
                    std::shared_ptr<const RuleView> view);
   /// The text table goes under the diff's summary line, as the command line writes it.
