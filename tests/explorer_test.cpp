@@ -464,6 +464,14 @@ class ExplorerTest : public QObject {
       QCOMPARE(window.table()->horizontalHeader()->sortIndicatorOrder(),
                ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     }
+    // Rule numbers: smallest first, then largest first.
+    for (const bool ascending : {true, false}) {
+      ClickHeader(window.table(), RuleTableModel::kRule);
+      QVERIFY(WaitIdle(window));
+      std::vector<rules::Row> expected = rules::AllRows(parsed.table);
+      if (!ascending) std::reverse(expected.begin(), expected.end());
+      QCOMPARE(ShownRows(window), expected);
+    }
   }
 
   // Clicking a point selects its row; selecting rows rings their points; clicking a bar adds

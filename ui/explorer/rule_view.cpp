@@ -78,8 +78,16 @@ std::optional<RuleView> ViewBuilder::Build(const rules::RuleQuery& query,
 
 std::optional<RuleView> ViewBuilder::Build(const rules::RuleQuery& query, const ViewShape& shape,
                                            const std::function<bool()>& stop) {
-  std::optional<std::vector<Row>> rows = rules::RunQuery(table_, query, cache_, stop);
+  // The query orders rule numbers ascending only; the header also asks for them descending.
+  const bool rules_descending = query.sort == Key::Rule && !query.ascending;
+  rules::RuleQuery run = query;
+  if (rules_descending) run.top.reset();
+  std::optional<std::vector<Row>> rows = rules::RunQuery(table_, run, cache_, stop);
   if (!rows || stop()) return std::nullopt;
+  if (rules_descending) {
+    std::reverse(rows->begin(), rows->end());
+    if (query.top && rows->size() > *query.top) rows->resize(*query.top);
+  }
 
   RuleView view;
   view.rows = std::move(*rows);
