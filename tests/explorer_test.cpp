@@ -262,8 +262,6 @@ class ExplorerTest : public QObject {
     QTest::newRow("none") << rule << "1 of 1 rule";
     QTest::newRow("one") << rule + broken << "1 of 1 rule (1 line not read as rules)";
     QTest::newRow("two") << broken + rule + broken << "1 of 1 rule (2 lines not read as rules)";
-    QTest::newRow("four rules on one line") << QString(rule).replace('\n', ' ').repeated(4)
-                                            << "0 of 0 rules (1 line not read as rules)";
   }
   void countNamesTheLinesNotReadAsRules() {
     QFETCH(QString, log);
@@ -272,6 +270,26 @@ class ExplorerTest : public QObject {
     window.LoadText(log.toStdString());
     QVERIFY(WaitIdle(window));
     QCOMPARE(Child<QLabel>(window, "lbl_count")->text(), count);
+  }
+
+  // A text that holds no rule says so and leaves the rules shown as they were.
+  void aLogWithoutRulesKeepsTheRulesShown() {
+    ExplorerWindow window;
+    window.LoadText(quorvel::test_support::ReadFixture(kLiftLog));
+    QVERIFY(WaitIdle(window));
+    const QString shown = Child<QLabel>(window, "lbl_count")->text();
+    const std::string four_on_one_line =
+        " 1. a=1 4 ==> b=1 4    conf:(1)  2. a=1 4 ==> b=1 4    conf:(1)\n";
+    for (const std::string& log : {std::string(), std::string("\n\n"), four_on_one_line}) {
+      quorvel::test_support::BoxAnswerer boxes;
+      window.LoadText(log);
+      QVERIFY(WaitIdle(window));
+      QCOMPARE(boxes.boxes.size(), std::size_t{1});
+      QVERIFY2(boxes.boxes.front().text.contains(QStringLiteral("holds no rule")),
+               qPrintable(boxes.boxes.front().text));
+      QCOMPARE(Child<QLabel>(window, "lbl_count")->text(), shown);
+      QCOMPARE(window.model()->rowCount(), 300);
+    }
   }
 
   // The lines not read as rules can be listed: line number, text and why.

@@ -18,11 +18,25 @@ namespace {
 /// How many of the lines not read as rules the list names.
 constexpr std::size_t kListedBadLines = 200;
 
+/// Why a log that holds no rule is not shown: it would replace the rules shown with none.
+std::string NoRuleMessage(const std::vector<rules::BadLine>& bad_lines) {
+  std::string message = "the log holds no rule";
+  if (bad_lines.empty()) return message;
+  message += ": line " + std::to_string(bad_lines.front().line) +
+             " is not a rule: " + bad_lines.front().reason;
+  if (bad_lines.size() > 1) {
+    message += " (and " + std::to_string(bad_lines.size() - 1) + " more lines not read)";
+  }
+  return message;
+}
+
 /// Parses log into rules (on the worker): the table and its view builder, and what else the
-/// parse found. The log's bytes are let go as soon as it is parsed.
+/// parse found. The log's bytes are let go as soon as it is parsed. A log without rules leaves
+/// the rules as they were.
 ParseResult Parse(SharedBytes log, WorkerRules& rules) {
   ReadRules read = ReadRulesOrThrow(log.bytes, {});
   log = {};
+  if (read.file.table.empty()) throw std::runtime_error(NoRuleMessage(read.file.bad_lines));
   ParseResult parsed;
   parsed.format = read.file.format;
   rules.table = std::make_shared<rules::RuleTable>(std::move(read.file.table));
