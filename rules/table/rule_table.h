@@ -136,6 +136,10 @@ class RuleTable {
   std::unordered_map<std::string_view, ItemId> item_ids_;
 };
 
+/// Appends items as "{a,b}": their names in order, joined by commas, as other rule tools
+/// write an item set.
+void AppendItemSet(std::string& out, const RuleTable& table, std::span<const ItemId> items);
+
 /// count / N: the one place where a count becomes a share of the dataset. Absent without a
 /// positive dataset size.
 std::optional<double> Share(std::int64_t count, std::optional<std::int64_t> dataset_size);
