@@ -127,6 +127,8 @@ class RuleTable {
 
   RuleTable() = default;
   RuleTable(RuleTable&&) = default;
+  // "__i0" is the compiler's index over the column arrays in the defaulted move, not ours.
+  // NOLINTNEXTLINE(bugprone-reserved-identifier)
   RuleTable& operator=(RuleTable&&) = default;
   RuleTable(const RuleTable&) = delete;  ///< the item map holds views into the names
   RuleTable& operator=(const RuleTable&) = delete;
