@@ -1,47 +1,75 @@
 #include "rule_file_formats.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <unordered_map>
+#include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "field_writers.h"
+#include "rule_query.h"
 #include "rule_table.h"
 #include "rule_writers.h"
+#include "tool_texts.h"
+#include "tool_writers.h"
 
 namespace quorvel::bench {
 
 namespace {
 
+using rules::ItemId;
 using rules::Measure;
 using rules::Row;
 using rules::RuleTable;
+using rules::Sink;
 
-constexpr std::size_t kBlockRules = 20000;
 constexpr std::size_t kFlushSize = std::size_t{1} << 20;
 
-/// Calls visit(table) for blocks of the generator's rules, read as records.
-template <typename Visit>
-void ForEachBlock(const RuleLogOptions& options, Visit&& visit) {
-  RuleLogGenerator generator(options);
-  std::string text;
-  bool more = true;
-  while (more) {
-    text.clear();
-    for (std::size_t i = 0; i < kBlockRules && (more = generator.AppendNextRule(text)); ++i) {
-    }
-    if (text.empty()) break;
-    rules::ParsedLog parsed = rules::ParseRuleLog(text);
-    visit(parsed.table);
+/// Hands out on to write once it holds about a megabyte, or whatever it holds when all is set.
+void PassOn(std::string& out, const Sink& write, bool all = false) {
+  if (out.size() >= kFlushSize || (all && !out.empty())) {
+    write(out);
+    out.clear();
   }
 }
 
-void AppendFixed(std::string& out, double value, int decimals) {
-  char digits[64];
-  const auto result =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-  out.append(digits, result.ptr);
+/// The generator's log as it writes it.
+void WriteMinerLog(const RuleLogOptions& options, const Sink& write) {
+  RuleLogGenerator generator(options);
+  std::string out;
+  while (generator.AppendNextRule(out)) PassOn(out, write);
+  PassOn(out, write, true);
 }
+
+/// The generator's rules as one table (SPMF numbers the items of the whole file), read under
+/// the dataset size options.instances.
+RuleTable ReadGeneratedRules(const RuleLogOptions& options) {
+  RuleLogGenerator generator(options);
+  std::string text;
+  while (generator.AppendNextRule(text)) {
+  }
+  rules::ParseOptions parse;
+  parse.dataset_size = options.instances;
+  return rules::ParseRuleLog(text, parse).table;
+}
+
+/// The formats whose files the library writes as their tools do.
+std::optional<rules::ToolFormat> ToolFormatOf(RuleFileFormat format) {
+  switch (format) {
+    case RuleFileFormat::Spmf:
+      return rules::ToolFormat::Spmf;
+    case RuleFileFormat::Arules:
+      return rules::ToolFormat::Arules;
+    case RuleFileFormat::Spark:
+      return rules::ToolFormat::Spark;
+    case RuleFileFormat::EfficientApriori:
+      return rules::ToolFormat::EfficientApriori;
+    default:
+      return std::nullopt;
+  }
+}
+
+// --- mlxtend, which the library writes in neither of these layouts ---------------------------
 
 void AppendShortest(std::string& out, double value) {
   if (std::isinf(value)) {
@@ -51,59 +79,15 @@ void AppendShortest(std::string& out, double value) {
   out += rules::FormatNumber(value);
 }
 
-/// A Java Double.toString-like shortest text, always with a point ("1.0").
-void AppendJava(std::string& out, double value) {
-  std::string text = rules::FormatNumber(value);
-  if (text.find_first_of(".e") == std::string::npos) text += ".0";
-  out += text;
-}
-
-void AppendJsonString(std::string& out, std::string_view text) {
-  out.push_back('"');
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  out.push_back('"');
-}
-
-/// Python's repr of a str: single quotes unless the text holds one and no double quote.
-void AppendPythonString(std::string& out, std::string_view text) {
-  const bool double_quoted =
-      text.find('\'') != std::string_view::npos && text.find('"') == std::string_view::npos;
-  const char quote = double_quoted ? '"' : '\'';
-  out.push_back(quote);
-  for (const char c : text) {
-    if (c == quote || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  out.push_back(quote);
-}
-
-void AppendCsvField(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += field;
-    return;
-  }
-  out.push_back('"');
-  for (const char c : field) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
-}
-
+/// The values of mlxtend's columns: the supports of count / N and the measures the log prints.
 struct RuleNumbers {
   double support, coverage, conf, lift, lev, conv, consequence_support;
-  std::int64_t count, premise_count;
 };
 
 RuleNumbers NumbersOf(const RuleTable& table, Row row, double size) {
   RuleNumbers n{};
-  n.count = table.count[row];
-  n.premise_count = table.premise_count[row];
-  n.support = static_cast<double>(n.count) / size;
-  n.coverage = static_cast<double>(n.premise_count) / size;
+  n.support = static_cast<double>(table.count[row]) / size;
+  n.coverage = static_cast<double>(table.premise_count[row]) / size;
   n.conf = table.MeasureOf(row, Measure::Conf).value_or(n.support / n.coverage);
   n.lift = table.MeasureOf(row, Measure::Lift).value_or(1.0);
   n.lev = table.MeasureOf(row, Measure::Lev).value_or(0.0);
@@ -113,7 +97,7 @@ RuleNumbers NumbersOf(const RuleTable& table, Row row, double size) {
 }
 
 template <typename AppendItem>
-void AppendJoined(std::string& out, const RuleTable& table, std::span<const rules::ItemId> items,
+void AppendJoined(std::string& out, const RuleTable& table, std::span<const ItemId> items,
                   std::string_view separator, AppendItem&& append_item) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) out += separator;
@@ -121,229 +105,70 @@ void AppendJoined(std::string& out, const RuleTable& table, std::span<const rule
   }
 }
 
-void AppendPlain(std::string& out, std::string_view text) {
-  out += text;
+/// pandas' to_csv of mlxtend's table in its shorter layout, which ends at conviction.
+void AppendMlxtendCsvRule(std::string& out, const RuleTable& table, Row row, double size,
+                          std::string& cell) {
+  const RuleNumbers n = NumbersOf(table, row, size);
+  out += std::to_string(row) + ',';
+  for (const auto side : {table.Premise(row), table.Consequence(row)}) {
+    cell = "frozenset({";
+    AppendJoined(cell, table, side, ", ", rules::AppendPythonString);
+    cell += "})";
+    rules::AppendCsvField(out, cell);
+    out += ',';
+  }
+  for (const double value : {n.coverage, n.consequence_support, n.support, n.conf, n.lift, n.lev}) {
+    AppendShortest(out, value);
+    out += ',';
+  }
+  AppendShortest(out, n.conv);
+  out += '\n';
 }
 
-class FileWriter {
- public:
-  FileWriter(const RuleLogOptions& options, RuleFileFormat format,
-             const std::function<void(std::string_view)>& write)
-      : options_(options), format_(format), write_(write), size_(options.instances) {}
-
-  void Run();
-
- private:
-  void Flush(bool force) {
-    if (out_.size() >= kFlushSize || (force && !out_.empty())) {
-      write_(out_);
-      out_.clear();
+/// One record of pandas' to_json(orient="records") of mlxtend's table.
+void AppendMlxtendJsonRule(std::string& out, const RuleTable& table, Row row, double size) {
+  const RuleNumbers n = NumbersOf(table, row, size);
+  if (row > 0) out += ',';
+  out += "{\"antecedents\":[";
+  AppendJoined(out, table, table.Premise(row), ",", rules::AppendJsonString);
+  out += "],\"consequents\":[";
+  AppendJoined(out, table, table.Consequence(row), ",", rules::AppendJsonString);
+  out += "]";
+  const std::pair<const char*, double> fields[] = {{"antecedent support", n.coverage},
+                                                   {"consequent support", n.consequence_support},
+                                                   {"support", n.support},
+                                                   {"confidence", n.conf},
+                                                   {"lift", n.lift},
+                                                   {"leverage", n.lev},
+                                                   {"conviction", n.conv}};
+  for (const auto& [name, value] : fields) {
+    out += ",\"";
+    out += name;
+    out += "\":";
+    if (std::isfinite(value)) {
+      AppendShortest(out, std::round(value * 1e10) / 1e10);  // pandas' double_precision=10
+    } else {
+      out += "null";
     }
   }
-  void Header();
-  void Rule(const RuleTable& table, Row row);
-  void Footer();
-  std::string SpmfIds(const RuleTable& table, std::span<const rules::ItemId> items);
+  out += '}';
+}
 
-  RuleLogOptions options_;
-  RuleFileFormat format_;
-  const std::function<void(std::string_view)>& write_;
-  double size_;
-  std::string out_;
-  std::int64_t rules_ = 0;
-  std::unordered_map<std::string, std::int64_t> spmf_ids_;
-  std::string cell_;
-};
-
-void FileWriter::Header() {
-  switch (format_) {
-    case RuleFileFormat::Spmf: {
-      // SPMF's data file header: every item's id and name, in order of first appearance.
-      out_ += "@CONVERTED_FROM_TEXT\n";
-      std::vector<std::string> names;
-      ForEachBlock(options_, [&](const RuleTable& table) {
-        for (rules::ItemId id = 0; id < table.ItemCount(); ++id) {
-          std::string name(table.ItemName(id));
-          if (spmf_ids_.emplace(name, static_cast<std::int64_t>(names.size()) + 1).second) {
-            names.push_back(std::move(name));
-          }
-        }
-      });
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        out_ += "@ITEM=" + std::to_string(i + 1) + "=" + names[i] + "\n";
-        Flush(false);
-      }
-      break;
+void WriteMlxtend(const RuleTable& table, bool json, double size, const Sink& write) {
+  std::string out = json ? "["
+                         : ",antecedents,consequents,antecedent support,consequent support,"
+                           "support,confidence,lift,leverage,conviction\n";
+  std::string cell;
+  for (Row row = 0; row < table.size(); ++row) {
+    if (json) {
+      AppendMlxtendJsonRule(out, table, row, size);
+    } else {
+      AppendMlxtendCsvRule(out, table, row, size, cell);
     }
-    case RuleFileFormat::Arules:
-      out_ += "\"rules\",\"support\",\"confidence\",\"coverage\",\"lift\",\"count\"\n";
-      break;
-    case RuleFileFormat::MlxtendCsv:
-      out_ +=
-          ",antecedents,consequents,antecedent support,consequent support,support,confidence,"
-          "lift,leverage,conviction\n";
-      break;
-    case RuleFileFormat::MlxtendJson:
-      out_ += "[";
-      break;
-    default:
-      break;
+    PassOn(out, write);
   }
-}
-
-std::string FileWriter::SpmfIds(const RuleTable& table, std::span<const rules::ItemId> items) {
-  std::string ids;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) ids += ' ';
-    ids += std::to_string(spmf_ids_.at(std::string(table.ItemName(items[i]))));
-  }
-  return ids;
-}
-
-void FileWriter::Rule(const RuleTable& table, Row row) {
-  const RuleNumbers n = NumbersOf(table, row, size_);
-  const auto premise = table.Premise(row);
-  const auto consequence = table.Consequence(row);
-  ++rules_;
-  switch (format_) {
-    case RuleFileFormat::Miner:
-      break;
-    case RuleFileFormat::Spmf:
-      out_ += SpmfIds(table, premise) + " ==> " + SpmfIds(table, consequence) + " #SUP: ";
-      out_ += std::to_string(n.count) + " #CONF: ";
-      AppendShortest(out_, n.conf);
-      out_ += " #LIFT: ";
-      AppendShortest(out_, n.lift);
-      out_ += '\n';
-      break;
-    case RuleFileFormat::Arules:
-      out_ += "\"" + std::to_string(rules_) + "\",\"{";
-      AppendJoined(out_, table, premise, ",", AppendPlain);
-      out_ += "} => {";
-      AppendJoined(out_, table, consequence, ",", AppendPlain);
-      out_ += "}\",";
-      AppendFixed(out_, n.support, 15);
-      out_ += ',';
-      AppendFixed(out_, n.conf, 15);
-      out_ += ',';
-      AppendFixed(out_, n.coverage, 15);
-      out_ += ',';
-      AppendFixed(out_, n.lift, 14);
-      out_ += ',' + std::to_string(n.count) + '\n';
-      break;
-    case RuleFileFormat::MlxtendCsv:
-      out_ += std::to_string(rules_ - 1) + ',';
-      for (const auto side : {premise, consequence}) {
-        cell_ = "frozenset({";
-        AppendJoined(cell_, table, side, ", ", AppendPythonString);
-        cell_ += "})";
-        AppendCsvField(out_, cell_);
-        out_ += ',';
-      }
-      for (const double value :
-           {n.coverage, n.consequence_support, n.support, n.conf, n.lift, n.lev}) {
-        AppendShortest(out_, value);
-        out_ += ',';
-      }
-      AppendShortest(out_, n.conv);
-      out_ += '\n';
-      break;
-    case RuleFileFormat::MlxtendJson: {
-      if (rules_ > 1) out_ += ',';
-      out_ += "{\"antecedents\":[";
-      AppendJoined(out_, table, premise, ",", AppendJsonString);
-      out_ += "],\"consequents\":[";
-      AppendJoined(out_, table, consequence, ",", AppendJsonString);
-      out_ += "]";
-      const std::pair<const char*, double> fields[] = {
-          {"antecedent support", n.coverage},
-          {"consequent support", n.consequence_support},
-          {"support", n.support},
-          {"confidence", n.conf},
-          {"lift", n.lift},
-          {"leverage", n.lev},
-          {"conviction", n.conv}};
-      for (const auto& [name, value] : fields) {
-        out_ += ",\"";
-        out_ += name;
-        out_ += "\":";
-        if (std::isfinite(value)) {
-          // pandas' double_precision=10
-          AppendShortest(out_, std::round(value * 1e10) / 1e10);
-        } else {
-          out_ += "null";
-        }
-      }
-      out_ += '}';
-      break;
-    }
-    case RuleFileFormat::Spark:
-      out_ += "{\"antecedent\":[";
-      AppendJoined(out_, table, premise, ",", AppendJsonString);
-      out_ += "],\"consequent\":[";
-      AppendJoined(out_, table, consequence, ",", AppendJsonString);
-      out_ += "],\"confidence\":";
-      AppendJava(out_, n.conf);
-      out_ += ",\"lift\":";
-      AppendJava(out_, n.lift);
-      out_ += ",\"support\":";
-      AppendJava(out_, n.support);
-      out_ += "}\n";
-      break;
-    case RuleFileFormat::EfficientApriori:
-      out_ += '{';
-      AppendJoined(out_, table, premise, ", ", AppendPlain);
-      out_ += "} -> {";
-      AppendJoined(out_, table, consequence, ", ", AppendPlain);
-      out_ += "} (conf: ";
-      AppendFixed(out_, n.conf, 3);
-      out_ += ", supp: ";
-      AppendFixed(out_, n.support, 3);
-      out_ += ", lift: ";
-      AppendFixed(out_, n.lift, 3);
-      out_ += ", conv: ";
-      AppendFixed(out_, n.conv, 3);
-      out_ += ")\n";
-      break;
-    case RuleFileFormat::Json:
-      break;
-  }
-  Flush(false);
-}
-
-void FileWriter::Footer() {
-  if (format_ == RuleFileFormat::MlxtendJson) out_ += "]";
-  if (format_ == RuleFileFormat::Json) out_ += rules_ ? "\n]\n" : "]\n";
-  Flush(true);
-}
-
-void FileWriter::Run() {
-  if (format_ == RuleFileFormat::Miner) {
-    RuleLogGenerator generator(options_);
-    while (generator.AppendNextRule(out_)) Flush(false);
-    return Flush(true);
-  }
-  Header();
-  if (format_ == RuleFileFormat::Json) out_ += '[';
-  ForEachBlock(options_, [&](RuleTable& table) {
-    if (format_ == RuleFileFormat::Json) {
-      // Quorvel's own writer, one block after another inside one array.
-      table.dataset_size = options_.instances;
-      std::string block;
-      rules::WriteRules(table, rules::AllRows(table), rules::Format::Json,
-                        [&](std::string_view text) { block += text; });
-      // Drop the block's own "[" and "]"; the blocks join with ",".
-      std::string_view records = std::string_view(block).substr(1);
-      if (records.ends_with("\n]\n")) records.remove_suffix(3);
-      if (rules_ > 0 && !records.empty()) out_ += ',';
-      out_ += records;
-      rules_ += static_cast<std::int64_t>(table.size());
-      Flush(false);
-      return;
-    }
-    for (Row row = 0; row < table.size(); ++row) Rule(table, row);
-  });
-  Footer();
+  if (json) out += ']';
+  PassOn(out, write, true);
 }
 
 }  // namespace
@@ -367,7 +192,18 @@ std::optional<RuleFileFormat> RuleFileFormatFromName(std::string_view name) {
 
 void WriteRuleFile(const RuleLogOptions& options, RuleFileFormat format,
                    const std::function<void(std::string_view)>& write) {
-  FileWriter(options, format, write).Run();
+  if (format == RuleFileFormat::Miner) return WriteMinerLog(options, write);
+  const RuleTable table = ReadGeneratedRules(options);
+  const std::vector<Row> rows = rules::AllRows(table);
+  rules::RuleColumns columns;
+  columns.dataset_size = options.instances;
+  if (const auto tool = ToolFormatOf(format)) {
+    return rules::WriteToolFile(table, rows, *tool, write, columns);
+  }
+  if (format == RuleFileFormat::Json) {
+    return rules::WriteRules(table, rows, rules::Format::Json, write, columns);
+  }
+  WriteMlxtend(table, format == RuleFileFormat::MlxtendJson, options.instances, write);
 }
 
 }  // namespace quorvel::bench

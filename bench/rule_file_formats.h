@@ -3,6 +3,8 @@
 // Big rule files of other rule tools for the benchmarks: the rules of the project's own
 // generator (RuleLogGenerator), read as records, written as SPMF, R arules, mlxtend (CSV or
 // JSON), Spark FPGrowth JSON lines, efficient-apriori or Quorvel's own JSON would write them.
+// Quorvel's writers (tool_writers.h, rule_writers.h) write all but mlxtend's, whose layouts
+// here (the shorter table that ends at conviction, and pandas' JSON records) they do not.
 
 #include <cstdint>
 #include <functional>

@@ -138,77 +138,100 @@ int RuleLogGenerator::Pick(const std::vector<double>& cumulative) {
 void RuleLogGenerator::BuildVocabulary() {
   std::set<std::string> names;
   for (int a = 0; a < options_.attributes; ++a) {
-    // One to three words, mostly joined by "-" as in the UCI sets, sometimes by "_".
-    const int words = 1 + static_cast<int>(Below(5)) / 2;
-    const char joint = Below(4) == 0 ? '_' : '-';
-    std::string name;
-    for (int w = 0; w < words; ++w) {
-      if (w > 0) name += joint;
-      name += kNameWords[Below(kNameWords.size())];
-    }
-    if (!names.insert(name).second) {
-      name += std::to_string(a);
-      names.insert(name);
-    }
-
-    const std::uint64_t kind_roll = Below(20);
-    const ValueKind kind = kind_roll < 9    ? ValueKind::Nominal
-                           : kind_roll < 14 ? ValueKind::Range
-                           : kind_roll < 18 ? ValueKind::Number
-                                            : ValueKind::Relation;
-    const int values = 2 + static_cast<int>(Below(7));
-    std::vector<std::string> texts;
-    switch (kind) {
-      case ValueKind::Nominal: {
-        std::set<std::string> seen;
-        while (std::ssize(texts) < values) {
-          std::string value(kValueWords[Below(kValueWords.size())]);
-          // Some values hold a blank, as "credit_history=existing paid" does.
-          if (Below(7) == 0) value.append(" ").append(kValueWords[Below(kValueWords.size())]);
-          if (seen.insert(value).second) texts.push_back(value);
-        }
-        break;
-      }
-      case ValueKind::Range: {
-        // Equal-width bins: '(-inf-c1]', '(c1-c2]', ..., '(ck-inf)'.
-        constexpr std::array<int, 4> kDecimals = {0, 1, 2, 6};
-        const int decimals = kDecimals[Below(kDecimals.size())];
-        const double start = 1.0 + static_cast<double>(Below(5000)) / 37.0;
-        const double width = 1.0 + static_cast<double>(Below(3000)) / 23.0;
-        std::string low = "-inf";
-        for (int v = 0; v < values; ++v) {
-          const bool last = v + 1 == values;
-          const std::string high = last ? "inf" : CutPoint(start + width * v, decimals);
-          texts.push_back("'(" + low + "-" + high + (last ? ")'" : "]'"));
-          low = high;
-        }
-        break;
-      }
-      case ValueKind::Number: {
-        // Numbers read as nominal values: "2", "4.5", "10".
-        const bool halves = Below(2) == 0;
-        const int first = static_cast<int>(Below(40));
-        for (int v = 0; v < values; ++v) {
-          const int n = first + v;
-          texts.push_back(halves && v % 2 == 1 ? std::to_string(n) + ".5" : std::to_string(n));
-        }
-        break;
-      }
-      case ValueKind::Relation: {
-        // Bins named by comparisons: "<100", "100<=X<500", ">=500".
-        const int step = 100 * (1 + static_cast<int>(Below(10)));
-        texts.push_back(std::string("<").append(std::to_string(step)));
-        for (int v = 1; v + 1 < values; ++v) {
-          texts.push_back(std::to_string(step * v) + "<=X<" + std::to_string(step * (v + 1)));
-        }
-        texts.push_back(std::string(">=").append(std::to_string(step * (values - 1))));
-        break;
-      }
-    }
-    for (const std::string& value : texts) items_.push_back({a, name + "=" + value});
+    const std::string name = DrawAttributeName(a, names);
+    for (const std::string& value : DrawValues()) items_.push_back({a, name + "=" + value});
   }
   // Popularity is spread over every kind of item, not given to the first attributes.
   for (std::size_t i = items_.size(); i > 1; --i) std::swap(items_[i - 1], items_[Below(i)]);
+}
+
+std::string RuleLogGenerator::DrawAttributeName(int attribute, std::set<std::string>& names) {
+  // One to three words, mostly joined by "-" as in the UCI sets, sometimes by "_".
+  const int words = 1 + static_cast<int>(Below(5)) / 2;
+  const char joint = Below(4) == 0 ? '_' : '-';
+  std::string name;
+  for (int w = 0; w < words; ++w) {
+    if (w > 0) name += joint;
+    name += kNameWords[Below(kNameWords.size())];
+  }
+  if (!names.insert(name).second) {
+    name += std::to_string(attribute);
+    names.insert(name);
+  }
+  return name;
+}
+
+std::vector<std::string> RuleLogGenerator::DrawValues() {
+  const std::uint64_t kind_roll = Below(20);
+  const ValueKind kind = kind_roll < 9    ? ValueKind::Nominal
+                         : kind_roll < 14 ? ValueKind::Range
+                         : kind_roll < 18 ? ValueKind::Number
+                                          : ValueKind::Relation;
+  const int values = 2 + static_cast<int>(Below(7));
+  switch (kind) {
+    case ValueKind::Nominal:
+      return DrawNominalValues(values);
+    case ValueKind::Range:
+      return DrawRangeValues(values);
+    case ValueKind::Number:
+      return DrawNumberValues(values);
+    case ValueKind::Relation:
+      break;
+  }
+  return DrawRelationValues(values);
+}
+
+std::vector<std::string> RuleLogGenerator::DrawNominalValues(int values) {
+  std::vector<std::string> texts;
+  std::set<std::string> seen;
+  while (std::ssize(texts) < values) {
+    std::string value(kValueWords[Below(kValueWords.size())]);
+    // Some values hold a blank, as "credit_history=existing paid" does.
+    if (Below(7) == 0) value.append(" ").append(kValueWords[Below(kValueWords.size())]);
+    if (seen.insert(value).second) texts.push_back(value);
+  }
+  return texts;
+}
+
+std::vector<std::string> RuleLogGenerator::DrawRangeValues(int values) {
+  // Equal-width bins: '(-inf-c1]', '(c1-c2]', ..., '(ck-inf)'.
+  constexpr std::array<int, 4> kDecimals = {0, 1, 2, 6};
+  const int decimals = kDecimals[Below(kDecimals.size())];
+  const double start = 1.0 + static_cast<double>(Below(5000)) / 37.0;
+  const double width = 1.0 + static_cast<double>(Below(3000)) / 23.0;
+  std::vector<std::string> texts;
+  std::string low = "-inf";
+  for (int v = 0; v < values; ++v) {
+    const bool last = v + 1 == values;
+    const std::string high = last ? "inf" : CutPoint(start + width * v, decimals);
+    texts.push_back("'(" + low + "-" + high + (last ? ")'" : "]'"));
+    low = high;
+  }
+  return texts;
+}
+
+std::vector<std::string> RuleLogGenerator::DrawNumberValues(int values) {
+  // Numbers read as nominal values: "2", "4.5", "10".
+  const bool halves = Below(2) == 0;
+  const int first = static_cast<int>(Below(40));
+  std::vector<std::string> texts;
+  for (int v = 0; v < values; ++v) {
+    const int n = first + v;
+    texts.push_back(halves && v % 2 == 1 ? std::to_string(n) + ".5" : std::to_string(n));
+  }
+  return texts;
+}
+
+std::vector<std::string> RuleLogGenerator::DrawRelationValues(int values) {
+  // Bins named by comparisons: "<100", "100<=X<500", ">=500".
+  const int step = 100 * (1 + static_cast<int>(Below(10)));
+  std::vector<std::string> texts;
+  texts.push_back(std::string("<").append(std::to_string(step)));
+  for (int v = 1; v + 1 < values; ++v) {
+    texts.push_back(std::to_string(step * v) + "<=X<" + std::to_string(step * (v + 1)));
+  }
+  texts.push_back(std::string(">=").append(std::to_string(step * (values - 1))));
+  return texts;
 }
 
 void RuleLogGenerator::DrawRule(std::vector<int>& premise, std::vector<int>& consequence) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,14 @@ class RuleLogGenerator {
   int Pick(const std::vector<double>& cumulative);
 
   void BuildVocabulary();
+  /// An attribute's name, new among names (which it joins).
+  std::string DrawAttributeName(int attribute, std::set<std::string>& names);
+  /// An attribute's values, of a kind drawn first: nominal words, ranges, numbers or relations.
+  std::vector<std::string> DrawValues();
+  std::vector<std::string> DrawNominalValues(int values);
+  std::vector<std::string> DrawRangeValues(int values);
+  std::vector<std::string> DrawNumberValues(int values);
+  std::vector<std::string> DrawRelationValues(int values);
   /// A new rule: premise items by the premise law, consequence items by the consequence law.
   void DrawRule(std::vector<int>& premise, std::vector<int>& consequence);
   /// An earlier rule's items, divided anew into premise and consequence.

@@ -115,6 +115,52 @@ std::int32_t CountOccurrences(std::string_view pattern, std::string_view text) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(found, INT32_MAX));
 }
 
+/// A ratio the support ratio prints: a support count of the consequence side over the dataset
+/// size, with the rule it stands in.
+struct RuleRatio {
+  std::int32_t rule;
+  double value;
+};
+
+/// Every support count of the consequence side over dataset_size, in order; on a size of 0, the
+/// error the first count's division raises instead, and the ratios before it.
+std::vector<RuleRatio> ExpectedRatios(const ReferenceRun& reference, std::int32_t dataset_size,
+                                      std::optional<std::string>& error) {
+  std::vector<RuleRatio> ratios;
+  ratios.reserve(reference.consequence.Tokens().size());
+  std::int32_t rule = -1;
+  for (const std::string_view t : reference.consequence.Tokens()) {
+    if (IsMarker(t)) rule = *ReferenceStrToInt(std::string_view(t).substr(1));
+    if (!IsSupportCount(t)) continue;
+    const auto count = ReferenceStrToInt(t);
+    if (!count) continue;
+    if (dataset_size == 0) {
+      error = *count == 0 ? "Invalid floating point operation" : "Floating point division by zero";
+      break;
+    }
+    ratios.push_back({rule, static_cast<double>(*count) / dataset_size});
+  }
+  return ratios;
+}
+
+/// The lines the support ratio appends: a blank line, its header, then each rule's line with its
+/// first ratio, whose general format is checked on the way.
+void AddRatioLines(PaneText& result, const std::vector<RuleRatio>& ratios, char decimal_separator,
+                   const ReferenceRun& reference) {
+  result.Add("");
+  result.Add("=Freq. Confidence=");
+  std::int32_t last = -1;
+  std::string line;
+  for (const RuleRatio& r : ratios) {
+    if (r.rule == last) continue;
+    const std::string text = FormatGeneral(r.value, decimal_separator);
+    CheckGeneralFormat(r.value, text, decimal_separator);
+    line.assign(LineAt(reference.InputLines(), r.rule)).append(" RC: ").append(text);
+    result.Add(line);
+    last = r.rule;
+  }
+}
+
 }  // namespace
 
 void CheckSupportRatio(Workspace& ws, std::string_view dataset_size_text, char decimal_separator,
@@ -136,37 +182,8 @@ void CheckSupportRatio(Workspace& ws, std::string_view dataset_size_text, char d
   if (!dataset_size) {
     expected_error = "'" + std::string(dataset_size_text) + "' is not a valid integer value";
   } else {
-    struct Ratio {
-      std::int32_t rule;
-      double value;
-    };
-    std::vector<Ratio> ratios;
-    ratios.reserve(reference.consequence.Tokens().size());
-    std::int32_t rule = -1;
-    for (const std::string_view t : reference.consequence.Tokens()) {
-      if (IsMarker(t)) rule = *ReferenceStrToInt(std::string_view(t).substr(1));
-      if (!IsSupportCount(t)) continue;
-      const auto count = ReferenceStrToInt(t);
-      if (!count) continue;
-      if (*dataset_size == 0) {
-        expected_error =
-            *count == 0 ? "Invalid floating point operation" : "Floating point division by zero";
-        break;
-      }
-      ratios.push_back({rule, static_cast<double>(*count) / *dataset_size});
-    }
-    result.Add("");
-    result.Add("=Freq. Confidence=");
-    std::int32_t last = -1;
-    std::string line;
-    for (const Ratio& r : ratios) {
-      if (r.rule == last) continue;
-      const std::string text = FormatGeneral(r.value, decimal_separator);
-      CheckGeneralFormat(r.value, text, decimal_separator);
-      line.assign(LineAt(reference.InputLines(), r.rule)).append(" RC: ").append(text);
-      result.Add(line);
-      last = r.rule;
-    }
+    const std::vector<RuleRatio> ratios = ExpectedRatios(reference, *dataset_size, expected_error);
+    AddRatioLines(result, ratios, decimal_separator, reference);
   }
   // what() is a C string: a message holding a NUL byte reads up to it.
   if (expected_error) expected_error->resize(std::strlen(expected_error->c_str()));

@@ -189,12 +189,11 @@ class NameSet {
   std::pmr::unordered_set<std::pmr::string, Hash, std::equal_to<>> names_{&storage_};
 };
 
-/// The known names: in the rule lines that hold an arrow, the name of every anchor that begins
-/// a run or follows another anchor, and for a run that begins with words, those words with the
-/// first anchor's name. Adds them to names.
-void FindKnownNames(const Views& lines, NameSet& names) {
+/// The tokens as the search for known names sees them: pieces in the rule lines that hold an
+/// arrow, skipped elsewhere. Tokens before the first marker have no rule: they count when any of
+/// them is an arrow.
+std::vector<Token> NameSearchTokens(const Views& lines) {
   const std::vector<bool> with_arrow = InRuleWithArrow(lines);
-  // Tokens before the first marker have no rule: their names count when they hold an arrow.
   bool leading_arrow = false;
   for (std::size_t i = 0; i < lines.size() && !IsMarker(lines[i]); ++i)
     leading_arrow = leading_arrow || IsRuleArrow(lines[i]);
@@ -207,28 +206,73 @@ void FindKnownNames(const Views& lines, NameSet& names) {
     const bool counts = before_markers ? leading_arrow : with_arrow[i];
     tokens.emplace_back(t, t.empty() ? Role::Empty : counts ? PieceRole(t) : Role::Skipped);
   }
-  std::string name;
+  return tokens;
+}
+
+/// The known names of the run [first, last]: every anchor's that begins it or follows another
+/// anchor, and, when the run begins with words, those words with the first anchor's name. Adds
+/// them to names; name is working storage.
+void AddNamesOfRun(const std::vector<Token>& tokens, std::size_t first, std::size_t last,
+                   NameSet& names, std::string& name) {
   const auto add = [&](std::size_t from, std::size_t anchor) {
     NameUpTo(tokens, from, anchor, name);
     names.Add(name);
   };
-  for (const auto& [first, last] : Runs(tokens)) {
-    Role previous = Role::Empty;  // the role of the piece before, Empty at the run's start
-    bool anchored = false;        // an anchor came before in the run
-    for (std::size_t k = first; k <= last; ++k) {
-      const Role role = tokens[k].role;
-      if (role == Role::Empty) continue;
-      if (role == Role::Anchor) {
-        if (previous != Role::Word)
-          add(k, k);
-        else if (!anchored)
-          add(first, k);
-        anchored = true;
-      }
-      previous = role;
+  Role previous = Role::Empty;  // the role of the piece before, Empty at the run's start
+  bool anchored = false;        // an anchor came before in the run
+  for (std::size_t k = first; k <= last; ++k) {
+    const Role role = tokens[k].role;
+    if (role == Role::Empty) continue;
+    if (role == Role::Anchor) {
+      if (previous != Role::Word)
+        add(k, k);
+      else if (!anchored)
+        add(first, k);
+      anchored = true;
     }
+    previous = role;
   }
 }
+
+/// The known names of the rule lines that hold an arrow (see AddNamesOfRun). Adds them to names.
+void FindKnownNames(const Views& lines, NameSet& names) {
+  const std::vector<Token> tokens = NameSearchTokens(lines);
+  std::string name;
+  for (const auto& [first, last] : Runs(tokens)) AddNamesOfRun(tokens, first, last, names, name);
+}
+
+/// The selection's walk over the tokens of one side: whether the side is open (its item tokens
+/// are kept) and, on the consequence side, whether a measure has closed it.
+struct SideWalk {
+  bool premise;
+  bool open;
+  bool measured = false;
+
+  /// The role of the non-empty token t; updates the side's state.
+  Role Next(std::string_view t) {
+    const bool marker = IsMarker(t);
+    if (t[0] == '=') {
+      open = !premise;
+      measured = false;
+    } else if (marker) {
+      open = premise;
+    }
+    if (marker) return Role::Marker;
+    if (IsMeasure(t)) return MeasureRole(t);
+    if (open && !(!premise && measured)) return PieceRole(t);
+    return Role::Skipped;
+  }
+
+  /// A measure is kept as any item token on the premise side; on the consequence side only the
+  /// first while the side is open, when it begins with a character from "A" to "z", and it
+  /// closes the side.
+  Role MeasureRole(std::string_view t) {
+    if (premise) return open && IsItem(t) ? Role::Entry : Role::Skipped;
+    const bool kept = open && !measured && IsItemCharacter(t[0]);
+    if (open) measured = true;
+    return kept ? Role::Entry : Role::Skipped;
+  }
+};
 
 /// What the selection makes of every token line of a side: rule markers are always kept; item
 /// tokens while the side is open (premise side: from a marker to the first arrow; consequence
@@ -240,38 +284,31 @@ std::vector<Token> Roles(const Views& lines, bool premise) {
   const std::vector<bool> with_arrow = InRuleWithArrow(lines);
   std::vector<Token> tokens;
   tokens.reserve(lines.size());
-  bool open = premise;
-  bool measured = false;
+  SideWalk side{premise, premise};
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view t = lines[i];
     if (t.empty()) {
       tokens.emplace_back(t, Role::Empty);
       continue;
     }
-    const bool marker = IsMarker(t);
-    if (t[0] == '=') {
-      open = !premise;
-      measured = false;
-    } else if (marker) {
-      open = premise;
-    }
-    Role role = Role::Skipped;
-    if (marker) {
-      role = Role::Marker;
-    } else if (IsMeasure(t)) {
-      if (!premise) {
-        if (open && !measured && IsItemCharacter(t[0])) role = Role::Entry;
-        if (open) measured = true;
-      } else if (open && IsItem(t)) {
-        role = Role::Entry;
-      }
-    } else if (open && !(!premise && measured)) {
-      role = PieceRole(t);
-    }
+    Role role = side.Next(t);
     if (!with_arrow[i] && role != Role::Marker) role = Role::Skipped;
     tokens.emplace_back(t, role);
   }
   return tokens;
+}
+
+/// How many of the last words go with the anchor at k: the longest tail that gives a known name
+/// with the anchor's name, all of them when none does. name is working storage.
+std::size_t WordsOfAnchor(const std::vector<Token>& tokens, std::size_t k,
+                          const std::vector<std::size_t>& words, const NameSet& names,
+                          std::string& name) {
+  for (std::size_t t = words.size() + 1; t-- > 0;) {
+    const std::size_t from = t == 0 ? k : words[words.size() - t];
+    NameUpTo(tokens, from, k, name);
+    if (names.Contains(name)) return t;
+  }
+  return words.size();
 }
 
 /// The items of the run [first, last] as [first, last] pairs: words before the first anchor
@@ -289,16 +326,7 @@ void ItemsOfRun(const std::vector<Token>& tokens, std::size_t first, std::size_t
     if (tokens[k].role == Role::Word) words.push_back(k);
     if (tokens[k].role != Role::Anchor) continue;
     if (anchor) {
-      // The longest tail of the words that gives a known name with this anchor's name.
-      std::size_t take = words.size();  // none found: all go to this anchor
-      for (std::size_t t = words.size() + 1; t-- > 0;) {
-        const std::size_t from = t == 0 ? k : words[words.size() - t];
-        NameUpTo(tokens, from, k, name);
-        if (names.Contains(name)) {
-          take = t;
-          break;
-        }
-      }
+      const std::size_t take = WordsOfAnchor(tokens, k, words, names, name);
       const std::size_t kept = words.size() - take;  // words that end the earlier value
       items.emplace_back(start, kept == 0 ? *anchor : words[kept - 1]);
       start = take == 0 ? k : words[kept];

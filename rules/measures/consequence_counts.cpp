@@ -114,15 +114,6 @@ std::optional<Interval> PrintedRange(const RuleTable& table, Row row, Measure me
   return Interval{lower - kWiden * std::abs(lower), upper + kWiden * std::abs(upper)};
 }
 
-void AppendItemSet(std::string& out, const RuleTable& table, const std::vector<ItemId>& items) {
-  out.push_back('{');
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out.push_back(',');
-    out.append(table.ItemName(items[i]));
-  }
-  out.push_back('}');
-}
-
 }  // namespace
 
 std::string_view CountFromName(CountFrom from) {

@@ -4,19 +4,6 @@
 
 namespace quorvel::rules {
 
-namespace {
-
-void AppendItemSet(std::string& out, const RuleTable& table, std::span<const ItemId> items) {
-  out.push_back('{');
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out.push_back(',');
-    out.append(table.ItemName(items[i]));
-  }
-  out.push_back('}');
-}
-
-}  // namespace
-
 void AppendPlain(std::string& out, const Value& value) {
   switch (value.kind) {
     case Value::Kind::Absent:

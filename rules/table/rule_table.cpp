@@ -129,6 +129,15 @@ std::optional<ItemId> RuleTable::FindItem(std::string_view name) const {
   return found->second;
 }
 
+void AppendItemSet(std::string& out, const RuleTable& table, std::span<const ItemId> items) {
+  out.push_back('{');
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out.push_back(',');
+    out.append(table.ItemName(items[i]));
+  }
+  out.push_back('}');
+}
+
 ItemId RuleTable::Intern(std::string_view name) {
   const auto found = item_ids_.find(name);
   if (found != item_ids_.end()) return found->second;

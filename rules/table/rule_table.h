@@ -130,6 +130,8 @@ class RuleTable {
 
   RuleTable() = default;
   RuleTable(RuleTable&&) = default;
+  // "__i0" is the compiler's index over the column arrays in the defaulted move, not ours.
+  // NOLINTNEXTLINE(bugprone-reserved-identifier)
   RuleTable& operator=(RuleTable&&) = default;
   RuleTable(const RuleTable&) = delete;  ///< the item map holds views into the names
   RuleTable& operator=(const RuleTable&) = delete;
@@ -138,6 +140,10 @@ class RuleTable {
   std::deque<std::string> item_names_;  ///< by ItemId; a deque keeps the map's views valid
   std::unordered_map<std::string_view, ItemId> item_ids_;
 };
+
+/// Appends items as "{a,b}": their names in order, joined by commas, as other rule tools
+/// write an item set.
+void AppendItemSet(std::string& out, const RuleTable& table, std::span<const ItemId> items);
 
 /// count / N: the one place where a count becomes a share of the dataset. Absent without a
 /// positive dataset size.

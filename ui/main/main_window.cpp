@@ -516,7 +516,7 @@ bool MainWindow::StartLoadInto(PlainTextPane* pane) {
 
 void MainWindow::FinishLoadWhenReady() {
   if (!load_.active || !load_.inserted || load_.converting) return;
-  if (load_.whole && load_.bytes) load_.view->TakeWholeText(std::move(*load_.bytes));
+  if (load_.whole && load_.bytes) load_.view->TakeWholeText(*load_.bytes);  // shares the text
   EndLoad();
 }
 

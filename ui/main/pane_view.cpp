@@ -63,11 +63,11 @@ bool PaneView::PullEdits(const QDeadlineTimer& deadline) {
 void PaneView::TakePaste(const std::shared_ptr<std::string>& bytes) {
   LineBuffer text;
   text.AdoptText(std::move(*bytes));
-  TakeWholeText(std::move(text));
+  TakeWholeText(text);  // copies share the text
 }
 
 void PaneView::TakeWholeText(LineBuffer text) {
-  pasted_ = std::move(text);
+  pasted_ = text;
   pasted_all_ = true;
   pulled_all_ = true;
 }
