@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release into build-bench/ and runs them: the engine suite, the rule
-# records suite, the window benchmark, and `quorvel-cli metadata`, `rules`, `items` and `diff`
-# side by side with `LC_ALL=C wc -w` on million-rule logs, and `rules --top 10` on million-rule
-# files of every rule format Quorvel reads.
+# records suite, the window benchmark, and `quorvel-cli metadata`, `rules`, `items`, `pairs`,
+# `groups` and `diff` side by side with `LC_ALL=C wc -w` on million-rule logs, and `rules --top
+# 10` on million-rule files of every rule format Quorvel reads.
 # Ends with a table of every target's ratio. Raw outputs go to build-bench/bench-results/; the
 # summary also goes to bench/RESULTS.md, with the date and the command that made it.
 #
@@ -183,14 +183,16 @@ cli5_wall=$(median "$results/cli_1e5.txt" 1)
 index6_wall=$(median "$results/cli_index_1e6.txt" 1)
 index6_rss_kb=$(maximum "$results/cli_index_1e6.txt" 3)
 
-# --- rules and items against wc -w, on the conf log and the lift log ----------------------------
-echo "== quorvel-cli rules and items vs LC_ALL=C wc -w, $runs alternating runs =="
+# --- rules, items, pairs and groups against wc -w, on the conf log and the lift log --------------
+echo "== quorvel-cli rules, items, pairs and groups vs LC_ALL=C wc -w, $runs alternating runs =="
 rm -f "$results"/records_*.txt
 rules_cases=(
   "top10|rules --sort lift --top 10"
   "csv|rules --format csv"
   "prune|rules --prune-redundant"
   "items|items"
+  "pairs|pairs --top 150"
+  "groups|groups"
 )
 measures_cases=(
   "measures|rules --measures all --format csv"
@@ -347,7 +349,8 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
     [ "$kind" = lift ] && bytes="$log6_lift_bytes"
     wc_kind=$(median "$results/records_wc_$kind.txt" 1)
     for entry in "top10|2|rules --sort lift --top 10" "csv|3|rules --format csv" \
-      "prune|5|rules --prune-redundant" "items|2|items"; do
+      "prune|5|rules --prune-redundant" "items|2|items" "pairs|1.5|pairs --top 150" \
+      "groups|3|groups"; do
       name="${entry%%|*}"
       rest="${entry#*|}"
       r=$(ratio "$(median "$results/records_${name}_$kind.txt" 1)" "$wc_kind")
