@@ -171,9 +171,9 @@ std::variant<RuleFile, UnknownFormat> ReadRuleFile(std::string_view text,
     if (table.dataset_size) table.dataset_size_from = SizeFrom::Supports;
   }
   if (!table.dataset_size) table.dataset_size_from = SizeFrom::None;
-  DeriveCounts(table);
+  const std::vector<bool> derived = DeriveCounts(table);
   if (!options.dataset_size && table.dataset_size) {
-    std::vector<BadLine> more = DropRulesImpossibleUnderSize(table, *table.dataset_size);
+    std::vector<BadLine> more = DropRulesImpossibleUnderSize(table, *table.dataset_size, derived);
     impossible.insert(impossible.end(), more.begin(), more.end());
   }
   AddBadLines(file.bad_lines, std::move(impossible));
@@ -181,15 +181,23 @@ std::variant<RuleFile, UnknownFormat> ReadRuleFile(std::string_view text,
   return file;
 }
 
-void DeriveCounts(RuleTable& table) {
-  if (!table.dataset_size) return;
+std::vector<bool> DeriveCounts(RuleTable& table) {
+  std::vector<bool> derived;
+  if (!table.dataset_size) return derived;
   const auto size = static_cast<double>(*table.dataset_size);
+  const auto mark = [&](Row row) {
+    if (derived.empty()) derived.assign(table.size(), false);
+    derived[row] = true;
+  };
   for (Row row = 0; row < table.size(); ++row) {
     // The support as the file states it, else from the count: a file read back (Quorvel's
     // JSON) states what the first reading computed, and gets the same counts from it.
     const auto support = table.Support(row, table.dataset_size);
     if (support && table.count[row] == RuleTable::kAbsentCount) {
-      if (const auto count = NearInteger(*support * size)) table.count[row] = *count;
+      if (const auto count = NearInteger(*support * size)) {
+        table.count[row] = *count;
+        mark(row);
+      }
     }
     if (table.premise_count[row] != RuleTable::kAbsentCount) continue;
     const double coverage = table.stated_coverage.empty() ? NAN : table.stated_coverage[row];
@@ -199,8 +207,10 @@ void DeriveCounts(RuleTable& table) {
         std::isfinite(coverage) ? coverage : (support ? *support / conf : NAN);
     if (const auto premise = NearInteger(premise_support * size)) {
       table.premise_count[row] = *premise;
+      mark(row);
     }
   }
+  return derived;
 }
 
 std::size_t LineCountGuess(std::string_view text) {

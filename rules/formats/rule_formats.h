@@ -59,7 +59,7 @@ std::variant<RuleFile, UnknownFormat> ReadRuleFile(std::string_view text,
 
 /// Fills the counts a table lacks from its supports and N, where support × N is within 1e-6
 /// of an integer: the count from the support, the premise count from the coverage or from
-/// support / conf.
-void DeriveCounts(RuleTable& table);
+/// support / conf. Returns a flag per row, set where it filled one (empty when it filled none).
+std::vector<bool> DeriveCounts(RuleTable& table);
 
 }  // namespace quorvel::rules

@@ -4,9 +4,23 @@
 
 namespace quorvel::rules {
 
+namespace {
+
+/// Names are a few letters, met once per field of every rule: compared in place rather than
+/// through a call to memcmp.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 StatedField FieldNamed(std::span<const NamedField> fields, std::string_view name) {
   for (const NamedField& named : fields) {
-    if (named.name == name) return named.field;
+    if (SameName(named.name, name)) return named.field;
   }
   return StatedField::Other;
 }

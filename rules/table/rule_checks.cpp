@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace quorvel::rules {
@@ -64,7 +65,19 @@ bool Differ(double value, double expected, Tolerance tolerance) {
 
 }  // namespace
 
-FigureChecks::FigureChecks(const RuleTable& table) : table_(table) {}
+FigureChecks::FigureChecks(const RuleTable& table) : table_(table) {
+  decimals_seen_.fill({NAN, 0});
+}
+
+int FigureChecks::DecimalsOf(double value) const {
+  // Printed values repeat (a log of two-decimal confidences has a hundred): remember the last
+  // value of each of a few slots.
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  auto& slot = decimals_seen_[(bits ^ (bits >> 29) ^ (bits >> 47)) % decimals_seen_.size()];
+  if (slot.first != value) slot = {value, Decimals(value)};
+  return slot.second;
+}
 
 const std::vector<double>& FigureChecks::Column(Figure figure) const {
   switch (figure) {
@@ -84,7 +97,7 @@ FigureChecks::ColumnDigits FigureChecks::DigitsOf(Figure figure) const {
   if (cached) return *cached;
   ColumnDigits digits;
   for (const double value : Column(figure)) {
-    const int decimals = Decimals(value);
+    const int decimals = DecimalsOf(value);
     if (decimals == 0) continue;
     const int significant =
         decimals + static_cast<int>(std::floor(std::log10(std::fabs(value)))) + 1;
@@ -125,7 +138,7 @@ double FigureChecks::Precision(Figure figure, Row row) const {
       return kHalfUnit[std::min(decimals, 17)] + rounding;
     }
   }
-  const int decimals = Decimals(value);
+  const int decimals = DecimalsOf(value);
   if (decimals > 0) return kHalfUnit[decimals] + rounding;
   // A whole number says nothing of its own precision ("1" may be "1.000" rounded from 0.9996):
   // the column's other values tell how its tool prints, else the other measures' (confidences
@@ -333,7 +346,8 @@ std::optional<std::string> FigureChecks::Impossible(
 }
 
 std::optional<std::string> FigureChecks::ImpossibleUnderSize(
-    Row row, std::optional<std::int64_t> dataset_size) const {
+    Row row, std::optional<std::int64_t> dataset_size, bool derived) const {
+  if (!derived) return SupportDisagreement(row, dataset_size);
   if (ClearlyPossible(row, dataset_size)) return std::nullopt;
   if (auto error = ImpossibleCounts(row)) return error;
   if (auto error = ConfDisagreement(row)) return error;
@@ -380,9 +394,12 @@ std::vector<BadLine> DropImpossibleRules(RuleTable& table) {
   return DropRules(table, [&](Row row) { return checks.Impossible(row); });
 }
 
-std::vector<BadLine> DropRulesImpossibleUnderSize(RuleTable& table, std::int64_t dataset_size) {
+std::vector<BadLine> DropRulesImpossibleUnderSize(RuleTable& table, std::int64_t dataset_size,
+                                                  const std::vector<bool>& derived) {
   const FigureChecks checks(table);
-  return DropRules(table, [&](Row row) { return checks.ImpossibleUnderSize(row, dataset_size); });
+  return DropRules(table, [&](Row row) {
+    return checks.ImpossibleUnderSize(row, dataset_size, !derived.empty() && derived[row]);
+  });
 }
 
 void KeepRows(RuleTable& table, const std::vector<bool>& keep) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rule_table.h"
@@ -27,9 +28,10 @@ class FigureChecks {
   /// the bound is looser), and a whole number's column tells how its tool prints.
   std::optional<std::string> Impossible(Row row,
                                         std::optional<std::int64_t> dataset_size = {}) const;
-  /// The checks of Impossible that a dataset size or counts taken from it can fail.
-  std::optional<std::string> ImpossibleUnderSize(Row row,
-                                                 std::optional<std::int64_t> dataset_size) const;
+  /// The checks of Impossible that a dataset size or counts taken from it can fail; with
+  /// derived false, the row's counts are the ones Impossible already checked.
+  std::optional<std::string> ImpossibleUnderSize(Row row, std::optional<std::int64_t> dataset_size,
+                                                 bool derived = true) const;
 
  private:
   /// The stated values a row may have; the first four in the order of Measure.
@@ -60,7 +62,10 @@ class FigureChecks {
                                                  std::optional<std::int64_t> dataset_size) const;
   std::optional<std::string> LiftDisagreement(Row row) const;
 
+  int DecimalsOf(double value) const;  ///< Decimals, remembered for values met before
+
   const RuleTable& table_;
+  mutable std::array<std::pair<double, int>, 512> decimals_seen_;
   /// Worked out on first need: most files never ask.
   mutable std::array<std::optional<ColumnDigits>, kFigureCount> column_digits_;
 };
@@ -71,8 +76,10 @@ class FigureChecks {
 std::vector<BadLine> DropImpossibleRules(RuleTable& table);
 
 /// The same for a table that passed DropImpossibleRules and has since been given a dataset size
-/// and the counts that follow from it: only the checks that size and those counts can fail.
-std::vector<BadLine> DropRulesImpossibleUnderSize(RuleTable& table, std::int64_t dataset_size);
+/// and the counts that follow from it (derived: a flag per row that got one; empty for none):
+/// only the checks that size and those counts can fail.
+std::vector<BadLine> DropRulesImpossibleUnderSize(RuleTable& table, std::int64_t dataset_size,
+                                                  const std::vector<bool>& derived);
 
 /// Keeps the rows whose flag is set, in order, and forgets the items no kept rule holds.
 void KeepRows(RuleTable& table, const std::vector<bool>& keep);
