@@ -110,6 +110,26 @@ void DescribeRuleFile(CLI::App& app, RawArguments& raw) {
   app.add_option("--item-names", raw.item_names);
 }
 
+/// The options that select rules as rules does, for rules, pairs and groups.
+void DescribeRuleFilters(CLI::App& app, RawArguments& raw) {
+  app.add_option("--dataset-size", raw.dataset_size);
+  for (const auto& [name, target] : {std::pair{"--has", &raw.has},
+                                     {"--exclude", &raw.exclude},
+                                     {"--min", &raw.min},
+                                     {"--max", &raw.max}}) {
+    app.add_option(name, *target)->allow_extra_args(false);
+  }
+  for (const auto& [name, target] : {std::pair{"--side", &raw.side},
+                                     {"--match", &raw.match},
+                                     {"--adjust", &raw.adjust},
+                                     {"--significant", &raw.significant},
+                                     {"--format", &raw.format}}) {
+    app.add_option(name, *target);
+  }
+  app.add_flag("--prune-redundant", raw.prune_redundant);
+  DescribeRuleFile(app, raw);
+}
+
 /// The options and positionals of command, bound to raw.
 void Describe(CLI::App& app, Command command, RawArguments& raw) {
   app.set_help_flag();  // help is this program's own text, and wins wherever it stands
@@ -135,23 +155,12 @@ void Describe(CLI::App& app, Command command, RawArguments& raw) {
       value("--min", raw.value);
       break;
     case Command::Rules:
-      value("--dataset-size", raw.dataset_size);
+      DescribeRuleFilters(app, raw);
       value("--sort", raw.sort);
       app.add_flag("--ascending", raw.ascending);
       value("--top", raw.top);
-      list("--has", raw.has);
-      list("--exclude", raw.exclude);
-      value("--side", raw.side);
-      value("--match", raw.match);
-      list("--min", raw.min);
-      list("--max", raw.max);
-      app.add_flag("--prune-redundant", raw.prune_redundant);
       value("--measures", raw.measures);
-      value("--adjust", raw.adjust);
-      value("--significant", raw.significant);
       app.add_flag("--info", raw.info);
-      value("--format", raw.format);
-      DescribeRuleFile(app, raw);
       break;
     case Command::Items:
       value("--side", raw.side);
@@ -160,25 +169,13 @@ void Describe(CLI::App& app, Command command, RawArguments& raw) {
       DescribeRuleFile(app, raw);
       break;
     case Command::Pairs:
+      DescribeRuleFilters(app, raw);
+      value("--top", raw.top);
+      break;
     case Command::Groups:
-      value("--dataset-size", raw.dataset_size);
-      if (command == Command::Pairs) {
-        value("--top", raw.top);
-      } else {
-        value("--k", raw.groups);
-        value("--columns", raw.columns);
-      }
-      list("--has", raw.has);
-      list("--exclude", raw.exclude);
-      value("--side", raw.side);
-      value("--match", raw.match);
-      list("--min", raw.min);
-      list("--max", raw.max);
-      app.add_flag("--prune-redundant", raw.prune_redundant);
-      value("--adjust", raw.adjust);
-      value("--significant", raw.significant);
-      value("--format", raw.format);
-      DescribeRuleFile(app, raw);
+      DescribeRuleFilters(app, raw);
+      value("--k", raw.groups);
+      value("--columns", raw.columns);
       break;
     case Command::Diff:
       value("--dataset-size", raw.dataset_size);

@@ -95,12 +95,8 @@ const RecordLayout& GroupLayout() {
 
 /// "{a=1, b=2} +31 premises": the group's most frequent items and how many premises besides.
 std::string GroupLabel(const RuleTable& table, const PremiseGroup& group) {
-  std::string label = "{";
-  for (std::size_t i = 0; i < group.label_items.size(); ++i) {
-    if (i > 0) label += ", ";
-    label += table.ItemName(group.label_items[i]);
-  }
-  label += "}";
+  std::string label;
+  AppendItemSet(label, table, group.label_items, ", ");
   if (group.premises > 1) {
     const std::int64_t more = group.premises - 1;
     label += " +" + std::to_string(more) + (more == 1 ? " premise" : " premises");
@@ -110,12 +106,15 @@ std::string GroupLabel(const RuleTable& table, const PremiseGroup& group) {
 
 std::string ColumnLabel(const RuleTable& table, const MatrixColumn& column) {
   if (column.other) return "other";
-  std::string label = "{";
-  for (std::size_t i = 0; i < column.consequence.size(); ++i) {
-    if (i > 0) label += ", ";
-    label += table.ItemName(column.consequence[i]);
-  }
-  return label + "}";
+  std::string label;
+  AppendItemSet(label, table, column.consequence, ", ");
+  return label;
+}
+
+std::vector<std::string_view> FieldNames(const RecordLayout& layout) {
+  std::vector<std::string_view> names;
+  for (const FieldSpec& field : layout) names.push_back(field.name);
+  return names;
 }
 
 Sink StreamSink(std::ostream& out) {
@@ -136,20 +135,12 @@ const std::vector<std::string_view>& RuleFieldNames() {
 }
 
 const std::vector<std::string_view>& ItemFieldNames() {
-  static const std::vector<std::string_view> names = [] {
-    std::vector<std::string_view> list;
-    for (const FieldSpec& field : ItemLayout()) list.push_back(field.name);
-    return list;
-  }();
+  static const std::vector<std::string_view> names = FieldNames(ItemLayout());
   return names;
 }
 
 const std::vector<std::string_view>& PairFieldNames() {
-  static const std::vector<std::string_view> names = [] {
-    std::vector<std::string_view> list;
-    for (const FieldSpec& field : PairLayout()) list.push_back(field.name);
-    return list;
-  }();
+  static const std::vector<std::string_view> names = FieldNames(PairLayout());
   return names;
 }
 

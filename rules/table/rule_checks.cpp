@@ -341,7 +341,7 @@ std::optional<std::string> FigureChecks::Impossible(
   // count / conf) would name the wrong figure.
   if (auto error = ImpossibleShares(row)) return error;
   if (auto error = ImpossibleMeasures(row)) return error;
-  if (auto error = ImpossibleUnderSize(row, dataset_size)) return error;
+  if (auto error = CountAndSizeChecks(row, dataset_size)) return error;
   return LiftDisagreement(row);
 }
 
@@ -349,6 +349,11 @@ std::optional<std::string> FigureChecks::ImpossibleUnderSize(
     Row row, std::optional<std::int64_t> dataset_size, bool derived) const {
   if (!derived) return SupportDisagreement(row, dataset_size);
   if (ClearlyPossible(row, dataset_size)) return std::nullopt;
+  return CountAndSizeChecks(row, dataset_size);
+}
+
+std::optional<std::string> FigureChecks::CountAndSizeChecks(
+    Row row, std::optional<std::int64_t> dataset_size) const {
   if (auto error = ImpossibleCounts(row)) return error;
   if (auto error = ConfDisagreement(row)) return error;
   return SupportDisagreement(row, dataset_size);

@@ -61,6 +61,9 @@ class FigureChecks {
   std::optional<std::string> SupportDisagreement(Row row,
                                                  std::optional<std::int64_t> dataset_size) const;
   std::optional<std::string> LiftDisagreement(Row row) const;
+  /// The checks of ImpossibleUnderSize, without its screen.
+  std::optional<std::string> CountAndSizeChecks(Row row,
+                                                std::optional<std::int64_t> dataset_size) const;
 
   int DecimalsOf(double value) const;  ///< Decimals, remembered for values met before
 

@@ -129,10 +129,11 @@ std::optional<ItemId> RuleTable::FindItem(std::string_view name) const {
   return found->second;
 }
 
-void AppendItemSet(std::string& out, const RuleTable& table, std::span<const ItemId> items) {
+void AppendItemSet(std::string& out, const RuleTable& table, std::span<const ItemId> items,
+                   std::string_view separator) {
   out.push_back('{');
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out.push_back(',');
+    if (i) out.append(separator);
     out.append(table.ItemName(items[i]));
   }
   out.push_back('}');

@@ -142,8 +142,9 @@ class RuleTable {
 };
 
 /// Appends items as "{a,b}": their names in order, joined by commas, as other rule tools
-/// write an item set.
-void AppendItemSet(std::string& out, const RuleTable& table, std::span<const ItemId> items);
+/// write an item set (with separator ", ", as a label reads: "{a, b}").
+void AppendItemSet(std::string& out, const RuleTable& table, std::span<const ItemId> items,
+                   std::string_view separator = ",");
 
 /// count / N: the one place where a count becomes a share of the dataset. Absent without a
 /// positive dataset size.
