@@ -59,16 +59,22 @@ void PrintInfo(const rules::RuleFile& file, const rules::RuleMeasures& measures,
   out.WriteLine("lines not read: " + std::to_string(file.bad_lines.size()));
 }
 
+/// The dataset size --info reports: the given one, else the file's, else the one the log
+/// implies. Supports and coverages divide by it whether or not a measure is asked for.
+std::optional<std::int64_t> ReportedDatasetSize(const rules::RuleTable& table) {
+  if (table.dataset_size) return table.dataset_size;
+  return rules::ImpliedDatasetSize(table, rules::StatedConsequenceCounts(table)).size;
+}
+
 Outcome PrintRules(const rules::RuleTable& table, const Options& options, LineWriter& out,
                    LineWriter& errors) {
-  // The query divides by the dataset size the log was read with: the given one, else the log's.
   rules::RuleQuery query = options.query;
-  query.dataset_size = table.dataset_size;
   const auto sink = [&out](std::string_view text) { out.WriteText(text); };
   rules::MeasurePlan plan = rules::PlanMeasures(query, options.measures);
   // Other tools' files hold supports and the measures of the counts.
   plan.measures = plan.measures || options.tool_format.has_value();
   if (!plan.measures) {
+    query.dataset_size = ReportedDatasetSize(table);
     rules::RuleColumns columns;
     columns.dataset_size = query.dataset_size;
     rules::WriteRules(table, rules::RunQuery(table, query), options.format, sink, columns);
@@ -114,7 +120,7 @@ struct Selection {
 
 Selection SelectRules(const rules::RuleTable& table, const Options& options, LineWriter& errors) {
   rules::RuleQuery query = options.query;
-  query.dataset_size = table.dataset_size;
+  query.dataset_size = ReportedDatasetSize(table);
   query.top.reset();  // --top keeps records, not rules
   Selection selection;
   const auto plan = rules::PlanMeasures(query, std::span<const rules::CountMeasure>{});

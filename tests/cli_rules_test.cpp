@@ -212,6 +212,27 @@ TEST_F(CliRulesTest, MeasuresFollowTheFieldsInEveryFormat) {
   EXPECT_NE(csv.out.find(",,,0.5,,\r\n"), std::string::npos);
 }
 
+// The log states no "Instances:" line; the N its counts and printed lifts imply (the one
+// --info reports) gives the supports, with or without a measure, and a support bound works.
+TEST_F(CliRulesTest, TheImpliedDatasetSizeGivesSupportsWithoutAMeasure) {
+  const std::string log = quorvel::test_support::FixturePath("credit_g_disc3_lift_slice300.rules");
+  const CliRun info = Run({"rules", log, "--info"});
+  EXPECT_NE(info.out.find("dataset_size: 1000 (implied by 300 rules)"), std::string::npos);
+
+  const CliRun plain = Run({"rules", log, "--format", "csv", "--top", "1"});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  EXPECT_NE(plain.out.find(",lift,0.331,0.502,0.55,miner,1000\r\n"), std::string::npos)
+      << plain.out;
+  // With a measure, consequence_support is nx1 / N as the consequence count says.
+  const CliRun measured =
+      Run({"rules", log, "--format", "csv", "--top", "1", "--measures", "consequence_count"});
+  EXPECT_NE(measured.out.find(",lift,0.331,0.502,0.551,miner,1000,551\r\n"), std::string::npos)
+      << measured.out;
+  const CliRun bounded = Run({"rules", log, "--format", "csv", "--min", "support=0.3"});
+  ASSERT_EQ(bounded.exit_code, 0) << bounded.err;
+  EXPECT_NE(bounded.out.find("\r\n5001,"), std::string::npos);
+}
+
 TEST_F(CliRulesTest, MeasureKeysSortAndFilterWithoutAddingFields) {
   const std::string log = quorvel::test_support::FixturePath("credit_g_disc3_lift_slice300.rules");
   const CliRun plain = Run({"rules", log, "--format", "csv", "--top", "1"});

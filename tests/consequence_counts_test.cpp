@@ -177,5 +177,53 @@ TEST(ConsequenceCounts, AConsequentSupportOfTheFileGivesTheCountWhereItIsWhole) 
   EXPECT_EQ(measures.ConsequenceCountFrom(1), CountFrom::None);
 }
 
+// R prints 15 significant digits and no empty-premise rule states a consequence's count here:
+// the printed lifts pin each count, and a tool's conviction has no smoothing.
+TEST(ConsequenceCounts, AToolsPrintedMeasuresGiveTheCountUnderItsOwnPrecision) {
+  const std::string csv =
+      "\"rules\",\"support\",\"confidence\",\"coverage\",\"lift\",\"count\"\n"
+      "\"12\",\"{StalkShape=tapering} => {RingNumber=one}\",0.567208271787297,1,"
+      "0.567208271787297,1.0849358974359,4608\n"
+      "\"16\",\"{Bruises=no} => {RingNumber=one}\",0.542589857213196,0.928390901432182,"
+      "0.584441161989168,1.00724461581665,4408\n"
+      "\"17\",\"{Bruises=no} => {GillSize=broad}\",0.5,0.8555,0.584441161989168,1.2,4062\n";
+  auto read = ReadRuleFile(csv);
+  ASSERT_TRUE(std::holds_alternative<RuleFile>(read));
+  const RuleTable& table = std::get<RuleFile>(read).table;
+  ASSERT_EQ(table.size(), 3u);
+  ASSERT_EQ(table.dataset_size, 8124);
+  const RuleMeasures measures(table, Adjust::Bh);
+  for (const Row row : {0u, 1u}) {
+    EXPECT_EQ(measures.CountsOf(row).nx1, 7488);
+    EXPECT_EQ(measures.ConsequenceCountFrom(row), CountFrom::Measures);
+    // The file's lift stands as written: the count gives it back to the last digit only.
+    EXPECT_EQ(measures.Value(row, CountMeasure::Lift), *table.MeasureOf(row, Measure::Lift));
+  }
+  // A lift of 1.2 with one decimal allows many counts.
+  EXPECT_EQ(measures.ConsequenceCountFrom(2), CountFrom::None);
+
+  // mlxtend's conviction, n1x nx0 / (N n10): N = 100, n1x = 40, n11 = 30, nx1 = 47 give 2.12.
+  const std::string mlxtend =
+      ",antecedents,consequents,antecedent support,consequent support,support,confidence,lift,"
+      "leverage,conviction\n"
+      "0,frozenset({'a'}),frozenset({'c'}),0.4,,0.3,0.75,,,2.12\n";
+  ReadOptions options;
+  options.dataset_size = 100;
+  auto conv_read = ReadRuleFile(mlxtend, options);
+  ASSERT_TRUE(std::holds_alternative<RuleFile>(conv_read));
+  ASSERT_EQ(std::get<RuleFile>(conv_read).table.size(), 1u);
+  const RuleMeasures conv_measures(std::get<RuleFile>(conv_read).table, Adjust::Bh);
+  EXPECT_EQ(conv_measures.CountsOf(0).nx1, 47);
+}
+
+// SPMF states no N; the counts its lifts were computed from imply it.
+TEST(RuleMeasures, AToolsFileWithoutADatasetSizeImpliesOne) {
+  auto read = ReadRuleFile(quorvel::test_support::ReadFixture("formats/spmf_income.txt"));
+  ASSERT_TRUE(std::holds_alternative<RuleFile>(read));
+  const RuleMeasures measures(std::get<RuleFile>(read).table, Adjust::Bh);
+  EXPECT_EQ(measures.dataset_size(), 6876);
+  EXPECT_EQ(measures.dataset_size_from(), SizeFrom::Implied);
+}
+
 }  // namespace
 }  // namespace quorvel::rules

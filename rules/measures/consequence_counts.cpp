@@ -7,6 +7,8 @@
 #include <limits>
 #include <span>
 
+#include "rule_checks.h"
+
 namespace quorvel::rules {
 
 namespace {
@@ -95,11 +97,19 @@ struct Interval {
 };
 
 /// The values that round to the printed value of measure in row, widened for floating-point
-/// error; absent when the row lacks the measure or its digits are unknown.
-std::optional<Interval> PrintedRange(const RuleTable& table, Row row, Measure measure) {
+/// error; absent when the row lacks the measure or its precision is unknown. The miner's log
+/// says how many decimals it printed; another tool's value is judged as the figure checks judge
+/// it (its own digits, or its column's for a whole number).
+std::optional<Interval> PrintedRange(const RuleTable& table, const FigureChecks& checks, Row row,
+                                     Measure measure) {
   const auto value = table.MeasureOf(row, measure);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   const std::uint8_t decimals = table.decimals[static_cast<std::size_t>(measure)][row];
-  if (!value || decimals == RuleTable::kUnknownDecimals) return std::nullopt;
+  if (decimals == RuleTable::kUnknownDecimals) {
+    if (table.SourceOf(row) == InputFormat::Miner) return std::nullopt;
+    const double precision = checks.PrintedPrecision(measure, row);
+    return Interval{*value - precision, *value + precision};
+  }
   static const auto kHalfUnits = [] {
     std::array<double, 32> halves{};
     for (std::size_t d = 0; d < halves.size(); ++d) {
@@ -112,6 +122,12 @@ std::optional<Interval> PrintedRange(const RuleTable& table, Row row, Measure me
   const double lower = *value - half;
   const double upper = *value + half;
   return Interval{lower - kWiden * std::abs(lower), upper + kWiden * std::abs(upper)};
+}
+
+/// The miner's conviction is n1x nx0 / (N (n10 + 1)), so that a rule without counterexamples
+/// has a finite one; other tools' is n1x nx0 / (N n10), infinite then.
+double ConvictionSmoothing(const RuleTable& table, Row row) {
+  return table.SourceOf(row) == InputFormat::Miner ? 1 : 0;
 }
 
 }  // namespace
@@ -252,6 +268,7 @@ void AddCountsFromFile(const RuleTable& table, std::int64_t n, ConsequenceCounts
 
 void AddCountsFromMeasures(const RuleTable& table, std::int64_t n, ConsequenceCounts& counts) {
   const auto big_n = static_cast<double>(n);
+  const FigureChecks checks(table);
   for (Row row = 0; row < table.size(); ++row) {
     if (counts.from[row] != CountFrom::None) continue;
     const auto n11 = static_cast<double>(table.count[row]);
@@ -260,22 +277,24 @@ void AddCountsFromMeasures(const RuleTable& table, std::int64_t n, ConsequenceCo
     // n01 >= 0 and n00 >= 0.
     Interval nx1{n11, big_n - n1x + n11};
     bool bounded = false;
-    if (const auto lift = PrintedRange(table, row, Measure::Lift); lift && n11 > 0) {
+    if (const auto lift = PrintedRange(table, checks, row, Measure::Lift); lift && n11 > 0) {
       // lift = n11 N / (n1x nx1): nx1 falls as lift rises.
       const double scale = n11 * big_n / n1x;
       nx1.Intersect(lift->upper > 0 ? scale / lift->upper : kInfinity,
                     lift->lower > 0 ? scale / lift->lower : kInfinity);
       bounded = true;
     }
-    if (const auto lev = PrintedRange(table, row, Measure::Lev)) {
+    if (const auto lev = PrintedRange(table, checks, row, Measure::Lev)) {
       // lev = n11 / N - n1x nx1 / N^2: nx1 = (n11 N - lev N^2) / n1x.
       nx1.Intersect((n11 * big_n - lev->upper * big_n * big_n) / n1x,
                     (n11 * big_n - lev->lower * big_n * big_n) / n1x);
       bounded = true;
     }
-    if (const auto conv = PrintedRange(table, row, Measure::Conv)) {
-      // The miner's conviction n1x nx0 / (N (n10 + 1)): nx0 = conv N (n10 + 1) / n1x.
-      const double scale = big_n * (n1x - n11 + 1) / n1x;
+    const double counterexamples = n1x - n11 + ConvictionSmoothing(table, row);
+    if (const auto conv = PrintedRange(table, checks, row, Measure::Conv);
+        conv && counterexamples > 0) {
+      // conv = n1x nx0 / (N counterexamples): nx0 = conv N counterexamples / n1x.
+      const double scale = big_n * counterexamples / n1x;
       nx1.Intersect(big_n - conv->upper * scale, big_n - conv->lower * scale);
       bounded = true;
     }
@@ -289,6 +308,7 @@ void AddCountsFromMeasures(const RuleTable& table, std::int64_t n, ConsequenceCo
 
 ImpliedSize ImpliedDatasetSize(const RuleTable& table, const ConsequenceCounts& counts) {
   ImpliedSize implied;
+  const FigureChecks checks(table);
   Interval size{0, kInfinity};
   for (Row row = 0; row < table.size(); ++row) {
     const auto n11 = static_cast<double>(table.count[row]);
@@ -300,19 +320,19 @@ ImpliedSize ImpliedDatasetSize(const RuleTable& table, const ConsequenceCounts& 
     const auto nx1 = static_cast<double>(counts.count[row]);
     size.Intersect(n1x + nx1 - n11, kInfinity);
     bool bounded = false;
-    if (const auto lift = PrintedRange(table, row, Measure::Lift); lift && n11 > 0) {
+    if (const auto lift = PrintedRange(table, checks, row, Measure::Lift); lift && n11 > 0) {
       // N = lift n1x nx1 / n11.
       const double scale = n1x * nx1 / n11;
       size.Intersect(std::max(lift->lower, 0.0) * scale, lift->upper * scale);
       bounded = true;
     }
-    if (const auto conv = PrintedRange(table, row, Measure::Conv)) {
-      // N = n1x nx1 / (n1x - conv (n10 + 1)), where that denominator is positive; it falls as
-      // conv rises, so N rises with conv.
-      const double smoothed = n1x - n11 + 1;
+    if (const auto conv = PrintedRange(table, checks, row, Measure::Conv)) {
+      // N = n1x nx1 / (n1x - conv counterexamples), where that denominator is positive; it
+      // falls as conv rises, so N rises with conv.
+      const double smoothed = n1x - n11 + ConvictionSmoothing(table, row);
       const double low_denominator = n1x - conv->lower * smoothed;
       const double high_denominator = n1x - conv->upper * smoothed;
-      if (low_denominator > 0) {
+      if (smoothed > 0 && low_denominator > 0) {
         size.Intersect(n1x * nx1 / low_denominator,
                        high_denominator > 0 ? n1x * nx1 / high_denominator : kInfinity);
         bounded = true;

@@ -1,5 +1,6 @@
 #include "rule_measures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 
@@ -41,8 +42,12 @@ double RuleMeasures::Value(Row row, CountMeasure measure) const {
     case CountMeasure::Lift:
     case CountMeasure::Lev: {
       const double computed = ComputeMeasure(measure, CountsOf(row));
-      if (!std::isnan(computed)) return computed;
-      return printed(static_cast<Measure>(measure));
+      const double stated = printed(static_cast<Measure>(measure));
+      if (std::isnan(computed)) return stated;
+      // A printed value that agrees with the counts to 12 digits is the same value: the file's
+      // text stands, so that it reads back as written.
+      if (std::abs(computed - stated) <= 1e-12 * std::max(1.0, std::abs(stated))) return stated;
+      return computed;
     }
     case CountMeasure::Conv: {
       const double value = printed(Measure::Conv);

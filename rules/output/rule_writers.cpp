@@ -1,5 +1,7 @@
 #include "rule_writers.h"
 
+#include <cmath>
+
 #include "consequence_counts.h"
 
 namespace quorvel::rules {
@@ -20,6 +22,20 @@ Value AddedValue(const RuleMeasures& measures, Row row, CountMeasure added) {
   }
 }
 
+/// The consequent's support as the file states it, else nx1 / N where the measures know nx1,
+/// else worked back from conf / lift.
+std::optional<double> ConsequenceSupportOf(const RuleTable& table, Row row,
+                                           const RuleColumns& columns) {
+  const bool stated = !table.stated_consequence_support.empty() &&
+                      !std::isnan(table.stated_consequence_support[row]);
+  if (!stated && columns.measures && columns.dataset_size && *columns.dataset_size > 0) {
+    if (const auto nx1 = columns.measures->CountsOf(row).nx1) {
+      return static_cast<double>(*nx1) / static_cast<double>(*columns.dataset_size);
+    }
+  }
+  return table.ConsequenceSupport(row);
+}
+
 /// The fields of one rule, in output order.
 void AddRuleValues(const RuleTable& table, Row row, const RuleColumns& columns, Record& record) {
   const auto lev_count = table.LevCount(row);
@@ -38,7 +54,7 @@ void AddRuleValues(const RuleTable& table, Row row, const RuleColumns& columns, 
         ranked ? Value::Text(MeasureName(*ranked)) : Value{},
         Value::Number(table.Support(row, columns.dataset_size)),
         Value::Number(table.Coverage(row, columns.dataset_size)),
-        Value::Number(table.ConsequenceSupport(row)),
+        Value::Number(ConsequenceSupportOf(table, row, columns)),
         // Where the rule came from and N, so that an export tells all a spreadsheet needs.
         Value::Text(InputFormatName(table.SourceOf(row))), Value::Count(columns.dataset_size)}) {
     record.Add(value);

@@ -32,6 +32,11 @@ class FigureChecks {
   /// derived false, the row's counts are the ones Impossible already checked.
   std::optional<std::string> ImpossibleUnderSize(Row row, std::optional<std::int64_t> dataset_size,
                                                  bool derived = true) const;
+  /// How far row's stated measure may stand from the value it was rounded from, as Impossible
+  /// judges it.
+  double PrintedPrecision(Measure measure, Row row) const {
+    return Precision(static_cast<Figure>(measure), row);
+  }
 
  private:
   /// The stated values a row may have; the first four in the order of Measure.
