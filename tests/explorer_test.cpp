@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@
 #include "explorer_window.h"
 #include "item_bar_chart.h"
 #include "main_window.h"
+#include "measure_bar.h"
 #include "message_box_answerer.h"
 #include "rule_measures.h"
 #include "rule_query.h"
@@ -85,6 +87,9 @@ class ExplorerTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The measure columns a test chooses are remembered in the test's own settings, not the user's.
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
   // Each setting of the filter bar shows the rows the rule library selects for the filter the
   // row states: the side and match boxes' entries are named here, not read from the window.
   void filterBarSelectsLikeTheLibrary_data() {
@@ -583,6 +588,56 @@ class ExplorerTest : public QObject {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().toStdString(), cli.out);
+  }
+
+  // With measures in play the table and the export hold the measures' conf, lift, lev and conv
+  // (from the counts), not the two decimals the log printed, and the export holds the measure
+  // columns shown: byte for byte what the command line writes for the same view.
+  void exportWithMeasuresIsWhatTheCommandLineWrites() {
+    const std::string log = quorvel::test_support::ReadFixture(kLiftLog);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rules.csv");
+    ExplorerWindow window;
+    window.SetExportDialog(
+        std::make_unique<FixedExportDialog>(quorvel::ui::ExportTarget{path, rules::Format::Csv}));
+    window.LoadText(log);
+    QVERIFY(WaitIdle(window));
+    Child<QLineEdit>(window, "edt_dataset")->setText("1000");
+    window.measure_bar()->SetColumns({rules::Key::Phi, rules::Key::FisherPAdjusted});
+    Child<QCheckBox>(window, "chk_significant")->setChecked(true);
+    window.model()->sort(RuleTableModel::kConf, Qt::DescendingOrder);
+    QVERIFY(WaitIdle(window));
+    QSignalSpy ended(&window, &ExplorerWindow::exportEnded);
+    QTest::mouseClick(Child<QPushButton>(window, "btn_export"), Qt::LeftButton);
+    QVERIFY(ended.wait(kWaitMs));
+    QCOMPARE(ended.front().at(1).toString(), QString());
+
+    const quorvel::test_support::CliRun cli = quorvel::test_support::RunCli(
+        dir.path().toStdString(),
+        {"rules", quorvel::test_support::FixturePath(kLiftLog), "--dataset-size", "1000",
+         "--measures", "phi,fisher_p_adjusted", "--significant", "0.05", "--sort", "conf",
+         "--format", "csv"},
+        "/dev/null");
+    QCOMPARE(cli.exit_code, 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const std::string exported = file.readAll().toStdString();
+    QVERIFY2(exported == cli.out, quorvel::test_support::LineDiff(cli.out, exported).c_str());
+
+    // The table's cells are the export's: the conf of the first rule, to the last digit.
+    // The item sets may hold commas; the numbers after them do not, so count from the right.
+    const QStringList lines = QString::fromStdString(cli.out).split(QStringLiteral("\r\n"));
+    const QStringList header = lines[0].split(',');
+    const QStringList first = lines[1].split(',');
+    const qsizetype from_right = header.size() - header.indexOf(QStringLiteral("conf"));
+    QVERIFY(from_right <= header.size());
+    const QString shown =
+        window.model()
+            ->data(window.model()->index(0, RuleTableModel::kConf), Qt::ToolTipRole)
+            .toString();
+    QCOMPARE(shown, first[first.size() - from_right]);
+    QVERIFY(shown.size() > 4);  // more than the log's two decimals
+    window.measure_bar()->SetColumns({});
   }
 
   // A tool's rule file holds the rows shown, in their order, byte for byte as the writer of

@@ -298,13 +298,19 @@ SizeFrom SizeFromOf(const RuleTable& table, const RuleQuery& query) {
 const RuleMeasures* MeasuresOf(const RuleTable& table, const RuleQuery& query,
                                const RuleMeasures* given, std::unique_ptr<RuleMeasures>& made) {
   if (given || !query.NeedsMeasures()) return given;
-  made = std::make_unique<RuleMeasures>(table, query.dataset_size, SizeFromOf(table, query),
-                                        query.adjust);
-  if (query.NeedsAdjusted()) made->ComputeAdjusted();
+  made = MakeMeasures(table, query, query.NeedsAdjusted());
   return made.get();
 }
 
 }  // namespace
+
+std::unique_ptr<RuleMeasures> MakeMeasures(const RuleTable& table, const RuleQuery& query,
+                                           bool adjusted) {
+  auto measures = std::make_unique<RuleMeasures>(table, query.dataset_size,
+                                                 SizeFromOf(table, query), query.adjust);
+  if (adjusted) measures->ComputeAdjusted();
+  return measures;
+}
 
 MeasurePlan PlanMeasures(const RuleQuery& query, std::span<const CountMeasure> shown) {
   const auto is_p = [](CountMeasure m) {
@@ -353,8 +359,9 @@ void QueryCache::Bind(const RuleTable& table) {
   table_ = &table;
 }
 
-const RuleMeasures* QueryCache::MeasuresFor(const RuleTable& table, const RuleQuery& query) {
-  if (!query.NeedsMeasures()) return nullptr;
+const RuleMeasures* QueryCache::MeasuresFor(const RuleTable& table, const RuleQuery& query,
+                                            bool measured) {
+  if (!measured && !query.NeedsMeasures()) return nullptr;
   return &Measures(table, query, query.NeedsAdjusted());
 }
 
@@ -362,26 +369,28 @@ const RuleMeasures& QueryCache::Measures(const RuleTable& table, const RuleQuery
                                          bool adjusted) {
   Bind(table);
   if (!measures_ || measures_for_ != std::pair(query.dataset_size, query.adjust)) {
-    measures_ = std::make_unique<RuleMeasures>(table, query.dataset_size, SizeFromOf(table, query),
-                                               query.adjust);
+    measures_ = MakeMeasures(table, query, false);
     measures_for_ = {query.dataset_size, query.adjust};
   }
   if (adjusted && !measures_->HasAdjusted()) measures_->ComputeAdjusted();
   return *measures_;
 }
 
-const std::vector<Row>& QueryCache::FullOrder(const RuleTable& table, const RuleQuery& query) {
+const std::vector<Row>& QueryCache::FullOrder(const RuleTable& table, const RuleQuery& query,
+                                              bool measured) {
   Bind(table);
   const Key key = *query.sort;
   const bool ascending = query.ascending || key == Key::Rule;  // as SortRows orders rule numbers
-  // Only support, coverage and the count measures change with the dataset size.
+  measured = (measured || query.NeedsMeasures()) && MeasureOfKey(key).has_value();
+  // Only support, coverage and the measures of the counts change with the dataset size.
   std::optional<std::int64_t> dataset_size = query.dataset_size;
-  if (key != Key::Support && key != Key::Coverage && !IsCountMeasure(key)) dataset_size.reset();
+  if (key != Key::Support && key != Key::Coverage && !measured) dataset_size.reset();
   const Adjust adjust = key == Key::FisherPAdjusted ? query.adjust : Adjust::None;
-  std::vector<Row>& order = orders_[{key, ascending, dataset_size, adjust}];
+  std::vector<Row>& order = orders_[{key, ascending, dataset_size, adjust, measured}];
   if (order.size() != table.size()) {
     order = AllRows(table);
-    SortRows(table, order, key, ascending, SIZE_MAX, dataset_size, MeasuresFor(table, query));
+    SortRows(table, order, key, ascending, SIZE_MAX, dataset_size,
+             MeasuresFor(table, query, measured));
   }
   return order;
 }
@@ -392,15 +401,15 @@ void QueryCache::PrepareOrder(const RuleTable& table, Key key, bool ascending,
   query.sort = key;
   query.ascending = ascending;
   query.dataset_size = dataset_size;
-  FullOrder(table, query);
+  FullOrder(table, query, false);
 }
 
 // A stable sort of the whole table keeps rows of equal value in table order, and so does a
 // stable sort of the selection, which is in table order: picking the selected rows out of the
 // whole order gives the same rows in the same order as sorting the selection.
 std::vector<Row> QueryCache::SortedSelection(const RuleTable& table, const RuleQuery& query,
-                                             std::size_t keep) {
-  const std::vector<Row>& order = FullOrder(table, query);
+                                             std::size_t keep, bool measured) {
+  const std::vector<Row>& order = FullOrder(table, query, measured);
   std::vector<Row> rows;
   if (selected_.size() == table.size()) {
     rows.assign(order.begin(),
@@ -418,17 +427,19 @@ std::vector<Row> QueryCache::SortedSelection(const RuleTable& table, const RuleQ
 }
 
 std::optional<std::vector<Row>> RunQuery(const RuleTable& table, const RuleQuery& query,
-                                         QueryCache& cache, const std::function<bool()>& stop) {
+                                         QueryCache& cache, const std::function<bool()>& stop,
+                                         bool measured) {
   cache.Bind(table);
-  if (!cache.last_ || !cache.last_->SameSelection(query)) {
+  if (!cache.last_ || !cache.last_->SameSelection(query) || cache.last_measured_ != measured) {
     cache.last_.reset();
-    cache.selected_ =
-        SelectRows(table, query.filter, query.dataset_size, cache.MeasuresFor(table, query));
+    cache.selected_ = SelectRows(table, query.filter, query.dataset_size,
+                                 cache.MeasuresFor(table, query, measured));
     cache.last_ = query;
+    cache.last_measured_ = measured;
   }
   if (stop && stop()) return std::nullopt;
   const std::size_t keep = query.top.value_or(SIZE_MAX);
-  if (query.sort) return cache.SortedSelection(table, query, keep);
+  if (query.sort) return cache.SortedSelection(table, query, keep, measured);
   const std::size_t n = std::min(keep, cache.selected_.size());
   return std::vector<Row>(cache.selected_.begin(),
                           cache.selected_.begin() + static_cast<std::ptrdiff_t>(n));

@@ -168,6 +168,11 @@ MeasurePlan PlanMeasures(const RuleQuery& query, std::span<const CountMeasure> s
 /// among them count.
 MeasurePlan PlanMeasures(const RuleQuery& query, std::span<const Key> shown);
 
+/// The measures of query's rules under its dataset size and adjustment, with the adjusted
+/// p-values when asked: what the explorer's views and its exports read.
+std::unique_ptr<RuleMeasures> MakeMeasures(const RuleTable& table, const RuleQuery& query,
+                                           bool adjusted);
+
 /// Runs query once: the rows it picks, in its order. A top N sorts only the first N. measures
 /// (of the query's dataset size and adjustment) give the measure keys' values; without them,
 /// a query that needs them makes its own.
@@ -194,29 +199,35 @@ class QueryCache {
 
  private:
   friend std::optional<std::vector<Row>> RunQuery(const RuleTable&, const RuleQuery&, QueryCache&,
-                                                  const std::function<bool()>&);
+                                                  const std::function<bool()>&, bool);
 
-  const std::vector<Row>& FullOrder(const RuleTable& table, const RuleQuery& query);
-  /// The measures of query's dataset size and adjustment, made when first asked for.
-  const RuleMeasures* MeasuresFor(const RuleTable& table, const RuleQuery& query);
-  std::vector<Row> SortedSelection(const RuleTable& table, const RuleQuery& query,
-                                   std::size_t keep);
+  const std::vector<Row>& FullOrder(const RuleTable& table, const RuleQuery& query, bool measured);
+  /// The measures of query's dataset size and adjustment, made when first asked for: when
+  /// the query needs them, or when measured.
+  const RuleMeasures* MeasuresFor(const RuleTable& table, const RuleQuery& query, bool measured);
+  std::vector<Row> SortedSelection(const RuleTable& table, const RuleQuery& query, std::size_t keep,
+                                   bool measured);
   void Bind(const RuleTable& table);
 
   const RuleTable* table_ = nullptr;
   std::optional<RuleQuery> last_;
+  bool last_measured_ = false;  ///< whether the last selection read conf, lift, lev, conv measured
   std::vector<Row> selected_;
   /// Whole-table orders by key, direction, the dataset size and adjustment they were made
-  /// under.
-  std::map<std::tuple<Key, bool, std::optional<std::int64_t>, Adjust>, std::vector<Row>> orders_;
+  /// under, and whether conf, lift, lev or conv were the measures'.
+  std::map<std::tuple<Key, bool, std::optional<std::int64_t>, Adjust, bool>, std::vector<Row>>
+      orders_;
   std::unique_ptr<RuleMeasures> measures_;
   std::pair<std::optional<std::int64_t>, Adjust> measures_for_;  ///< its size and adjustment
 };
 
-/// Runs query with what cache keeps; the same rows as RunQuery(table, query). stop is polled
-/// between the steps: the result is absent once it returned true.
+/// Runs query with what cache keeps; the same rows as RunQuery(table, query), or with measured
+/// as RunQuery(table, query, measures) reads conf, lift, lev and conv from the measures (what
+/// `rules --measures` selects and sorts by). stop is polled between the steps: the result is
+/// absent once it returned true.
 std::optional<std::vector<Row>> RunQuery(const RuleTable& table, const RuleQuery& query,
-                                         QueryCache& cache, const std::function<bool()>& stop);
+                                         QueryCache& cache, const std::function<bool()>& stop,
+                                         bool measured = false);
 
 /// How many rules hold one item; an item repeated on one side of a rule counts once.
 struct ItemCount {

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QSaveFile>
+#include <algorithm>
 #include <stdexcept>
 
 #include "diff_writers.h"
@@ -30,6 +31,29 @@ void WriteAsToolFile(const rules::RuleTable& table, const RuleView& view, rules:
   rules::WriteToolFile(table, view.rows, format, sink, columns);
 }
 
+/// Writes the view's rows with the columns the table shows, as `quorvel-cli rules --measures
+/// COLUMNS` writes them for the same query: with a measure in play, conf, lift, lev and conv
+/// are the measures' and the measure columns shown follow.
+void WriteAsShown(const rules::RuleTable& table, const RuleView& view, rules::Format format,
+                  const rules::Sink& sink) {
+  rules::RuleColumns columns;
+  columns.dataset_size = view.dataset_size;
+  std::unique_ptr<rules::RuleMeasures> measures;
+  if (view.measured) {
+    // In the registry's order, as --measures writes them.
+    for (const rules::CountMeasure measure : rules::AddedMeasures()) {
+      const auto shown = [measure](rules::Key key) { return rules::MeasureOfKey(key) == measure; };
+      if (std::any_of(view.column_keys.begin(), view.column_keys.end(), shown)) {
+        columns.added.push_back(measure);
+      }
+    }
+    const rules::MeasurePlan plan = rules::PlanMeasures(view.query, columns.added);
+    measures = rules::MakeMeasures(table, view.query, plan.adjusted);
+    columns.measures = measures.get();
+  }
+  rules::WriteRules(table, view.rows, format, sink, columns);
+}
+
 }  // namespace
 
 RuleExporter::RuleExporter(QMainWindow* window, Worker& worker)
@@ -51,9 +75,7 @@ void RuleExporter::ExportRules(const ExportTarget& target,
           WriteAsToolFile(*table, *view, *tool_format, sink);
           return;
         }
-        rules::RuleColumns columns;
-        columns.dataset_size = view->dataset_size;
-        rules::WriteRules(*table, view->rows, format, sink, columns);
+        WriteAsShown(*table, *view, format, sink);
       },
       tr("Exporting %1…").arg(RuleCount(count)),
       tr("Exported %1 to %2").arg(RuleCount(count), target.path));

@@ -122,16 +122,25 @@ QVariant RuleTableModel::Display(Row row, int position, int column, bool full) c
     case kCoverage:
       return MeasureCell(t.Coverage(row, view_->dataset_size), full);
     case kConf:
-      return MeasureCell(t.MeasureOf(row, rules::Measure::Conf), full);
+      return MeasureCell(MeasureOf(row, position, rules::Measure::Conf), full);
     case kLift:
-      return MeasureCell(t.MeasureOf(row, rules::Measure::Lift), full);
+      return MeasureCell(MeasureOf(row, position, rules::Measure::Lift), full);
     case kLev:
-      return MeasureCell(t.MeasureOf(row, rules::Measure::Lev), full);
+      return MeasureCell(MeasureOf(row, position, rules::Measure::Lev), full);
     case kConv:
-      return MeasureCell(t.MeasureOf(row, rules::Measure::Conv), full);
+      return MeasureCell(MeasureOf(row, position, rules::Measure::Conv), full);
     default:
       return {};
   }
+}
+
+std::optional<double> RuleTableModel::MeasureOf(Row row, int position,
+                                                rules::Measure measure) const {
+  if (!view_->measured) return table_->MeasureOf(row, measure);
+  const double value =
+      view_->measured_values[static_cast<std::size_t>(measure)][static_cast<std::size_t>(position)];
+  if (std::isnan(value)) return std::nullopt;
+  return value;
 }
 
 QString RuleTableModel::Items(std::span<const rules::ItemId> items) const {

@@ -64,6 +64,8 @@ class RuleTableModel : public QAbstractTableModel {
   /// The cell's text; full gives a measure's every digit (the tooltip), else a short form.
   QVariant Display(rules::Row row, int position, int column, bool full) const;
   QString Items(std::span<const rules::ItemId> items) const;
+  /// conf, lift, lev or conv of the row at position: the measures' when the view has them.
+  std::optional<double> MeasureOf(rules::Row row, int position, rules::Measure measure) const;
 
   std::shared_ptr<const rules::RuleTable> table_;
   std::shared_ptr<const RuleView> view_;

@@ -51,6 +51,19 @@ void FillColumns(const rules::RuleTable& table, const rules::RuleQuery& query,
   }
 }
 
+/// conf, lift, lev and conv of the shown rows as the measures give them.
+void FillMeasuredValues(const rules::RuleMeasures& measures, RuleView& view) {
+  view.measured = true;
+  for (std::size_t m = 0; m < rules::kMeasureCount; ++m) {
+    const auto measure = static_cast<rules::CountMeasure>(m);
+    std::vector<double>& values = view.measured_values[m];
+    values.resize(view.rows.size());
+    for (std::size_t i = 0; i < view.rows.size(); ++i) {
+      values[i] = measures.Value(view.rows[i], measure);
+    }
+  }
+}
+
 std::vector<rules::ItemCount> TopItems(const rules::RuleTable& table,
                                        const std::vector<Row>& rows) {
   std::vector<rules::ItemCount> counts = rules::CountItems(table, rows, rules::Side::Both);
@@ -82,7 +95,17 @@ std::optional<RuleView> ViewBuilder::Build(const rules::RuleQuery& query, const 
   const bool rules_descending = query.sort == Key::Rule && !query.ascending;
   rules::RuleQuery run = query;
   if (rules_descending) run.top.reset();
-  std::optional<std::vector<Row>> rows = rules::RunQuery(table_, run, cache_, stop);
+  // Without a dataset size a support is known only where the file states it; else the plot
+  // falls back to the count.
+  const bool supports_known =
+      (query.dataset_size && *query.dataset_size > 0) || !table_.stated_support.empty();
+  const Key x_key = shape.x == Key::Support && !supports_known ? Key::Count : shape.x;
+  std::vector<Key> keys = shape.columns;
+  keys.insert(keys.end(), {x_key, shape.y, shape.colour});
+  // With a measure in play the rules are selected and sorted by the measures' conf, lift, lev
+  // and conv, the values the view shows.
+  const rules::MeasurePlan plan = rules::PlanMeasures(query, keys);
+  std::optional<std::vector<Row>> rows = rules::RunQuery(table_, run, cache_, stop, plan.measures);
   if (!rows || stop()) return std::nullopt;
   if (rules_descending) {
     std::reverse(rows->begin(), rows->end());
@@ -93,22 +116,17 @@ std::optional<RuleView> ViewBuilder::Build(const rules::RuleQuery& query, const 
   view.rows = std::move(*rows);
   view.total = table_.size();
   view.dataset_size = query.dataset_size;
-  // Without a dataset size a support is known only where the file states it; else the plot
-  // falls back to the count.
-  const bool supports_known =
-      (query.dataset_size && *query.dataset_size > 0) || !table_.stated_support.empty();
-  view.x_key = shape.x == Key::Support && !supports_known ? Key::Count : shape.x;
+  view.x_key = x_key;
   view.y_key = shape.y;
   view.colour_key = shape.colour;
   view.column_keys = shape.columns;
-  std::vector<Key> keys = shape.columns;
-  keys.insert(keys.end(), {view.x_key, view.y_key, view.colour_key});
-  const rules::MeasurePlan plan = rules::PlanMeasures(query, keys);
   const rules::RuleMeasures* measures =
       plan.measures ? &cache_.Measures(table_, query, plan.adjusted) : nullptr;
   if (stop()) return std::nullopt;
   FillPoints(table_, query, measures, view);
   FillColumns(table_, query, measures, view);
+  if (measures) FillMeasuredValues(*measures, view);
+  view.query = query;
   view.x_is_support = view.x_key == Key::Support;
   const std::vector<Row>& selected = cache_.Selected();
   if (view.rows.size() < selected.size()) {

@@ -6,6 +6,7 @@
 // filtered rows of the last query and the sorted orders, so a new sort order or top N neither
 // filters nor sorts again.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -68,6 +69,13 @@ struct RuleView {
   };
   Range x_range, y_range, colour_range;
   std::vector<rules::ItemCount> top_items;  ///< the most frequent items of rows, at most kTopItems
+  /// The query the view answers; an export writes the rows under it.
+  rules::RuleQuery query;
+  /// Whether a measure of the counts is in play (a column, an axis, a bound or the sort). Then
+  /// conf, lift, lev and conv are the measures' (by Measure, then position, NaN when absent),
+  /// as `quorvel-cli` writes them; else the file's stand.
+  bool measured = false;
+  std::array<std::vector<double>, rules::kMeasureCount> measured_values;
 
   static constexpr std::size_t kTopItems = 30;
 };
