@@ -59,6 +59,16 @@ LayoutResult ReadSingle(std::string_view text, bool detecting) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
   bool header_read = false;
   bool judged_header = false;
+  NumberedLine header;
+  // Detected, some transaction must have two rows among the judged lines: else each row would
+  // be a transaction, which is a table's header of two columns.
+  std::size_t judged_rows = 0;
+  const auto no_transaction_recurs = [&] {
+    if (!detecting || transactions.size() < judged_rows) return false;
+    reading.Refuse(header.text, header.number,
+                   "no transaction has two rows in the lines after it: a table's header");
+    return true;
+  };
   ForEachTextLine(text, [&](std::string_view line, std::int64_t number) {
     if (TrimSpace(line).empty()) return true;
     if (!reading.CountDataLine(line, number)) return false;
@@ -72,6 +82,7 @@ LayoutResult ReadSingle(std::string_view text, bool detecting) {
     const auto& cells = fields.fields();
     if (!header_read) {
       header_read = true;
+      header = {line, number};
       // Detected, a header of more columns is a table's.
       if (cells.size() < 2 || (detecting && cells.size() != 2)) {
         reading.Refuse(line, number,
@@ -98,14 +109,16 @@ LayoutResult ReadSingle(std::string_view text, bool detecting) {
     const std::uint32_t index = transactions.IndexOf(transaction);
     const std::string_view item = TrimSpace(cells[1]);
     if (!item.empty()) pairs.emplace_back(index, builder.Intern(item));
-    return true;
+    if (reading.data_lines() <= kJudgedLines) ++judged_rows;
+    return reading.data_lines() != kJudgedLines || !no_transaction_recurs();
   });
   if (!reading.refused()) {
     if (!header_read) {
       reading.Refuse({}, 0, std::string(kNoLine));
     } else if (reading.data_lines() == 1) {
-      const auto first = FirstNonBlankLine(text);
-      reading.Refuse(first->text, first->number, "a header and no row after it");
+      reading.Refuse(header.text, header.number, "a header and no row after it");
+    } else if (reading.data_lines() < kJudgedLines) {
+      no_transaction_recurs();
     }
   }
   if (reading.refused()) return reading.Finish();
