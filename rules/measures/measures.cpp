@@ -157,7 +157,7 @@ const std::vector<MeasureInfo> kMeasures{
     {CountMeasure::Lev, "lev", "n11/N - n1x*nx1/N^2", Lev, false},
     {CountMeasure::Conv, "conv", "n1x*nx0/(N*n10)", Conv, false},
     {CountMeasure::ConsequenceCount, "consequence_count", "nx1", ConsequenceCount, false},
-    {CountMeasure::ConsequenceCountFrom, "consequence_count_from", "log, measures or file", nullptr,
+    {CountMeasure::ConsequenceCountFrom, "consequence_count_from", "log, measures, file or data", nullptr,
      false},
     {CountMeasure::AddedValue, "added_value", "n11/n1x - nx1/N", AddedValue, false},
     {CountMeasure::Certainty, "certainty", "(n11/n1x - nx1/N)/(1 - nx1/N)", Certainty, false},
