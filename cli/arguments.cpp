@@ -480,15 +480,14 @@ class RecordOptionReader {
 
   /// --data, --holdout and how they are read.
   std::optional<ArgumentError> ReadDataOptions(Options& out) const {
-    for (const auto& [option, text, target] :
-         {std::tuple{"--data", &raw_.data, &out.data}, {"--holdout", &raw_.holdout, &out.holdout}}) {
+    for (const auto& [option, text, target] : {std::tuple{"--data", &raw_.data, &out.data},
+                                               {"--holdout", &raw_.holdout, &out.holdout}}) {
       if (!Given(option)) continue;
       if (text->empty()) return Invalid(*text, option, {"a file"});
       *target = *text;
     }
     if (Given("--data") && Given("--dataset-size")) {
-      return UsageError("--data counts the dataset size; it goes without --dataset-size",
-                        command_);
+      return UsageError("--data counts the dataset size; it goes without --dataset-size", command_);
     }
     if (Given("--data-format")) {
       out.data_read.format = rules::ParseDataFormat(raw_.data_format);

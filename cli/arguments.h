@@ -73,7 +73,7 @@ struct Options {
   std::string data;     ///< the transactions the rules were mined from (--data); empty: none
   std::string holdout;  ///< transactions the miner never saw (--holdout); empty: none
   rules::DataReadOptions data_read;  ///< how both are read (--data-format, --missing)
-  DiffOptions diff;        ///< diff
+  DiffOptions diff;                  ///< diff
 };
 
 /// A command line that cannot run. The message goes to standard error, then the usage line

@@ -44,9 +44,8 @@ std::variant<rules::RuleCounts, Outcome> CountIn(const rules::RuleTable& table,
   }
   for (const auto& missing : counts.missing) {
     errors.WriteLine("quorvel-cli: the item " + missing.name + " of " +
-                     std::to_string(missing.rules) +
-                     (missing.rules == 1 ? " rule" : " rules") + " occurs in no transaction of " +
-                     path + "; its item sets count 0");
+                     std::to_string(missing.rules) + (missing.rules == 1 ? " rule" : " rules") +
+                     " occurs in no transaction of " + path + "; its item sets count 0");
   }
   return counts;
 }

@@ -91,8 +91,8 @@ Outcome PrintRules(const rules::RuleTable& table, const Options& options, LineWr
   rules::MeasurePlan plan = rules::PlanMeasures(query, options.measures);
   // Other tools' files hold supports and the measures of the counts; counted again, every
   // measure comes from the new counts.
-  plan.measures = plan.measures || options.tool_format.has_value() ||
-                  !table.data_consequence_count.empty();
+  plan.measures =
+      plan.measures || options.tool_format.has_value() || !table.data_consequence_count.empty();
   if (!plan.measures) {
     query.dataset_size = ReportedDatasetSize(table);
     rules::RuleColumns columns;

@@ -84,10 +84,8 @@ void CountWithBitmaps(const ItemSets& sets, const std::vector<std::uint32_t>& or
     } else {
       prefix.resize(shared - 1);
     }
-    for (std::size_t length = std::max<std::size_t>(shared, 1) + 1; length < set.size();
-         ++length) {
-      const roaring_bitmap_t* parent =
-          length == 2 ? items[set[0]].get() : prefix[length - 3].get();
+    for (std::size_t length = std::max<std::size_t>(shared, 1) + 1; length < set.size(); ++length) {
+      const roaring_bitmap_t* parent = length == 2 ? items[set[0]].get() : prefix[length - 3].get();
       prefix.emplace_back(roaring_bitmap_and(parent, items[set[length - 1]].get()));
     }
     built = set.first(set.size() - 1);
@@ -98,8 +96,8 @@ void CountWithBitmaps(const ItemSets& sets, const std::vector<std::uint32_t>& or
     }
     const roaring_bitmap_t* parent =
         set.size() == 2 ? items[set[0]].get() : prefix[set.size() - 3].get();
-    counts[order[i]] = static_cast<std::int64_t>(
-        roaring_bitmap_and_cardinality(parent, items[set.back()].get()));
+    counts[order[i]] =
+        static_cast<std::int64_t>(roaring_bitmap_and_cardinality(parent, items[set.back()].get()));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <limits>
 #include <unordered_map>
@@ -57,10 +58,9 @@ class DistinctSets {
     mask_ = capacity - 1;
   }
 
-  /// The index of set, added when new.
-  std::uint32_t IndexOf(std::span<const std::uint32_t> set) {
+  /// The index of set (whose hash is hash), added when new.
+  std::uint32_t IndexOf(std::span<const std::uint32_t> set, std::uint64_t hash) {
     if (2 * (sets_.size() + 1) > slots_.size()) Grow();
-    const std::uint64_t hash = HashOf(set);
     std::size_t at = hash & mask_;
     while (slots_[at].index != kNeverHeld) {
       if (slots_[at].hash == hash && std::ranges::equal(sets_[slots_[at].index], set)) {
@@ -103,37 +103,72 @@ struct RuleSets {
   ItemSets distinct;
 };
 
+/// Set ids of the second of the two halves of FindRuleSets carry this bit until they are
+/// numbered after the first half's.
+constexpr std::uint32_t kSecondHalf = std::uint32_t{1} << 31;
+
 RuleSets FindRuleSets(const RuleTable& table, const std::vector<std::uint32_t>& data_ids) {
   RuleSets found;
   found.premise.resize(table.size());
   found.consequence.resize(table.size());
   found.whole.resize(table.size());
-  DistinctSets distinct(table.size());
-  std::vector<std::uint32_t> set;
-  // The data ids of items, sorted and each once; false when the data lacks one of them.
-  const auto canonical = [&](std::span<const ItemId> first, std::span<const ItemId> second) {
-    set.clear();
-    for (const auto side : {first, second}) {
-      for (const ItemId id : side) {
-        if (data_ids[id] == kNoItem) return false;
-        set.push_back(data_ids[id]);
+  // Two threads share the work by the sets' hashes: each reads every rule and keeps the sets
+  // whose top hash bit is its own, so that no set is in both and neither waits for the other.
+  const auto collect = [&](std::uint64_t half, DistinctSets& distinct) {
+    const std::uint32_t mark = half ? kSecondHalf : 0;
+    std::vector<std::uint32_t> set;
+    // The data ids of the items, sorted and each once; false when the data lacks one of them.
+    const auto canonical = [&](std::span<const ItemId> first, std::span<const ItemId> second) {
+      set.clear();
+      for (const auto side : {first, second}) {
+        for (const ItemId id : side) {
+          if (data_ids[id] == kNoItem) return false;
+          set.push_back(data_ids[id]);
+        }
       }
+      // A rule's sets are short: insertion sort beats a call of std::sort.
+      for (std::size_t i = 1; i < set.size(); ++i) {
+        for (std::size_t j = i; j > 0 && set[j - 1] > set[j]; --j) std::swap(set[j - 1], set[j]);
+      }
+      set.erase(std::unique(set.begin(), set.end()), set.end());
+      return true;
+    };
+    const auto index = [&](std::span<const ItemId> first, std::span<const ItemId> second,
+                           std::uint32_t& out) {
+      if (!canonical(first, second)) {
+        if (!half) out = kNeverHeld;
+        return;
+      }
+      const std::uint64_t hash = HashOf(set);
+      if ((hash >> 63) == half) out = distinct.IndexOf(set, hash) | mark;
+    };
+    for (Row row = 0; row < table.size(); ++row) {
+      const auto premise = table.Premise(row);
+      const auto consequence = table.Consequence(row);
+      index(premise, {}, found.premise[row]);
+      index(consequence, {}, found.consequence[row]);
+      index(premise, consequence, found.whole[row]);
     }
-    std::sort(set.begin(), set.end());
-    set.erase(std::unique(set.begin(), set.end()), set.end());
-    return true;
   };
-  const auto index = [&](std::span<const ItemId> first, std::span<const ItemId> second) {
-    return canonical(first, second) ? distinct.IndexOf(set) : kNeverHeld;
-  };
-  for (Row row = 0; row < table.size(); ++row) {
-    const auto premise = table.Premise(row);
-    const auto consequence = table.Consequence(row);
-    found.premise[row] = index(premise, {});
-    found.consequence[row] = index(consequence, {});
-    found.whole[row] = index(premise, consequence);
+  DistinctSets first(table.size() / 2), second(table.size() / 2);
+  constexpr Row kOneThreadRows = Row{1} << 14;
+  if (table.size() < kOneThreadRows) {
+    collect(0, first);
+    collect(1, second);
+  } else {
+    auto other = std::async(std::launch::async, collect, 1, std::ref(second));
+    collect(0, first);
+    other.get();
   }
-  found.distinct = distinct.sets();
+  // The second half's sets follow the first's.
+  found.distinct = first.sets();
+  const auto offset = static_cast<std::uint32_t>(found.distinct.size());
+  for (std::size_t s = 0; s < second.sets().size(); ++s) found.distinct.Add(second.sets()[s]);
+  for (auto* column : {&found.premise, &found.consequence, &found.whole}) {
+    for (std::uint32_t& id : *column) {
+      if (id != kNeverHeld && (id & kSecondHalf)) id = (id & ~kSecondHalf) + offset;
+    }
+  }
   return found;
 }
 
@@ -166,8 +201,8 @@ RuleCounts CountRules(const RuleTable& table, const Transactions& data,
   RuleCounts counts;
   counts.dataset_size = static_cast<std::int64_t>(data.size());
   counts.missing = MissingItems(table, data_ids);
-  counts.items_found = static_cast<std::size_t>(
-      std::count_if(data_ids.begin(), data_ids.end(), [](std::uint32_t id) { return id != kNoItem; }));
+  counts.items_found = static_cast<std::size_t>(std::count_if(
+      data_ids.begin(), data_ids.end(), [](std::uint32_t id) { return id != kNoItem; }));
   const RuleSets sets = FindRuleSets(table, data_ids);
   const std::vector<std::int64_t> set_counts = CountItemSets(sets.distinct, data, method);
   const auto count_of = [&](std::uint32_t set) { return set == kNeverHeld ? 0 : set_counts[set]; };
@@ -182,19 +217,53 @@ RuleCounts CountRules(const RuleTable& table, const Transactions& data,
   return counts;
 }
 
+namespace {
+
+/// The digits after the decimal point that a column of printed shares needs: the most any of
+/// its values needs (0.500 printed to three decimals reads back as 0.5, so a single value
+/// does not tell).
+int ColumnDecimals(const std::vector<double>& column) {
+  constexpr int kMost = 17;
+  int most = 0;
+  for (const double value : column) {
+    if (!std::isfinite(value)) continue;
+    int decimals = most;
+    double scale = std::pow(10.0, decimals);
+    while (decimals < kMost && std::abs(value * scale - std::round(value * scale)) >
+                                   1e-6 * std::max(1.0, value * scale)) {
+      ++decimals;
+      scale *= 10;
+    }
+    most = std::max(most, decimals);
+    if (most == kMost) break;
+  }
+  return most;
+}
+
+}  // namespace
+
 std::size_t RulesDifferingFrom(const RuleTable& table, const RuleCounts& counts) {
   std::size_t differing = 0;
   const auto n = static_cast<double>(counts.dataset_size);
+  // A file that prints supports is judged by them, to the precision it prints them with (its
+  // counts, if any, may have been worked back from them); else by its counts.
+  const bool supports = !table.stated_support.empty();
+  const double tolerance =
+      supports ? 0.5 * std::pow(10.0, -ColumnDecimals(table.stated_support)) + 1e-12 : 0;
+  const auto share_differs = [&](const std::vector<double>& column, Row row, std::int64_t count) {
+    if (column.empty() || !std::isfinite(column[row])) return false;
+    return std::abs(column[row] - static_cast<double>(count) / n) > tolerance;
+  };
   for (Row row = 0; row < table.size(); ++row) {
-    const auto premise = table.PremiseCount(row);
-    const auto count = table.Count(row);
-    bool differs = (premise && *premise != counts.premise_count[row]) ||
-                   (count && *count != counts.count[row]);
-    // A file of supports alone: its support stands for the count it was rounded from.
-    if (!premise && !count) {
-      const auto support = table.Support(row, std::nullopt);
-      differs = support &&
-                std::abs(*support * n - static_cast<double>(counts.count[row])) > 0.5 + 1e-9 * n;
+    bool differs = false;
+    if (supports && std::isfinite(table.stated_support[row])) {
+      differs = share_differs(table.stated_support, row, counts.count[row]) ||
+                share_differs(table.stated_coverage, row, counts.premise_count[row]);
+    } else {
+      const auto premise = table.PremiseCount(row);
+      const auto count = table.Count(row);
+      differs = (premise && *premise != counts.premise_count[row]) ||
+                (count && *count != counts.count[row]);
     }
     if (differs) ++differing;
   }
@@ -232,8 +301,7 @@ void SetHoldout(RuleTable& table, const RuleCounts& counts, Adjust adjust) {
         const CellCounts cells{counts.count[row], counts.premise_count[row],
                                counts.consequence_count[row], counts.dataset_size};
         if (FormsTable(cells)) {
-          holdout.fisher_p[row] =
-              test.UpperP(cells.n11, cells.n1x, counts.consequence_count[row]);
+          holdout.fisher_p[row] = test.UpperP(cells.n11, cells.n1x, counts.consequence_count[row]);
         }
       }
     };

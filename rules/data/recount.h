@@ -43,8 +43,8 @@ RuleCounts CountRules(const RuleTable& table, const Transactions& data,
                       const ItemNameInData& item_name_in_data = {},
                       CountingMethod method = CountingMethod::Bitmaps);
 
-/// The rules whose stated counts (premise count, count, or a support of a file without counts)
-/// differ from counts.
+/// The rules whose stated counts differ from counts: their printed support or coverage, to
+/// the precision the file prints them with, or else their premise count or count.
 std::size_t RulesDifferingFrom(const RuleTable& table, const RuleCounts& counts);
 
 /// Puts counts in place of what table states: its two counts, nx1 (RuleTable::data_counts),

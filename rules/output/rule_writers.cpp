@@ -75,8 +75,8 @@ void AddRuleValues(const RuleTable& table, Row row, const RuleColumns& columns, 
   }
 }
 
-/// The rule fields, then the measures asked for and the fields of held-out data; in the text table rule, premise_count and count always, and not line,
-/// source and dataset_size.
+/// The rule fields, then the measures asked for and the fields of held-out data; in the text table
+/// rule, premise_count and count always, and not line, source and dataset_size.
 RecordLayout RuleLayout(const RuleTable& table, const RuleColumns& columns) {
   RecordLayout layout;
   for (const std::string_view name : RuleFieldNames()) layout.push_back({name});

@@ -26,10 +26,14 @@ constexpr std::array<std::string_view, 11> kRecordKeyNames{"rule",
                                                            "consequence_size"};
 constexpr std::size_t kFirstCountKey = static_cast<std::size_t>(Key::ConsequenceCount);
 constexpr std::size_t kFirstHoldoutKey = static_cast<std::size_t>(Key::HoldoutPremiseCount);
-constexpr std::array<std::string_view, 8> kHoldoutKeyNames{
-    "holdout_premise_count", "holdout_count",   "holdout_consequence_count",
-    "holdout_dataset_size",  "holdout_conf",    "holdout_lift",
-    "holdout_fisher_p",      "holdout_fisher_p_adjusted"};
+constexpr std::array<std::string_view, 8> kHoldoutKeyNames{"holdout_premise_count",
+                                                           "holdout_count",
+                                                           "holdout_consequence_count",
+                                                           "holdout_dataset_size",
+                                                           "holdout_conf",
+                                                           "holdout_lift",
+                                                           "holdout_fisher_p",
+                                                           "holdout_fisher_p_adjusted"};
 
 /// The value of a holdout key for row, from the held-out counts.
 std::optional<double> HoldoutValue(const RuleTable& table, Row row, Key key) {

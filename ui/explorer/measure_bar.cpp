@@ -20,7 +20,8 @@ QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-/// Every key but the rule number and those of held-out data, by name, for the bound and the plot's choices.
+/// Every key but the rule number and those of held-out data, by name, for the bound and the plot's
+/// choices.
 void FillKeys(QComboBox* combo, Key current) {
   for (const std::string_view name : rules::KeyNames()) {
     const Key key = *rules::KeyFromName(name);
