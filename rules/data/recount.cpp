@@ -56,6 +56,8 @@ class DistinctSets {
     while (capacity < 2 * expected) capacity *= 2;
     slots_.assign(capacity, {0, kNeverHeld});
     mask_ = capacity - 1;
+    sets_.offsets.reserve(expected + 1);
+    sets_.items.reserve(4 * expected);
   }
 
   /// The index of set (whose hash is hash), added when new.
@@ -75,6 +77,7 @@ class DistinctSets {
   }
 
   const ItemSets& sets() const { return sets_; }
+  ItemSets TakeSets() { return std::move(sets_); }
 
  private:
   struct Slot {
@@ -161,7 +164,7 @@ RuleSets FindRuleSets(const RuleTable& table, const std::vector<std::uint32_t>& 
     other.get();
   }
   // The second half's sets follow the first's.
-  found.distinct = first.sets();
+  found.distinct = first.TakeSets();
   const auto offset = static_cast<std::uint32_t>(found.distinct.size());
   for (std::size_t s = 0; s < second.sets().size(); ++s) found.distinct.Add(second.sets()[s]);
   for (auto* column : {&found.premise, &found.consequence, &found.whole}) {
