@@ -20,7 +20,7 @@ fi
 seconds="${1:-90}"
 shift || true
 
-all_targets=(metadata_fuzzer query_fuzzer rules_fuzzer measures_fuzzer formats_fuzzer
+all_targets=(metadata_fuzzer query_fuzzer rules_fuzzer measures_fuzzer formats_fuzzer data_fuzzer
              metadata_fuzzer_product_slots)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
@@ -33,6 +33,7 @@ corpus_of() {
     rules_fuzzer) echo rules ;;
     measures_fuzzer) echo measures ;;
     formats_fuzzer) echo formats ;;
+    data_fuzzer) echo data ;;
     *) echo metadata ;;
   esac
 }

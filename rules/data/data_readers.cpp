@@ -45,6 +45,23 @@ LayoutResult ReadAs(DataFormat format, std::string_view text, const DataReadOpti
   return LayoutRefusal{};
 }
 
+/// The line as the message shows it: cut short when long, control bytes as \xNN (a NUL would
+/// end the message's C string).
+std::string Shown(std::string_view line) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : line.substr(0, kShownLineLength)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 0x20 && byte != 0x7f) || c == '\t') {
+      shown += c;
+    } else {
+      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  if (line.size() > kShownLineLength) shown += "...";
+  return shown;
+}
+
 using Refusals = std::vector<std::pair<DataFormat, LayoutRefusal>>;
 
 std::string Message(Refusals refusals) {
@@ -59,9 +76,7 @@ std::string Message(Refusals refusals) {
     message += DataFormatName(format);
     message += ": ";
     if (refusal.line > 0) {
-      std::string shown = refusal.text.substr(0, kShownLineLength);
-      if (refusal.text.size() > kShownLineLength) shown += "...";
-      message += "line " + std::to_string(refusal.line) + " \"" + shown + "\": ";
+      message += "line " + std::to_string(refusal.line) + " \"" + Shown(refusal.text) + "\": ";
     }
     message += refusal.reason;
   }

@@ -68,14 +68,54 @@ ItemNames CollectItemNames(std::string_view text) {
   return names;
 }
 
+/// The lines of item ids, each id's item interned once.
+class IdLines {
+ public:
+  IdLines(const ItemNames& names, TransactionsBuilder& builder)
+      : names_(names), builder_(builder) {}
+
+  /// Adds the transaction of a line; else returns the token that is no item id.
+  std::optional<std::string_view> Read(std::string_view line) {
+    ids_.clear();
+    for (std::size_t at = 0; at < line.size();) {
+      while (at < line.size() && IsBlank(line[at])) ++at;
+      const std::size_t start = at;
+      while (at < line.size() && !IsBlank(line[at])) ++at;
+      if (at == start) break;
+      const std::string_view token = line.substr(start, at - start);
+      const auto id = IdOf(token);
+      if (!id) return token;
+      ids_.push_back(*id);
+    }
+    // Only a line read whole names its items.
+    for (std::uint32_t& id : ids_) id = ItemOf(id);
+    builder_.AddTransaction(ids_);
+    return std::nullopt;
+  }
+
+ private:
+  std::uint32_t ItemOf(std::uint32_t id) {
+    auto [found, added] = item_of_id_.try_emplace(id, 0);
+    if (added) {
+      const auto named = names_.find(id);
+      found->second = named != names_.end() ? builder_.Intern(named->second)
+                                            : builder_.Intern(std::to_string(id));
+    }
+    return found->second;
+  }
+
+  const ItemNames& names_;
+  TransactionsBuilder& builder_;
+  std::unordered_map<std::uint32_t, std::uint32_t> item_of_id_;
+  std::vector<std::uint32_t> ids_;
+};
+
 }  // namespace
 
 LayoutResult ReadSpmf(std::string_view text) {
   const ItemNames names = CollectItemNames(text);
   LayoutReading reading(DataFormat::Spmf);
-  TransactionsBuilder& builder = reading.builder();
-  std::unordered_map<std::uint32_t, std::uint32_t> item_of_id;
-  std::vector<std::uint32_t> ids;
+  IdLines lines(names, reading.builder());
   ForEachTextLine(text, [&](std::string_view line, std::int64_t number) {
     if (TrimSpace(line).empty()) return true;
     if (IsPassedOver(line)) {
@@ -86,30 +126,9 @@ LayoutResult ReadSpmf(std::string_view text) {
       return true;
     }
     if (!reading.CountDataLine(line, number)) return false;
-    ids.clear();
-    for (std::size_t at = 0; at < line.size();) {
-      while (at < line.size() && IsBlank(line[at])) ++at;
-      const std::size_t start = at;
-      while (at < line.size() && !IsBlank(line[at])) ++at;
-      if (at == start) break;
-      const std::string_view token = line.substr(start, at - start);
-      const auto id = IdOf(token);
-      if (!id) {
-        return reading.NotInLayout(line, number,
-                                   "\"" + std::string(token) + "\" is not an item id");
-      }
-      ids.push_back(*id);
+    if (const auto bad = lines.Read(line)) {
+      return reading.NotInLayout(line, number, "\"" + std::string(*bad) + "\" is not an item id");
     }
-    for (std::uint32_t& id : ids) {
-      auto [found, added] = item_of_id.try_emplace(id, 0);
-      if (added) {
-        const auto named = names.find(id);
-        found->second = named != names.end() ? builder.Intern(named->second)
-                                             : builder.Intern(std::to_string(id));
-      }
-      id = found->second;
-    }
-    builder.AddTransaction(ids);
     return true;
   });
   if (!reading.refused() && reading.data_lines() == 0) {
