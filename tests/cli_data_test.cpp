@@ -33,7 +33,7 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 class CliDataTest : public quorvel::test_support::CliWorkFolder {
  protected:
   static std::string Weather() { return FixturePath("weather_nominal_conf_10.rules"); }
-  static std::string WeatherData() { return FixturePath("transactions/weather_nominal.table.csv"); }
+  static std::string WeatherData() { return FixturePath("data/weather_nominal.table.csv"); }
   std::string WriteData(const std::string& name, const std::string& text) {
     WriteFile(dir_ / name, text);
     return (dir_ / name).string();
@@ -50,7 +50,7 @@ TEST_F(CliDataTest, InfoSaysWhereTheSizeCameFromAndHowManyRulesDiffer) {
             "data lines skipped: 0\n");
 
   // A hot, humid day that was overcast turned sunny: rules 1, 5 and 9 state other counts now.
-  std::string changed = ReadFixture("transactions/weather_nominal.table.csv");
+  std::string changed = ReadFixture("data/weather_nominal.table.csv");
   changed.replace(changed.find("overcast"), 8, "sunny");
   const CliRun wrong = Run({"rules", Weather(), "--data", WriteData("w.csv", changed), "--info"});
   EXPECT_EQ(wrong.exit_code, 0) << wrong.err;
@@ -86,7 +86,7 @@ TEST_F(CliDataTest, CountsAndMeasuresComeFromTheData) {
 
 TEST_F(CliDataTest, RefusesDataThatIsNotTheRules) {
   const CliRun unrelated =
-      Run({"rules", Weather(), "--data", FixturePath("transactions/iris_disc3.table.csv")});
+      Run({"rules", Weather(), "--data", FixturePath("data/iris_disc3.table.csv")});
   EXPECT_EQ(unrelated.exit_code, 1);
   EXPECT_EQ(unrelated.out, "");
   EXPECT_NE(unrelated.err.find("the data is not the one the rules came from"), std::string::npos)
@@ -102,7 +102,7 @@ TEST_F(CliDataTest, RefusesDataThatIsNotTheRules) {
 
 // windy is called wind in this copy: each windy item is named once, with its rules, and counts 0.
 TEST_F(CliDataTest, NamesEachMissingItemOnceAndSkipsLongRows) {
-  std::string renamed = ReadFixture("transactions/weather_nominal.table.csv");
+  std::string renamed = ReadFixture("data/weather_nominal.table.csv");
   renamed.replace(renamed.find("windy"), 5, "wind");
   renamed += "sunny,mild,high,FALSE,no,extra\n";  // line 16: a cell more than the header
   const std::string data = WriteData("renamed.csv", renamed);

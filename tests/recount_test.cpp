@@ -187,10 +187,9 @@ TEST_P(RecountMinedFiles, GiveBackWhatTheFileStates) {
 INSTANTIATE_TEST_SUITE_P(
     RealFiles, RecountMinedFiles,
     testing::Values(
-        MinedFile{"weather_nominal_conf_10.rules", "transactions/weather_nominal.table.csv",
-                  std::nullopt, 1e-12},
-        MinedFile{"iris_disc3_conv_200.rules", "transactions/iris_disc3.table.csv", std::nullopt,
+        MinedFile{"weather_nominal_conf_10.rules", "data/weather_nominal.table.csv", std::nullopt,
                   1e-12},
+        MinedFile{"iris_disc3_conv_200.rules", "data/iris_disc3.table.csv", std::nullopt, 1e-12},
         MinedFile{"formats/arules_income_space.txt", "transactions/income.spmf.txt", std::nullopt,
                   1e-12},
         MinedFile{"formats/arules_mushroom.csv", "transactions/mushroom_rule_items.spmf.txt",
