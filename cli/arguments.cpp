@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <tuple>
 
 #include "enum_names.h"
 #include "errors.h"
@@ -32,7 +33,8 @@ constexpr std::array<CommandInfo, 9> kCommands{{
      "[--min KEY=VALUE]... [--max KEY=VALUE]... [--prune-redundant] "
      "[--measures LIST|all] [--adjust none|bonferroni|holm|bh] [--significant ALPHA] [--info] "
      "[--format text|csv|tsv|json|spmf|arules|mlxtend|spark|efficient-apriori] "
-     "[--input-format NAME] [--item-names FILE]"},
+     "[--input-format NAME] [--item-names FILE] [--data FILE] [--holdout FILE] "
+     "[--holdout-significant ALPHA] [--data-format table|basket|single|spmf] [--missing TEXT]"},
     {Command::Items, "items",
      "items [LOG] [--side prem|cons|both] [--top N] [--format text|csv|tsv|json] "
      "[--input-format NAME] [--item-names FILE]"},
@@ -41,13 +43,15 @@ constexpr std::array<CommandInfo, 9> kCommands{{
      "[--side prem|cons|both] [--match any|all|only|partial] [--min KEY=VALUE]... "
      "[--max KEY=VALUE]... [--prune-redundant] [--adjust none|bonferroni|holm|bh] "
      "[--significant ALPHA] [--top N] [--format text|csv|tsv|json] [--input-format NAME] "
-     "[--item-names FILE]"},
+     "[--item-names FILE] [--data FILE] [--holdout FILE] [--holdout-significant ALPHA] "
+     "[--data-format table|basket|single|spmf] [--missing TEXT]"},
     {Command::Groups, "groups",
      "groups [LOG] [--dataset-size N] [--has ITEM]... [--exclude ITEM]... "
      "[--side prem|cons|both] [--match any|all|only|partial] [--min KEY=VALUE]... "
      "[--max KEY=VALUE]... [--prune-redundant] [--adjust none|bonferroni|holm|bh] "
      "[--significant ALPHA] [--k N] [--columns K] [--format text|csv|tsv|json] "
-     "[--input-format NAME] [--item-names FILE]"},
+     "[--input-format NAME] [--item-names FILE] [--data FILE] [--holdout FILE] "
+     "[--holdout-significant ALPHA] [--data-format table|basket|single|spmf] [--missing TEXT]"},
     {Command::Diff, "diff",
      "diff OLD NEW [--dataset-size N | --old-dataset-size N --new-dataset-size N] "
      "[--status gained,lost,changed,same] [--changed-by KEY=DELTA]... [--sort KEY] [--ascending] "
@@ -97,6 +101,8 @@ struct RawArguments {
   // The rule file.
   std::string input_format;
   std::string item_names;
+  // The transactions.
+  std::string data, data_format, missing, holdout, holdout_significant;
   std::string new_log;  ///< diff: NEW (OLD is log)
   std::string old_dataset_size, new_dataset_size;
   std::string status;
@@ -128,6 +134,13 @@ void DescribeRuleFilters(CLI::App& app, RawArguments& raw) {
   }
   app.add_flag("--prune-redundant", raw.prune_redundant);
   DescribeRuleFile(app, raw);
+  for (const auto& [name, target] : {std::pair{"--data", &raw.data},
+                                     {"--data-format", &raw.data_format},
+                                     {"--missing", &raw.missing},
+                                     {"--holdout", &raw.holdout},
+                                     {"--holdout-significant", &raw.holdout_significant}}) {
+    app.add_option(name, *target);
+  }
 }
 
 /// The options and positionals of command, bound to raw.
@@ -328,6 +341,7 @@ class RecordOptionReader {
       return error;
     }
     if (auto error = ReadRuleFileOptions(out)) return error;
+    if (auto error = ReadDataOptions(out)) return error;
     if (Given("--measures")) {
       if (out.tool_format) {
         return UsageError("--measures adds fields to text, csv, tsv and json; --format " +
@@ -460,6 +474,38 @@ class RecordOptionReader {
     if (Given("--item-names")) {
       if (raw_.item_names.empty()) return Invalid(raw_.item_names, "--item-names", {"a file"});
       out.item_names = raw_.item_names;
+    }
+    return std::nullopt;
+  }
+
+  /// --data, --holdout and how they are read.
+  std::optional<ArgumentError> ReadDataOptions(Options& out) const {
+    for (const auto& [option, text, target] : {std::tuple{"--data", &raw_.data, &out.data},
+                                               {"--holdout", &raw_.holdout, &out.holdout}}) {
+      if (!Given(option)) continue;
+      if (text->empty()) return Invalid(*text, option, {"a file"});
+      *target = *text;
+    }
+    if (Given("--data") && Given("--dataset-size")) {
+      return UsageError("--data counts the dataset size; it goes without --dataset-size", command_);
+    }
+    if (Given("--data-format")) {
+      out.data_read.format = rules::ParseDataFormat(raw_.data_format);
+      if (!out.data_read.format) {
+        return Invalid(raw_.data_format, "--data-format", {"table", "basket", "single", "spmf"});
+      }
+    }
+    if (Given("--missing")) out.data_read.missing = raw_.missing;
+    if (Given("--holdout-significant")) {
+      if (!Given("--holdout")) {
+        return UsageError("--holdout-significant needs --holdout FILE", command_);
+      }
+      const auto alpha = ParseNumber<double>(raw_.holdout_significant);
+      if (!alpha || !(*alpha >= 0 && *alpha <= 1)) {
+        return Invalid(raw_.holdout_significant, "--holdout-significant",
+                       {"a probability from 0 to 1"});
+      }
+      out.query.filter.max.push_back({rules::Key::HoldoutFisherPAdjusted, *alpha});
     }
     return std::nullopt;
   }
@@ -708,7 +754,8 @@ Commands:
       --sort KEY           descending (ascending for rule); equal keys keep log order and
                            absent values go last. KEY: rule, conf, lift, lev, conv, count,
                            premise_count, support, coverage, premise_size,
-                           consequence_size, or any measure of --measures
+                           consequence_size, any measure of --measures, or a field
+                           of --holdout
       --ascending          sort ascending
       --top N              keep the first N rules
       --has ITEM           keep rules holding ITEM on the chosen side; repeatable
@@ -735,7 +782,9 @@ Commands:
                            bh), over every rule of the log before any filter
       --significant ALPHA  keep the rules whose fisher_p_adjusted is at most ALPHA
       --info               print the format read, the rule count, the dataset size and
-                           where it came from, and the lines not read, then exit
+                           where it came from, and the lines not read, then exit; with
+                           --data, also how many rules state counts that differ from the
+                           data's and the data lines skipped (the same for --holdout)
       --format text|csv|tsv|json   (default text)
       --format spmf|arules|mlxtend|spark|efficient-apriori
                            write the rules as that tool writes its rule file (SPMF's
@@ -747,6 +796,29 @@ Commands:
       --input-format NAME  read LOG as NAME: miner, spmf, arules, mlxtend, spark,
                            efficient-apriori or json (default: detected from the content)
       --item-names FILE    name SPMF's item ids with the "@ITEM=id=name" lines of FILE
+      --data FILE          count every rule again in FILE, the transactions it was mined
+                           from: n1x (premise_count), n11 (count), nx1 (consequence_count,
+                           consequence_count_from "data") and N (dataset_size) replace the
+                           file's, and every measure and support follows from them (conv is
+                           n1x*nx0/(N*n10), inf when n10 = 0). Items meet by name (the
+                           miner's quoted value sepallength='(-inf-5.5]' is the data's
+                           sepallength=(-inf-5.5]); a rule item no transaction holds counts
+                           0 and is named on standard error. Not with --dataset-size.
+      --holdout FILE       count every rule in FILE, transactions the miner never saw, and
+                           add the fields holdout_premise_count, holdout_count,
+                           holdout_consequence_count, holdout_dataset_size, holdout_conf,
+                           holdout_lift, holdout_fisher_p (the one-sided Fisher test on them)
+                           and holdout_fisher_p_adjusted (over every rule with a holdout p,
+                           by --adjust); each is also a key of --sort, --min and --max
+      --holdout-significant ALPHA
+                           keep the rules whose holdout_fisher_p_adjusted is at most ALPHA:
+                           those that hold on data the miner never saw
+      --data-format table|basket|single|spmf
+                           the layout of --data and --holdout (default: detected): a table
+                           with a header (the cell of column c holding v is the item c=v),
+                           one basket of items a line, "transaction,item" lines, or SPMF's
+                           item ids with "@ITEM=id=name" lines
+      --missing TEXT       a table cell equal to TEXT is no item
       The filters and the pruning drop rules first, then the sort, then --top.
       Fields: rule, line, premise, consequence, premise_count, count, conf, lift, lev,
       lev_count, conv, ranked_by, support, coverage, consequence_support, source,
@@ -774,8 +846,9 @@ Commands:
       them under the same options; empty where none of those rules has one). Most rules
       first, ties in the order in which the pair first occurs (rule order, premise items
       in order, then consequence items in order). --dataset-size, --has, --exclude,
-      --side, --match, --min, --max, --prune-redundant, --adjust and --significant
-      select the rules as they do for rules; --top N keeps the first N pairs.
+      --side, --match, --min, --max, --prune-redundant, --adjust, --significant, --data,
+      --holdout and --holdout-significant select the rules as they do for rules; --top N
+      keeps the first N pairs.
       Fields: premise_item, consequence_item, rules, max_conf, max_lift.
   groups [LOG] [the filters of rules] [--k N] [--columns K] [--format text|csv|tsv|json]
       Print the grouped matrix of the selected rules. Its columns are the K most frequent

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "data_readers.h"
 #include "diff.h"
 #include "input_format.h"
 #include "measures.h"
@@ -67,7 +68,12 @@ struct Options {
   // --- rules and items: the rule file ---------------------------------------------------
   std::optional<rules::InputFormat> input_format;  ///< detected from the content when absent
   std::string item_names;  ///< a file of SPMF "@ITEM=id=name" lines; empty: none
-  DiffOptions diff;        ///< diff
+
+  // --- rules, pairs and groups: transactions --------------------------------------------
+  std::string data;     ///< the transactions the rules were mined from (--data); empty: none
+  std::string holdout;  ///< transactions the miner never saw (--holdout); empty: none
+  rules::DataReadOptions data_read;  ///< how both are read (--data-format, --missing)
+  DiffOptions diff;                  ///< diff
 };
 
 /// A command line that cannot run. The message goes to standard error, then the usage line

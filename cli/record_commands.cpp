@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "consequence_counts.h"
+#include "data_counts.h"
 #include "item_pairs.h"
 #include "log_reader.h"
 #include "premise_groups.h"
@@ -46,17 +47,34 @@ std::string SizeText(const rules::RuleMeasures& measures) {
       return text + " (the file's dataset_size)";
     case rules::SizeFrom::Supports:
       return text + " (count / support)";
+    case rules::SizeFrom::Data:
     case rules::SizeFrom::None:
       break;
   }
   return text;
 }
 
-void PrintInfo(const rules::RuleFile& file, const rules::RuleMeasures& measures, LineWriter& out) {
+void PrintInfo(const rules::RuleFile& file, const rules::RuleMeasures& measures,
+               const DataSummaries& data, LineWriter& out) {
   out.WriteLine("format: " + std::string(rules::InputFormatName(file.format)));
   out.WriteLine("rules: " + std::to_string(file.table.size()));
-  out.WriteLine("dataset_size: " + SizeText(measures));
+  if (data.data) {
+    out.WriteLine("dataset size: " + std::to_string(data.data->dataset_size) +
+                  " (data: " + data.data->name + ")");
+  } else {
+    out.WriteLine("dataset_size: " + SizeText(measures));
+  }
   out.WriteLine("lines not read: " + std::to_string(file.bad_lines.size()));
+  if (data.data) {
+    out.WriteLine("rules whose stated counts differ from the data: " +
+                  std::to_string(data.data->differing_rules));
+    out.WriteLine("data lines skipped: " + std::to_string(data.data->skipped_lines));
+  }
+  if (data.holdout) {
+    out.WriteLine("holdout dataset size: " + std::to_string(data.holdout->dataset_size) +
+                  " (holdout: " + data.holdout->name + ")");
+    out.WriteLine("holdout lines skipped: " + std::to_string(data.holdout->skipped_lines));
+  }
 }
 
 /// The dataset size --info reports: the given one, else the file's, else the one the log
@@ -71,8 +89,10 @@ Outcome PrintRules(const rules::RuleTable& table, const Options& options, LineWr
   rules::RuleQuery query = options.query;
   const auto sink = [&out](std::string_view text) { out.WriteText(text); };
   rules::MeasurePlan plan = rules::PlanMeasures(query, options.measures);
-  // Other tools' files hold supports and the measures of the counts.
-  plan.measures = plan.measures || options.tool_format.has_value();
+  // Other tools' files hold supports and the measures of the counts; counted again, every
+  // measure comes from the new counts.
+  plan.measures =
+      plan.measures || options.tool_format.has_value() || !table.data_consequence_count.empty();
   if (!plan.measures) {
     query.dataset_size = ReportedDatasetSize(table);
     rules::RuleColumns columns;
@@ -124,7 +144,8 @@ Selection SelectRules(const rules::RuleTable& table, const Options& options, Lin
   query.top.reset();  // --top keeps records, not rules
   Selection selection;
   const auto plan = rules::PlanMeasures(query, std::span<const rules::CountMeasure>{});
-  if (plan.measures) {
+  // Counted again, conf, lift, lev and conv come from the new counts.
+  if (plan.measures || !table.data_consequence_count.empty()) {
     selection.measures.emplace(table, query.adjust);
     ReportConflicts(*selection.measures, errors);
     errors.Flush();
@@ -168,9 +189,11 @@ Outcome RunRecordCommand(const Options& options, std::string log, LineWriter& ou
   if (const auto* unknown = std::get_if<rules::UnknownFormat>(&read)) {
     return {1, unknown->Message()};
   }
-  const rules::RuleFile& file = std::get<rules::RuleFile>(read);
+  rules::RuleFile& file = std::get<rules::RuleFile>(read);
   ReportBadLines(file.bad_lines, errors);
   errors.Flush();
+  DataSummaries data;
+  if (auto failure = CountInData(file.table, options, errors, data)) return std::move(*failure);
   const bool selects = options.command == Command::Rules || options.command == Command::Pairs ||
                        options.command == Command::Groups;
   if (selects && !options.info && file.table.dataset_size) {
@@ -183,7 +206,7 @@ Outcome RunRecordCommand(const Options& options, std::string log, LineWriter& ou
     }
   }
   if (options.command == Command::Rules && options.info) {
-    PrintInfo(file, rules::RuleMeasures(file.table, options.query.adjust), out);
+    PrintInfo(file, rules::RuleMeasures(file.table, options.query.adjust), data, out);
   } else if (options.command == Command::Rules) {
     return PrintRules(file.table, options, out, errors);
   } else if (options.command == Command::Pairs) {

@@ -2,11 +2,12 @@
 # Builds the benchmarks in Release into build-bench/ and runs them: the engine suite, the rule
 # records suite, the window benchmark, and `quorvel-cli metadata`, `rules`, `items`, `pairs`,
 # `groups` and `diff` side by side with `LC_ALL=C wc -w` on million-rule logs, and `rules --top
-# 10` on million-rule files of every rule format Quorvel reads.
+# 10` on million-rule files of every rule format Quorvel reads, and `rules --data` (--holdout)
+# on a generated data set with the million rules mined from it.
 # Ends with a table of every target's ratio. Raw outputs go to build-bench/bench-results/; the
 # summary also goes to bench/RESULTS.md, with the date and the command that made it.
 #
-#   scripts/bench.sh [--runs N] [--skip-engine] [--skip-window] [--skip-formats]
+#   scripts/bench.sh [--runs N] [--skip-engine] [--skip-window] [--skip-formats] [--skip-recount]
 #
 # --runs: alternating runs of each timed command (default 5); the ratios are of medians.
 # The 10^5 and 10^6 logs come from ../shared/fixtures/gen_rules.py (seed 1) when it and python3
@@ -20,13 +21,15 @@ runs=5
 skip_engine=0
 skip_window=0
 skip_formats=0
+skip_recount=0
 while (($#)); do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
     --skip-engine) skip_engine=1; shift ;;
     --skip-window) skip_window=1; shift ;;
     --skip-formats) skip_formats=1; shift ;;
-    *) echo "usage: scripts/bench.sh [--runs N] [--skip-engine] [--skip-window] [--skip-formats]" >&2; exit 2 ;;
+    --skip-recount) skip_recount=1; shift ;;
+    *) echo "usage: scripts/bench.sh [--runs N] [--skip-engine] [--skip-window] [--skip-formats] [--skip-recount]" >&2; exit 2 ;;
   esac
 done
 
@@ -46,7 +49,7 @@ fi
 echo "== build (Release, $build) =="
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF \
   -DQUORVEL_BUILD_BENCH=ON >/dev/null
-targets=(quorvel-cli quorvel-genlog quorvel-genformats engine_bench rules_bench)
+targets=(quorvel-cli quorvel-genlog quorvel-genformats quorvel-gendata engine_bench rules_bench)
 with_ui=$(sed -n 's/^QUORVEL_BUILD_UI:BOOL=//p' "$build/CMakeCache.txt")
 if [ "$with_ui" = ON ]; then targets+=(window_bench explorer_bench); else skip_window=1; fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
@@ -270,6 +273,34 @@ if ((!skip_formats)); then
   done
 fi
 
+# --- rules counted again in their data, against wc -w of the rules and the data ----------------
+# quorvel-gendata's table of 50,000 rows (seed 1) with the rules mined from it, and 50,000 more
+# rows of the same kind (seed 2) held out; made once and kept in $logs.
+recount_rules="$logs/gendata-50000-s1.rules"
+recount_data="$logs/gendata-50000-s1.csv"
+recount_holdout="$logs/gendata-50000-s2.csv"
+if ((!skip_recount)); then
+  echo "== quorvel-cli rules --data (--holdout) --top 10 vs LC_ALL=C wc -w of the rules and data =="
+  if [ ! -s "$recount_rules" ] || [ ! -s "$recount_holdout" ]; then
+    echo "generating $recount_rules, $recount_data and $recount_holdout" >&2
+    "$build/bench/quorvel-gendata" --rows 50000 --seed 1 --min-support 0.06 --max-set-size 7 \
+      --data "$recount_data" --rules "$recount_rules"
+    "$build/bench/quorvel-gendata" --rows 50000 --seed 2 --data "$recount_holdout"
+  fi
+  rm -f "$results"/recount_*.txt
+  cat "$recount_rules" "$recount_data" "$recount_holdout" >/dev/null
+  for ((i = 1; i <= runs; i++)); do
+    measure "$results/recount_wc.txt" env LC_ALL=C wc -w "$recount_rules" "$recount_data"
+    measure "$results/recount_data.txt" "$cli" rules "$recount_rules" --data "$recount_data" \
+      --top 10
+    measure "$results/recount_holdout.txt" "$cli" rules "$recount_rules" --data "$recount_data" \
+      --holdout "$recount_holdout" --top 10
+    echo "run $i: wc $(tail -1 "$results/recount_wc.txt" | cut -d' ' -f1) s," \
+      "--data $(tail -1 "$results/recount_data.txt" | cut -d' ' -f1) s," \
+      "--holdout $(tail -1 "$results/recount_holdout.txt" | cut -d' ' -f1) s"
+  done
+fi
+
 # --- window ------------------------------------------------------------------------------------
 if ((!skip_window)); then
   # Each size runs $runs times; the Metadata time is their median, the other figures are the
@@ -399,6 +430,16 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
       r=$(ratio "$(($(maximum "$results/formats_top10_$format.txt" 3) * 1024))" "$bytes")
       row "  its peak RSS / file size ($((bytes / 1000000)) MB)" "$r" 3
     done
+  fi
+  if ((!skip_recount)); then
+    wc_recount=$(median "$results/recount_wc.txt" 1)
+    r=$(ratio "$(median "$results/recount_data.txt" 1)" "$wc_recount")
+    row "cli rules --data --top 10 / wc -w of both" "$r" 2
+    r=$(ratio "$(median "$results/recount_holdout.txt" 1)" "$wc_recount")
+    row "  with --holdout / wc -w of the rules and data" "$r" 3
+    bytes=$(($(stat -c %s "$recount_rules") + $(stat -c %s "$recount_data")))
+    r=$(ratio "$(($(maximum "$results/recount_data.txt" 3) * 1024))" "$bytes")
+    row "  --data peak RSS / both files' size" "$r" 3
   fi
   meta6=$(engine_ms Metadata 1000000)
   for query in FilterItem SupportRatio CharFrequency; do

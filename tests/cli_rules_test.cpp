@@ -132,7 +132,9 @@ TEST_F(CliRulesTest, WrongCommandLinesExitTwoAndMissingLogsOne) {
        "consequence_count, added_value, certainty, chi_squared, chi_squared_p, "
        "collective_strength, cosine, counterexample, doc, fisher_p, fisher_p_adjusted, "
        "imbalance, jaccard, kappa, kulczynski, laplace, max_conf, odds_ratio, phi, "
-       "relative_risk, yule_q or yule_y)"},
+       "relative_risk, yule_q, yule_y, holdout_premise_count, holdout_count, "
+       "holdout_consequence_count, holdout_dataset_size, holdout_conf, holdout_lift, "
+       "holdout_fisher_p or holdout_fisher_p_adjusted)"},
       {{"rules", log, "--measures", "lift,jacard"},
        2,
        "quorvel-cli: invalid value 'lift' for --measures (expected all, consequence_count, "

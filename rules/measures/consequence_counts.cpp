@@ -142,6 +142,8 @@ std::string_view CountFromName(CountFrom from) {
       return "measures";
     case CountFrom::File:
       return "file";
+    case CountFrom::Data:
+      return "data";
   }
   return "";
 }

@@ -25,8 +25,9 @@
 namespace quorvel::rules {
 
 /// Where a rule's consequence count came from.
-enum class CountFrom : std::uint8_t { None, Log, Measures, File };
-std::string_view CountFromName(CountFrom from);  ///< "", "log", "measures", "file"
+enum class CountFrom : std::uint8_t { None, Log, Measures, File, Data };
+/// "", "log", "measures", "file", "data"
+std::string_view CountFromName(CountFrom from);
 
 /// Two statements of one item set's count that disagree.
 struct CountConflict {

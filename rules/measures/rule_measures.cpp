@@ -6,9 +6,22 @@
 
 namespace quorvel::rules {
 
+namespace {
+
+/// nx1 counted in the data where the table was counted again, else what the log states.
+ConsequenceCounts KnownConsequenceCounts(const RuleTable& table) {
+  if (table.data_consequence_count.empty()) return StatedConsequenceCounts(table);
+  ConsequenceCounts counts;
+  counts.count = table.data_consequence_count;
+  counts.from.assign(table.size(), CountFrom::Data);
+  return counts;
+}
+
+}  // namespace
+
 RuleMeasures::RuleMeasures(const RuleTable& table, std::optional<std::int64_t> dataset_size,
                            SizeFrom from, Adjust adjust)
-    : table_(table), adjust_(adjust), counts_(StatedConsequenceCounts(table)) {
+    : table_(table), adjust_(adjust), counts_(KnownConsequenceCounts(table)) {
   if (dataset_size && *dataset_size > 0) {
     dataset_size_ = dataset_size;
     dataset_size_from_ = from;

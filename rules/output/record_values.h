@@ -74,7 +74,8 @@ struct Value {
 /// The values of one record, in field order; a fixed array, so a record costs no allocation.
 class Record {
  public:
-  /// The most fields of a kind of record: the rule fields and every added measure are 40.
+  /// The most fields of a kind of record: the rule fields, every added measure and the fields of
+  /// held-out data are 48.
   static constexpr std::size_t kMaxFields = 48;
 
   void Clear() { size_ = 0; }

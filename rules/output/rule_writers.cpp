@@ -59,13 +59,25 @@ void AddRuleValues(const RuleTable& table, Row row, const RuleColumns& columns, 
         Value::Text(InputFormatName(table.SourceOf(row))), Value::Count(columns.dataset_size)}) {
     record.Add(value);
   }
-  if (!measures) return;
-  for (const CountMeasure added : columns.added) record.Add(AddedValue(*measures, row, added));
+  if (measures) {
+    for (const CountMeasure added : columns.added) record.Add(AddedValue(*measures, row, added));
+  }
+  if (!table.holdout) return;
+  for (const Key key : HoldoutKeys()) {
+    const auto value = KeyValue(table, row, key, std::nullopt);
+    const bool count = key == Key::HoldoutPremiseCount || key == Key::HoldoutCount ||
+                       key == Key::HoldoutConsequenceCount || key == Key::HoldoutDatasetSize;
+    if (count) {
+      record.Add(Value::Integer(static_cast<std::int64_t>(*value)));
+    } else {
+      record.Add(value ? Value::Measured(*value) : Value{});
+    }
+  }
 }
 
-/// The rule fields; in the text table rule, premise_count and count always, and not line,
-/// source and dataset_size.
-RecordLayout RuleLayout(const RuleColumns& columns) {
+/// The rule fields, then the measures asked for and the fields of held-out data; in the text table
+/// rule, premise_count and count always, and not line, source and dataset_size.
+RecordLayout RuleLayout(const RuleTable& table, const RuleColumns& columns) {
   RecordLayout layout;
   for (const std::string_view name : RuleFieldNames()) layout.push_back({name});
   const auto role = [&](std::size_t field, TextRole text) { layout[field].text = text; };
@@ -79,6 +91,9 @@ RecordLayout RuleLayout(const RuleColumns& columns) {
   role(16, TextRole::Hidden);
   if (columns.measures) {
     for (const CountMeasure added : columns.added) layout.push_back({InfoOf(added).name});
+  }
+  if (table.holdout) {
+    for (const Key key : HoldoutKeys()) layout.push_back({KeyName(key)});
   }
   return layout;
 }
@@ -169,7 +184,7 @@ void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format for
 
 void WriteRules(const RuleTable& table, const std::vector<Row>& rows, Format format,
                 const Sink& sink, const RuleColumns& columns) {
-  const RecordLayout layout = RuleLayout(columns);
+  const RecordLayout layout = RuleLayout(table, columns);
   WriteRecords(
       layout, rows.size(),
       [&](std::size_t i, Record& record) { AddRuleValues(table, rows[i], columns, record); },

@@ -6,6 +6,8 @@
 //   rule, line, premise, consequence, premise_count, count, conf, lift, lev, lev_count, conv,
 //   ranked_by, support, coverage, consequence_support, source, dataset_size
 //   [, the measures asked for]
+//   [, holdout_premise_count, holdout_count, holdout_consequence_count, holdout_dataset_size,
+//      holdout_conf, holdout_lift, holdout_fisher_p, holdout_fisher_p_adjusted]
 //   item, premise, consequence, rules
 //   premise_item, consequence_item, rules, max_conf, max_lift
 //   group, group_label, group_premises, consequence, rules, mean_conf, mean_lift

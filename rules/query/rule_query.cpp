@@ -25,6 +25,48 @@ constexpr std::array<std::string_view, 11> kRecordKeyNames{"rule",
                                                            "premise_size",
                                                            "consequence_size"};
 constexpr std::size_t kFirstCountKey = static_cast<std::size_t>(Key::ConsequenceCount);
+constexpr std::size_t kFirstHoldoutKey = static_cast<std::size_t>(Key::HoldoutPremiseCount);
+constexpr std::array<std::string_view, 8> kHoldoutKeyNames{"holdout_premise_count",
+                                                           "holdout_count",
+                                                           "holdout_consequence_count",
+                                                           "holdout_dataset_size",
+                                                           "holdout_conf",
+                                                           "holdout_lift",
+                                                           "holdout_fisher_p",
+                                                           "holdout_fisher_p_adjusted"};
+
+/// The value of a holdout key for row, from the held-out counts.
+std::optional<double> HoldoutValue(const RuleTable& table, Row row, Key key) {
+  if (!table.holdout) return std::nullopt;
+  const HoldoutCounts& holdout = *table.holdout;
+  const CellCounts counts{holdout.count[row], holdout.premise_count[row],
+                          holdout.consequence_count[row], holdout.dataset_size};
+  const auto measured = [](double value) -> std::optional<double> {
+    if (std::isnan(value)) return std::nullopt;
+    return value;
+  };
+  switch (key) {
+    case Key::HoldoutPremiseCount:
+      return static_cast<double>(counts.n1x);
+    case Key::HoldoutCount:
+      return static_cast<double>(counts.n11);
+    case Key::HoldoutConsequenceCount:
+      return static_cast<double>(*counts.nx1);
+    case Key::HoldoutDatasetSize:
+      return static_cast<double>(holdout.dataset_size);
+    case Key::HoldoutConf:
+      return measured(ComputeMeasure(CountMeasure::Conf, counts));
+    case Key::HoldoutLift:
+      return measured(ComputeMeasure(CountMeasure::Lift, counts));
+    case Key::HoldoutFisherP:
+      return measured(holdout.fisher_p[row]);
+    case Key::HoldoutFisherPAdjusted:
+      return measured(holdout.fisher_p_adjusted[row]);
+    default:
+      break;
+  }
+  return std::nullopt;
+}
 
 /// The count measures of the keys from Key::ConsequenceCount on, in order.
 const std::vector<CountMeasure>& CountKeyMeasures() {
@@ -155,6 +197,7 @@ const std::vector<std::string_view>& KeyNames() {
   static const std::vector<std::string_view> names = [] {
     std::vector<std::string_view> list(kRecordKeyNames.begin(), kRecordKeyNames.end());
     for (const CountMeasure measure : CountKeyMeasures()) list.push_back(InfoOf(measure).name);
+    list.insert(list.end(), kHoldoutKeyNames.begin(), kHoldoutKeyNames.end());
     return list;
   }();
   return names;
@@ -169,7 +212,23 @@ std::optional<Key> KeyFromName(std::string_view name) {
 }
 
 bool IsCountMeasure(Key key) {
-  return static_cast<std::size_t>(key) >= kFirstCountKey;
+  return static_cast<std::size_t>(key) >= kFirstCountKey &&
+         static_cast<std::size_t>(key) < kFirstHoldoutKey;
+}
+
+bool IsHoldoutKey(Key key) {
+  return static_cast<std::size_t>(key) >= kFirstHoldoutKey;
+}
+
+const std::vector<Key>& HoldoutKeys() {
+  static const std::vector<Key> keys = [] {
+    std::vector<Key> list;
+    for (std::size_t k = kFirstHoldoutKey; k < kFirstHoldoutKey + kHoldoutKeyNames.size(); ++k) {
+      list.push_back(static_cast<Key>(k));
+    }
+    return list;
+  }();
+  return keys;
 }
 
 std::optional<CountMeasure> MeasureOfKey(Key key) {
@@ -195,6 +254,7 @@ std::optional<double> KeyValue(const RuleTable& table, Row row, Key key) {
 std::optional<double> KeyValue(const RuleTable& table, Row row, Key key,
                                std::optional<std::int64_t> dataset_size,
                                const RuleMeasures* measures) {
+  if (IsHoldoutKey(key)) return HoldoutValue(table, row, key);
   if (const auto measure = MeasureOfKey(key); measure && measures) {
     const double value = measures->Value(row, *measure);
     if (std::isnan(value)) return std::nullopt;

@@ -64,6 +64,15 @@ enum class Key : std::uint8_t {
   RelativeRisk,
   YuleQ,
   YuleY,
+  // The counts of held-out data and what follows from them (RuleTable::holdout).
+  HoldoutPremiseCount,
+  HoldoutCount,
+  HoldoutConsequenceCount,
+  HoldoutDatasetSize,
+  HoldoutConf,
+  HoldoutLift,
+  HoldoutFisherP,
+  HoldoutFisherPAdjusted,
 };
 std::string_view KeyName(Key key);
 std::optional<Key> KeyFromName(std::string_view name);
@@ -73,6 +82,11 @@ const std::vector<std::string_view>& KeyNames();
 /// True for the keys that are measures of the counts (consequence_count to yule_y): their
 /// values need a RuleMeasures.
 bool IsCountMeasure(Key key);
+/// True for the keys of held-out data (holdout_premise_count to holdout_fisher_p_adjusted):
+/// absent unless the table has RuleTable::holdout.
+bool IsHoldoutKey(Key key);
+/// The holdout keys, in output order.
+const std::vector<Key>& HoldoutKeys();
 /// The registry's measure of key: conf, lift, lev, conv and the count measures.
 std::optional<CountMeasure> MeasureOfKey(Key key);
 

@@ -33,6 +33,8 @@ std::string_view SizeFromName(SizeFrom from) {
       return "file";
     case SizeFrom::Supports:
       return "supports";
+    case SizeFrom::Data:
+      return "data";
   }
   return "";
 }

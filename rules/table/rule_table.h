@@ -44,14 +44,26 @@ enum class SizeFrom : std::uint8_t {
   Implied,    ///< the only size that the log's counts and printed measures allow
   File,       ///< the dataset_size field of Quorvel's JSON
   Supports,   ///< count / support of a rule file that states both (R arules)
+  Data,       ///< the transactions the rules were counted in again (recount.h)
 };
-/// "none", "given", "instances", "implied", "file", "supports"
+/// "none", "given", "instances", "implied", "file", "supports", "data"
 std::string_view SizeFromName(SizeFrom from);
 
 /// A line that holds "==>" but breaks the rule grammar; it is left out of the table.
 struct BadLine {
   std::int64_t line = 0;  ///< 1-based line number in the log
   std::string reason;     ///< e.g. "no rule count before the measures"
+};
+
+/// The counts of every rule in data the miner never saw (recount.h), with the one-sided Fisher
+/// p-value of each rule on them and those p-values adjusted over the rules that have one.
+struct HoldoutCounts {
+  std::vector<std::int64_t> premise_count;      ///< by row
+  std::vector<std::int64_t> count;              ///< by row
+  std::vector<std::int64_t> consequence_count;  ///< by row
+  std::int64_t dataset_size = 0;
+  std::vector<double> fisher_p;           ///< by row; NaN where the counts form no table
+  std::vector<double> fisher_p_adjusted;  ///< by row
 };
 
 /// Every rule of one log. Columns are indexed by Row; absent measures are NaN (use the
@@ -118,6 +130,13 @@ class RuleTable {
   std::vector<double> stated_support;
   std::vector<double> stated_coverage;
   std::vector<double> stated_consequence_support;
+
+  // --- counted in transactions (recount.h) --------------------------------------------
+  /// nx1 of every row as counted in the data the rules came from; empty unless they were
+  /// counted again (then premise_count, count and dataset_size are the data's too).
+  std::vector<std::int64_t> data_consequence_count;
+  /// The counts of held-out data, when given.
+  std::optional<HoldoutCounts> holdout;
 
   static constexpr std::int64_t kAbsentCount = std::numeric_limits<std::int64_t>::min();
   static constexpr std::uint8_t kUnknownDecimals = 255;

@@ -20,11 +20,12 @@ QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-/// Every key but the rule number, by name, for the bound and the plot's choices.
+/// Every key but the rule number and those of held-out data, by name, for the bound and the plot's
+/// choices.
 void FillKeys(QComboBox* combo, Key current) {
   for (const std::string_view name : rules::KeyNames()) {
     const Key key = *rules::KeyFromName(name);
-    if (key == Key::Rule) continue;
+    if (key == Key::Rule || rules::IsHoldoutKey(key)) continue;  // no holdout data here
     combo->addItem(Text(name), static_cast<int>(key));
   }
   combo->setCurrentIndex(combo->findData(static_cast<int>(current)));

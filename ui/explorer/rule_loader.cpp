@@ -106,6 +106,7 @@ QString DatasetSizeText(std::optional<std::int64_t> size, const ParseResult& par
     case rules::SizeFrom::Supports:
       return text + QObject::tr(", from count / support");
     case rules::SizeFrom::Given:
+    case rules::SizeFrom::Data:
     case rules::SizeFrom::None:
       break;
   }
