@@ -44,6 +44,9 @@ ItemBarChart::ItemBarChart(QWidget* parent) : QCustomPlot(parent) {
   // its own, so a narrow chart does not cut it off.
   legend->setVisible(true);
   legend->setBrush(QColor(255, 255, 255, 220));
+  legend->setIconSize(12, 8);
+  legend->setMargins(QMargins(4, 2, 4, 2));
+  legend->setRowSpacing(0);
   axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
   // The rows shown follow the height of the axes, known once they are laid out.
   connect(this, &QCustomPlot::afterLayout, this, [this] {

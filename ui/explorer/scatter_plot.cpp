@@ -35,9 +35,15 @@ constexpr double kDecadesForPowerTicks = 100;
 /// Shows data on axis with a small margin. Points that share one value (every confidence 1,
 /// say) get a narrow band around it rather than the axis's earlier width, which would show
 /// values no rule has.
-void FitAxis(QCPAxis* axis, const QCPRange& data) {
-  const double pad =
-      data.size() > 0 ? data.size() * 0.04 : std::max(std::abs(data.lower), 1.0) * 0.05;
+void FitAxis(QCPAxis* axis, const QCPRange& data, int edge_pixels) {
+  double pad = data.size() > 0 ? data.size() * 0.04 : std::max(std::abs(data.lower), 1.0) * 0.05;
+  // Room for the discs of points that stand for many rules: pad pixels of an axis of length
+  // pixels show size + 2 pad.
+  const int length = axis->orientation() == Qt::Horizontal ? axis->axisRect()->width()
+                                                           : axis->axisRect()->height();
+  if (edge_pixels > 0 && data.size() > 0 && length > 4 * edge_pixels) {
+    pad = std::max(pad, edge_pixels * data.size() / (length - 2.0 * edge_pixels));
+  }
   axis->setRange(data.lower - pad, data.upper + pad);
 }
 
@@ -239,6 +245,8 @@ class RulePoints : public QCPAbstractPlottable {
         std::max(metrics.horizontalAdvance(title), column * static_cast<int>(samples.size())) +
         2 * pad;
     const int height = 2 * metrics.height() + diameter + 2 * pad;
+    // A plot too small for the key goes without: the tooltips still count the rules.
+    if (width + 2 * pad > rect.width() || height * 3 > rect.height()) return;
     const QRect box(rect.right() - width - pad, rect.bottom() - height - pad, width, height);
     painter->save();
     painter->setAntialiasing(true);
@@ -294,6 +302,9 @@ ScatterPlot::ScatterPlot(QWidget* parent) : QCustomPlot(parent) {
   no_point_->position->setCoords(0.5, 0.5);
   no_point_->setPositionAlignment(Qt::AlignCenter);
   no_point_->setColor(palette().color(QPalette::WindowText));
+  // Over the grid and, in a narrow plot, the tick labels: on a plain ground of its own.
+  no_point_->setBrush(palette().color(QPalette::Base));
+  no_point_->setPadding(QMargins(6, 4, 6, 4));
   no_point_->setVisible(false);
   setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   setNoAntialiasingOnDrag(true);
@@ -369,8 +380,9 @@ void ScatterPlot::ResetRange() {
   const QCPRange x = points_->getKeyRange(x_found, QCP::sdBoth);
   const QCPRange y = points_->getValueRange(y_found, QCP::sdBoth, QCPRange());
   if (x_found && y_found) {
-    FitAxis(xAxis, x);
-    FitAxis(yAxis, y);
+    const int edge = points_->view()->stacked.empty() ? 0 : kMostStackRadius + 2;
+    FitAxis(xAxis, x, edge);
+    FitAxis(yAxis, y, edge);
   }
   replot(QCustomPlot::rpQueuedReplot);
 }
