@@ -246,7 +246,7 @@ class RulePoints : public QCPAbstractPlottable {
         2 * pad;
     const int height = 2 * metrics.height() + diameter + 2 * pad;
     // A plot too small for the key goes without: the tooltips still count the rules.
-    if (width + 2 * pad > rect.width() || height * 3 > rect.height()) return;
+    if (width + 2 * pad > rect.width() || height * 2 > rect.height()) return;
     const QRect box(rect.right() - width - pad, rect.bottom() - height - pad, width, height);
     painter->save();
     painter->setAntialiasing(true);
