@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -28,6 +29,7 @@
 #include "explorer_window.h"
 #include "item_bar_chart.h"
 #include "message_box_answerer.h"
+#include "point_raster.h"
 #include "rule_table_model.h"
 #include "scatter_plot.h"
 
@@ -162,6 +164,93 @@ class ExplorerComparisonTest : public QObject {
         QCOMPARE(points.y[i], static_cast<float>(*values.new_value));
       }
     }
+  }
+
+  // Confidences printed with two decimals put many rules on one point: the point stands for
+  // them all, its size grows with their number and its tooltip says how many. When the statuses
+  // shown have no point to draw, the plot says why.
+  void scatterCountsTheRulesOnAPoint() {
+    QTemporaryDir dir;
+    // 60 rules of confidence 0.9, 0.95 or 1; the new file lowers every tenth count by one, drops
+    // rule 7 and adds one rule.
+    const auto write = [&](const QString& name, bool is_new) {
+      QFile file(dir.filePath(name));
+      if (!file.open(QIODevice::WriteOnly)) return QString();
+      int number = 0;
+      for (int i = 0; i < 60; ++i) {
+        if (is_new && i == 7) continue;
+        const int count = 18 + i % 3 - (is_new && i % 10 == 0 ? 1 : 0);
+        file.write(QStringLiteral(" %1. a=%2 20 ==> b=%3 %4    conf:(%5)\n")
+                       .arg(++number)
+                       .arg(i)
+                       .arg(i % 4)
+                       .arg(count)
+                       .arg(count / 20.0)
+                       .toUtf8());
+      }
+      if (is_new)
+        file.write(QStringLiteral(" %1. a=99 20 ==> b=0 20    conf:(1)\n").arg(++number).toUtf8());
+      return file.fileName();
+    };
+    const QString old_path = write("old.rules", false);
+    const QString new_path = write("new.rules", true);
+    ExplorerWindow window;
+    window.resize(1280, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.OpenFile(old_path);
+    QVERIFY(WaitIdle(window));
+    window.CompareWith(new_path);
+    QVERIFY(WaitIdle(window) && window.IsComparing());
+
+    const ui::RuleView& points = *window.diff_model()->view()->points;
+    std::map<std::pair<float, float>, std::uint32_t> rules_at;
+    for (std::size_t i = 0; i < points.x.size(); ++i) {
+      if (!std::isnan(points.x[i]) && !std::isnan(points.y[i]))
+        ++rules_at[{points.x[i], points.y[i]}];
+    }
+    // The same rules at (0.9 | 0.95 | 1) against itself, the changed ones 0.05 lower.
+    QCOMPARE(rules_at.size(), std::size_t{6});
+    std::map<std::pair<float, float>, std::uint32_t> drawn;
+    ui::ScatterPlot* plot = window.scatter();
+    std::size_t biggest = 0;
+    for (std::size_t i = 0; i < points.x.size(); ++i) {
+      if (plot->RulesAt(i) == 0) continue;
+      if (std::isnan(points.x[i]) || std::isnan(points.y[i])) continue;
+      QVERIFY(drawn.emplace(std::pair{points.x[i], points.y[i]}, plot->RulesAt(i)).second);
+      if (plot->RulesAt(i) > plot->RulesAt(biggest)) biggest = i;
+    }
+    QCOMPARE(drawn, rules_at);
+    QCOMPARE(points.most_stacked, plot->RulesAt(biggest));
+    QCOMPARE(ui::StackSamples(18), (std::vector<std::uint32_t>{1, 4, 18}));
+    QVERIFY(ui::StackRadius(18, 18, 60) > ui::StackRadius(2, 18, 60));
+    QVERIFY(plot->NoPointText().isEmpty());
+
+    // Hovering the point shows its rule and how many rules it stands for.
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+    const QPoint pixel = plot->PixelOf(biggest).toPoint();
+    QCOMPARE(plot->PointAt(pixel + QPoint(3, 3)), std::optional<std::size_t>(biggest));
+    QTest::mouseMove(plot, pixel);
+    QVERIFY(QTest::qWaitFor([] { return QToolTip::isVisible(); }, kWaitMs));
+    QVERIFY2(QToolTip::text().endsWith(
+                 QStringLiteral("%1 rules on this point").arg(plot->RulesAt(biggest))),
+             qPrintable(QToolTip::text()));
+
+    for (const auto& [boxes, text] :
+         {std::pair{QStringList{"chk_gained"}, QStringLiteral("Gained rules have no old value")},
+          std::pair{
+              QStringList{"chk_gained", "chk_lost"},
+              QStringLiteral("Gained rules have no old value,\nlost rules have no new value")},
+          std::pair{QStringList{}, QStringLiteral("No record passes the filters")}}) {
+      for (const char* box : {"chk_gained", "chk_lost", "chk_changed", "chk_same"}) {
+        Child<QCheckBox>(window, box)->setChecked(boxes.contains(box));
+      }
+      QVERIFY(WaitIdle(window));
+      QCOMPARE(plot->NoPointText(), text);
+    }
+    Child<QCheckBox>(window, "chk_same")->setChecked(true);
+    QVERIFY(WaitIdle(window));
+    QVERIFY(plot->NoPointText().isEmpty());
   }
 
   // One box left on keeps exactly the records of its status; the item filter then narrows them
@@ -416,13 +505,22 @@ class ExplorerComparisonTest : public QObject {
     QCOMPARE(window.model()->rowCount(), 51);
   }
 
-  // A file in no rule format is reported and the rules stay shown.
+  // A file in no rule format, or without rules, is reported and the rules stay shown.
+  void fileInNoFormatKeepsTheRules_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no format") << QByteArray("just some words\nand more\n")
+                               << "notes.txt: the log is in none of the rule formats";
+    QTest::newRow("empty") << QByteArray() << "notes.txt\": it is empty.";
+  }
   void fileInNoFormatKeepsTheRules() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
     QTemporaryDir dir;
     const QString path = dir.filePath("notes.txt");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("just some words\nand more\n");
+    file.write(content);
     file.close();
     ExplorerWindow window;
     window.OpenFile(Fixture(kArules));
@@ -432,7 +530,7 @@ class ExplorerComparisonTest : public QObject {
     QVERIFY(WaitIdle(window));
     QVERIFY(QTest::qWaitFor([&] { return !answerer.boxes.empty(); }, kWaitMs));
     QCOMPARE(answerer.boxes.front().icon, QMessageBox::Critical);
-    QVERIFY(answerer.boxes.front().text.contains("notes.txt"));
+    QVERIFY2(answerer.boxes.front().text.contains(why), qPrintable(answerer.boxes.front().text));
     QVERIFY(!window.IsComparing());
     QCOMPARE(window.model()->rowCount(), 114);
   }

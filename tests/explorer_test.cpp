@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <tuple>
 
 #include "cli_runner.h"
@@ -297,6 +299,45 @@ class ExplorerTest : public QObject {
     }
   }
 
+  // A file that holds no rule is refused as a file that is no text is, by its path and what it
+  // holds, and the rules shown stay.
+  void aFileWithoutRulesKeepsTheRulesShown_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("empty") << QByteArray() << "it is empty.";
+    QTest::newRow("blank lines") << QByteArray("\n \r\n\t\n") << "it is empty.";
+    QTest::newRow("no rule") << QByteArray("outlook=sunny ==> play=no 3\n")
+                             << "it holds no rule: line 1 is not a rule: ";
+  }
+  void aFileWithoutRulesKeepsTheRulesShown() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("nothing.rules");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    ExplorerWindow window;
+    window.OpenFile(QString::fromStdString(quorvel::test_support::FixturePath(kLiftLog)));
+    QVERIFY(WaitIdle(window));
+    const QString title = window.windowTitle();
+    const QString count = Child<QLabel>(window, "lbl_count")->text();
+
+    quorvel::test_support::BoxAnswerer boxes;
+    window.SetOpenDialog([path](QWidget*) { return path; });
+    QTest::mouseClick(Child<QPushButton>(window, "btn_open"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }, kWaitMs));
+    QVERIFY(WaitIdle(window));
+    QCOMPARE(boxes.boxes.size(), std::size_t{1});
+    QCOMPARE(boxes.boxes.front().icon, QMessageBox::Critical);
+    const QString expected = "Cannot load \"" + QFileInfo(path).absoluteFilePath() + "\": " + why;
+    QVERIFY2(boxes.boxes.front().text.startsWith(expected), qPrintable(boxes.boxes.front().text));
+    QCOMPARE(window.windowTitle(), title);
+    QCOMPARE(Child<QLabel>(window, "lbl_count")->text(), count);
+    QCOMPARE(window.model()->rowCount(), 300);
+  }
+
   // The lines not read as rules can be listed: line number, text and why.
   void linesNotReadAreListed() {
     ExplorerWindow window;
@@ -547,6 +588,87 @@ class ExplorerTest : public QObject {
     const QCPRange x = window.scatter()->xAxis->range();  // the rules' counts, 2 to 4
     QVERIFY2(x.lower > 1.9 && x.lower < 2 && x.upper > 4 && x.upper < 4.1,
              qPrintable(QStringLiteral("%1 .. %2").arg(x.lower).arg(x.upper)));
+  }
+
+  // However narrow or short the plots, neighbouring tick labels keep apart: counts in the tens
+  // of thousands along a plot as narrow as the window lets it be, as well as confidences along a
+  // tall one. Long numbers are written short.
+  void tickLabelsNeverRunTogether() {
+    auto view = std::make_shared<quorvel::ui::RuleView>();
+    view->x_key = rules::Key::Count;
+    for (int i = 0; i <= 100; ++i) {
+      view->x.push_back(static_cast<float>(i * 800));
+      view->y.push_back(0.9f + static_cast<float>(i) / 1000);
+      view->colour.push_back(1.0f + static_cast<float>(i) / 100);
+      view->x_range.Add(view->x.back());
+      view->y_range.Add(view->y.back());
+      view->colour_range.Add(view->colour.back());
+    }
+    view->has_colour = true;
+    quorvel::ui::ScatterPlot plot;
+    plot.SetView(view);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    for (const QSize size : {QSize(300, 150), QSize(300, 700), QSize(420, 300), QSize(900, 900)}) {
+      plot.resize(size);
+      // The ticks follow the axes' new length in a second layout pass.
+      for (int pass = 0; pass < 3; ++pass) plot.replot(QCustomPlot::rpImmediateRefresh);
+      for (QCPAxis* axis : {plot.xAxis, plot.yAxis}) {
+        const QString where = QStringLiteral("%1x%2 %3")
+                                  .arg(size.width())
+                                  .arg(size.height())
+                                  .arg(axis == plot.xAxis ? "x" : "y");
+        const QFontMetrics metrics(axis->tickLabelFont());
+        const QVector<double> ticks = axis->tickVector();
+        const QVector<QString> labels = axis->tickVectorLabels();
+        QVERIFY2(std::count_if(labels.begin(), labels.end(),
+                               [](const QString& label) { return !label.isEmpty(); }) >= 2,
+                 qPrintable(where));
+        std::optional<QRectF> last;
+        for (qsizetype i = 0; i < ticks.size(); ++i) {
+          if (labels[i].isEmpty()) continue;
+          const double at = axis->coordToPixel(ticks[i]);
+          const QSizeF extent(metrics.horizontalAdvance(labels[i]), metrics.height());
+          const QRectF rect = axis == plot.xAxis
+                                  ? QRectF(at - extent.width() / 2, 0, extent.width(), 1)
+                                  : QRectF(0, at - extent.height() / 2, 1, extent.height());
+          QVERIFY2(!last || !last->intersects(rect),
+                   qPrintable(where + ": " + QStringList(labels).join(QLatin1Char('|'))));
+          last = rect;
+        }
+        if (axis == plot.xAxis) {
+          QVERIFY2(labels.back().isEmpty() || labels.back().endsWith(QLatin1Char('k')),
+                   qPrintable(QStringList(labels).join(QLatin1Char('|'))));
+        }
+      }
+    }
+  }
+
+  // The item chart shows as many items as its height holds without their names touching, all
+  // thirty when it is tall; its legend stays inside the chart however narrow.
+  void itemNamesNeverTouch() {
+    std::vector<quorvel::ui::ItemBar> bars;
+    for (int i = 0; i < 30; ++i) {
+      bars.push_back({"attribute_" + std::to_string(i) + "=value", 100 - i, 50 + i, 150});
+    }
+    quorvel::ui::ItemBarChart chart;
+    chart.SetItems(bars);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QCOMPARE(chart.items().size(), 30);
+    for (const QSize size : {QSize(220, 200), QSize(600, 330), QSize(600, 1200)}) {
+      chart.resize(size);
+      for (int pass = 0; pass < 3; ++pass) chart.replot(QCustomPlot::rpImmediateRefresh);
+      const int shown = chart.ShownRows();
+      const int pitch = QFontMetrics(chart.yAxis->tickLabelFont()).height();
+      QVERIFY2(
+          shown >= 1 && shown * pitch <= chart.axisRect()->height(),
+          qPrintable(
+              QStringLiteral("%1 rows in %2 pixels").arg(shown).arg(chart.axisRect()->height())));
+      QCOMPARE(chart.yAxis->tickVector().size(), shown);
+      if (size.height() >= 1200) QCOMPARE(shown, 30);
+      QVERIFY(chart.rect().contains(chart.legend->outerRect()));
+    }
   }
 
   // The export writes what the table shows, in its order, as `quorvel-cli rules` prints it.

@@ -1,7 +1,9 @@
 #include "diff_view.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +15,34 @@ using rules::DiffField;
 namespace {
 
 constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
+
+/// Counts the points drawn at one x and y: values printed with two decimals put thousands of
+/// rules on a few points. The point of the highest colour (changed over same) stands for them.
+void StackPoints(RuleView& view) {
+  const std::size_t n = view.x.size();
+  view.stacked.assign(n, 0);
+  std::unordered_map<std::uint64_t, std::size_t> drawn_at;
+  drawn_at.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::isnan(view.x[i]) || std::isnan(view.y[i])) continue;
+    // + 0.0f: -0 and 0 are one point.
+    const std::uint64_t key = std::uint64_t{std::bit_cast<std::uint32_t>(view.x[i] + 0.0f)} << 32 |
+                              std::bit_cast<std::uint32_t>(view.y[i] + 0.0f);
+    const auto [at, added] = drawn_at.try_emplace(key, i);
+    if (added) {
+      view.stacked[i] = 1;
+      continue;
+    }
+    std::size_t& drawn = at->second;
+    const std::uint32_t rules = view.stacked[drawn] + 1;
+    if (view.colour[i] > view.colour[drawn]) {
+      view.stacked[drawn] = 0;
+      drawn = i;
+    }
+    view.stacked[drawn] = rules;
+    view.most_stacked = std::max(view.most_stacked, rules);
+  }
+}
 
 RuleView Points(const Comparison& comparison, const std::vector<std::size_t>& records,
                 rules::Quantity quantity) {
@@ -37,6 +67,7 @@ RuleView Points(const Comparison& comparison, const std::vector<std::size_t>& re
     view.colour_range.Add(view.colour[i]);
   }
   view.has_colour = true;
+  StackPoints(view);
   return view;
 }
 

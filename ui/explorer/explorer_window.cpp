@@ -58,9 +58,9 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
   ConnectParts();
   ConnectPlotsAndButtons();
   setAcceptDrops(true);
-  ask_open_ = [](QWidget* parent) {
+  ask_open_ = [](QWidget* parent, const QString& title) {
     return QFileDialog::getOpenFileName(
-        parent, tr("Open a rule file"), QString(),
+        parent, title, QString(),
         tr("Rule files (*.rules *.txt *.log *.csv *.json *.jsonl);;All files (*)"));
   };
   ui_->btn_export->setEnabled(false);
@@ -272,11 +272,11 @@ void ExplorerWindow::FitColumns() {
   const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
   for (int column = 0; column < model->columnCount(); ++column) {
     const QString title = model->headerData(column, Qt::Horizontal).toString();
-    const int title_width = header->fontMetrics().horizontalAdvance(title) + 3 * digit;
-    // Rule, premise, consequence, conf and lift fit a window 1280 wide; a long item list is
+    const int title_width = header->fontMetrics().horizontalAdvance(title) + 2 * digit;
+    // The columns up to support fit the table of a window 1280 wide; a long item list is
     // elided, its whole text in the cell's tooltip.
     header->resizeSection(
-        column, Mode().IsItemColumn(column) ? digit * 17 : std::max(digit * 7, title_width));
+        column, Mode().IsItemColumn(column) ? digit * 13 : std::max(digit * 7, title_width));
   }
 }
 
@@ -328,12 +328,12 @@ void ExplorerWindow::ShowPointTip(qint64 position, QPoint global_pos) {
 // --- Files and export ----------------------------------------------------------------------------
 
 void ExplorerWindow::AskOpen() {
-  const QString path = ask_open_(this);
+  const QString path = ask_open_(this, tr("Open a rule file"));
   if (!path.isEmpty()) OpenFile(path);
 }
 
 void ExplorerWindow::AskCompare() {
-  const QString path = ask_open_(this);
+  const QString path = ask_open_(this, tr("Compare the rules shown (old) with a rule file (new)"));
   if (!path.isEmpty()) CompareWith(path);
 }
 

@@ -69,7 +69,9 @@ class ExplorerWindow : public QMainWindow {
   void EndComparison();
   bool IsComparing() const;
   /// Answers "Open…" and "Compare with…".
-  void SetOpenDialog(std::function<QString(QWidget*)> ask) { ask_open_ = std::move(ask); }
+  void SetOpenDialog(std::function<QString(QWidget*)> ask) {
+    ask_open_ = [ask = std::move(ask)](QWidget* parent, const QString&) { return ask(parent); };
+  }
   void SetExportDialog(std::unique_ptr<ExportDialog> dialog);
 
   /// True until the view of the newest request, or a running export, has reported back.
@@ -130,7 +132,8 @@ class ExplorerWindow : public QMainWindow {
   StatusLabels labels_;
   MeasureBar* measure_bar_;
   QProgressBar* progress_;
-  std::function<QString(QWidget*)> ask_open_;  ///< the file to open; empty when cancelled
+  /// The file to open, asked under a title; empty when cancelled.
+  std::function<QString(QWidget*, const QString&)> ask_open_;
   std::unique_ptr<RuleLoader> loader_;
   std::unique_ptr<RuleBrowser> browser_;
   std::unique_ptr<RuleComparer> comparer_;

@@ -62,7 +62,10 @@ std::optional<ExportTarget> FileExportDialog::Ask(QWidget* parent, Exported what
   }
   QStringList filters;
   for (const FormatEntry& entry : entries) filters << entry.filter;
-  const QString path = QFileDialog::getSaveFileName(parent, QObject::tr("Export rules"), last_path_,
+  const QString title = what == Exported::Comparison
+                            ? QObject::tr("Export the comparison's records the table shows")
+                            : QObject::tr("Export the rules the table shows");
+  const QString path = QFileDialog::getSaveFileName(parent, title, last_path_,
                                                     filters.join(QStringLiteral(";;")), &filter);
   if (path.isEmpty()) return std::nullopt;
   // The chosen entry stands when the name has its extension; another known extension gives

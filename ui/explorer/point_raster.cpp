@@ -13,18 +13,32 @@ int DotRadius(std::size_t points) {
   return 1;
 }
 
+int StackRadius(std::uint32_t rules, std::uint32_t most, std::size_t points) {
+  const int base = DotRadius(points);
+  if (rules <= 1 || most <= 1) return base;
+  const double share = std::log(static_cast<double>(rules)) / std::log(static_cast<double>(most));
+  return base + static_cast<int>(std::lround((kMostStackRadius - base) * std::min(share, 1.0)));
+}
+
 namespace {
 
 constexpr float kNoLift = -std::numeric_limits<float>::max();
 
 /// Gives every cell to the point of the highest colour value whose dot covers it; best holds
-/// that value per cell.
+/// that value per cell. Of points that stand for several rules the smaller disc wins first, so
+/// that none hides another whole.
 void PaintOwners(const RasterRequest& request, int w, int h, PointRaster& raster,
                  std::vector<float>& best) {
   const RuleView& view = *request.view;
-  const int radius = DotRadius(view.x.size());
+  const int dot_radius = DotRadius(view.x.size());
   const std::size_t n = view.x.size();
+  const bool stacks = view.stacked.size() == n;
+  std::vector<std::uint8_t> best_radius(stacks ? best.size() : 0,
+                                        std::numeric_limits<std::uint8_t>::max());
   for (std::size_t i = 0; i < n; ++i) {
+    if (stacks && view.stacked[i] == 0) continue;
+    const int radius = stacks ? StackRadius(view.stacked[i], view.most_stacked, n) : dot_radius;
+    const bool disc = radius > dot_radius;
     const double px = request.x_offset + request.x_scale * view.x[i];
     const double py = request.y_offset + request.y_scale * view.y[i];
     if (!(px >= -radius && py >= -radius && px < w + radius && py < h + radius)) continue;
@@ -32,11 +46,18 @@ void PaintOwners(const RasterRequest& request, int w, int h, PointRaster& raster
     const int cx = static_cast<int>(px), cy = static_cast<int>(py);
     for (int y = std::max(cy - radius, 0); y <= std::min(cy + radius, h - 1); ++y) {
       for (int x = std::max(cx - radius, 0); x <= std::min(cx + radius, w - 1); ++x) {
+        const int dx = x - cx, dy = y - cy;
+        if (disc && dx * dx + dy * dy > radius * radius + radius) continue;
         const std::size_t cell = static_cast<std::size_t>(y) * w + x;
-        if (value > best[cell]) {
-          best[cell] = value;
-          raster.owners[cell] = static_cast<std::int32_t>(i);
+        if (stacks) {
+          if (radius > best_radius[cell]) continue;
+          if (radius == best_radius[cell] && value <= best[cell]) continue;
+          best_radius[cell] = static_cast<std::uint8_t>(radius);
+        } else if (value <= best[cell]) {
+          continue;
         }
+        best[cell] = value;
+        raster.owners[cell] = static_cast<std::int32_t>(i);
       }
     }
   }

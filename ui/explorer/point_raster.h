@@ -26,7 +26,9 @@ struct RasterRequest {
 };
 
 /// The points of a view drawn into an image: each point a small square in its lift's colour,
-/// the higher lift on top, and for every pixel the point drawn there (-1 for none).
+/// the higher lift on top, and for every pixel the point drawn there (-1 for none). A point that
+/// stands for several rules (RuleView::stacked) is a disc sized by their number, the smaller
+/// discs on top of the larger.
 struct PointRaster {
   RasterRequest request;
   QImage image;
@@ -40,5 +42,13 @@ PointRaster RasterizePoints(const RasterRequest& request, const ColourTable& col
 
 /// Half the side of a point's square: large when there are few points, one pixel for many.
 int DotRadius(std::size_t points);
+
+/// The largest radius of a point that stands for many rules.
+inline constexpr int kMostStackRadius = 14;
+
+/// The radius of a point that stands for rules rules, the most at one point being most, among
+/// points in all: DotRadius for one rule, growing with the logarithm of rules up to
+/// kMostStackRadius for most.
+int StackRadius(std::uint32_t rules, std::uint32_t most, std::size_t points);
 
 }  // namespace quorvel::ui

@@ -25,7 +25,7 @@ std::shared_ptr<const Comparison> ReadAndCompare(const QString& path, const Work
                                                  const std::stop_token& stop) {
   std::string bytes = ReadLogFile(path, stop);
   if (stop.stop_requested() || !old.table) return nullptr;
-  ReadRules read = ReadRulesOrThrow(bytes, QFileInfo(path).fileName().toStdString());
+  ReadRules read = ReadRulesOrThrow(bytes, path);
   bytes = {};
   bad_line_list = std::move(read.bad_line_list);
   auto made = std::make_shared<Comparison>();
@@ -167,7 +167,7 @@ void RuleComparer::ShowView(std::shared_ptr<const DiffView> view) {
   if (!view) return;
   view_ = std::move(view);
   model_->SetView(comparison_, view_);
-  ui_.plot_scatter->SetView(view_->points);
+  ui_.plot_scatter->SetView(view_->points, NoPointText());
   const QString quantity = FromBytes(rules::QuantityName(view_->axes));
   ui_.plot_scatter->SetAxisTitles(tr("old %1").arg(quantity), tr("new %1").arg(quantity),
                                   tr("status"));
@@ -181,9 +181,25 @@ void RuleComparer::ShowView(std::shared_ptr<const DiffView> view) {
   AnnounceView();
 }
 
+QString RuleComparer::NoPointText() const {
+  if (view_->records.empty()) return tr("No record passes the filters");
+  // Every record shown is gained or lost: their statuses say why none is drawn.
+  QStringList why;
+  if (ui_.chk_gained->isChecked()) why << tr("gained rules have no old value");
+  if (ui_.chk_lost->isChecked()) why << tr("lost rules have no new value");
+  if (why.isEmpty()) return tr("No record shown has both an old and a new value");
+  why.front()[0] = why.front()[0].toUpper();
+  return why.join(QStringLiteral(",\n"));
+}
+
 QString RuleComparer::DescribePoint(qint64 position) const {
   if (position < 0 || position >= model_->rowCount()) return {};
-  return DescribeRecord(model_->RecordAt(static_cast<int>(position)));
+  QString text = DescribeRecord(model_->RecordAt(static_cast<int>(position)));
+  const std::uint32_t rules = ui_.plot_scatter->RulesAt(static_cast<std::size_t>(position));
+  if (rules > 1) {
+    text += QLatin1Char('\n') + tr("%1 on this point").arg(RuleCount(rules));
+  }
+  return text;
 }
 
 QString RuleComparer::DescribeRecord(const rules::DiffRecord& record) const {

@@ -70,6 +70,8 @@ class RuleComparer : public ExplorerMode {
   /// The status boxes, the item filters, the header's order and the top N as a request.
   DiffQuery CurrentRequest() const;
   void ShowView(std::shared_ptr<const DiffView> view);
+  /// Why the scatter plot of the view shown has no point, should it have none.
+  QString NoPointText() const;
   QString DescribeRecord(const rules::DiffRecord& record) const;
 
   const RuleLoader& old_rules_;

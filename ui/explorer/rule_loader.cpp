@@ -18,9 +18,25 @@ namespace {
 /// How many of the lines not read as rules the list names.
 constexpr std::size_t kListedBadLines = 200;
 
-/// Why a log that holds no rule is not shown: it would replace the rules shown with none.
-std::string NoRuleMessage(const std::vector<rules::BadLine>& bad_lines) {
-  std::string message = "the log holds no rule";
+/// True when text holds nothing but blanks and line ends.
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
+}
+
+/// Why a log that holds no rule is not shown: it would replace the rules shown with none. A
+/// file is named as the reader's messages name it; without a path the log is the input pane's.
+std::string NoRuleMessage(bool blank, const std::vector<rules::BadLine>& bad_lines,
+                          const QString& path) {
+  const std::string source =
+      path.isEmpty() ? std::string("The input pane")
+                     : "Cannot load \"" + QFileInfo(path).absoluteFilePath().toStdString() + "\":";
+  if (blank) {
+    return path.isEmpty() ? source +
+                                " holds no rule: it is empty (paste a rule log into it, or "
+                                "open a rule file)"
+                          : source + " it is empty";
+  }
+  std::string message = source + (path.isEmpty() ? " holds no rule" : " it holds no rule");
   if (bad_lines.empty()) return message;
   message += ": line " + std::to_string(bad_lines.front().line) +
              " is not a rule: " + bad_lines.front().reason;
@@ -32,11 +48,10 @@ std::string NoRuleMessage(const std::vector<rules::BadLine>& bad_lines) {
 
 /// Parses log into rules (on the worker): the table and its view builder, and what else the
 /// parse found. The log's bytes are let go as soon as it is parsed. A log without rules leaves
-/// the rules as they were.
-ParseResult Parse(SharedBytes log, WorkerRules& rules) {
-  ReadRules read = ReadRulesOrThrow(log.bytes, {});
+/// the rules as they were; path names the file read, if any, in the error.
+ParseResult Parse(SharedBytes log, const QString& path, WorkerRules& rules) {
+  ReadRules read = ReadRulesOrThrow(log.bytes, path);
   log = {};
-  if (read.file.table.empty()) throw std::runtime_error(NoRuleMessage(read.file.bad_lines));
   ParseResult parsed;
   parsed.format = read.file.format;
   rules.table = std::make_shared<rules::RuleTable>(std::move(read.file.table));
@@ -60,12 +75,17 @@ ParseResult Parse(SharedBytes log, WorkerRules& rules) {
 
 }  // namespace
 
-ReadRules ReadRulesOrThrow(std::string_view bytes, const std::string& name) {
+ReadRules ReadRulesOrThrow(std::string_view bytes, const QString& path) {
   auto read = rules::ReadRuleFile(bytes);
   if (const auto* unknown = std::get_if<rules::UnknownFormat>(&read)) {
-    throw std::runtime_error(name.empty() ? unknown->Message() : name + ": " + unknown->Message());
+    throw std::runtime_error(path.isEmpty() ? unknown->Message()
+                                            : QFileInfo(path).fileName().toStdString() + ": " +
+                                                  unknown->Message());
   }
   ReadRules result{std::get<rules::RuleFile>(std::move(read)), {}};
+  if (result.file.table.empty()) {
+    throw std::runtime_error(NoRuleMessage(IsBlank(bytes), result.file.bad_lines, path));
+  }
   result.bad_line_list = ListBadLines(bytes, result.file.bad_lines);
   return result;
 }
@@ -124,6 +144,10 @@ QString RuleLoader::Title() const {
 
 // The parse and the first view are one job; the log's bytes are let go as soon as it is parsed.
 void RuleLoader::Load(SharedBytes log, const QString& file_name) {
+  LoadFrom(std::move(log), QString(), file_name);
+}
+
+void RuleLoader::LoadFrom(SharedBytes log, const QString& path, const QString& file_name) {
   emit started();
   given_ = true;
   ShowStatus(window_, tr("Reading the rules…"));
@@ -131,8 +155,8 @@ void RuleLoader::Load(SharedBytes log, const QString& file_name) {
   auto parsed = std::make_shared<ParseResult>();
   jobs_.worker().Post(
       this,
-      [rules = jobs_.rules(), log = std::move(log), parsed](std::stop_token) mutable {
-        *parsed = Parse(std::move(log), *rules);
+      [rules = jobs_.rules(), log = std::move(log), path, parsed](std::stop_token) mutable {
+        *parsed = Parse(std::move(log), path, *rules);
       },
       [this, parsed, file_name](const JobOutcome& outcome) {
         if (outcome.kind == JobOutcome::Kind::kFailed) {
@@ -160,7 +184,7 @@ void RuleLoader::OpenFile(const QString& path) {
         --opening_;
         emit busyChanged();
         if (outcome.kind == JobOutcome::Kind::kCompleted) {
-          Load(SharedBytes::Own(std::move(*bytes)), QFileInfo(path).fileName());
+          LoadFrom(SharedBytes::Own(std::move(*bytes)), path, QFileInfo(path).fileName());
           return;
         }
         ShowStatus(window_, QString());

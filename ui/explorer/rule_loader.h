@@ -39,9 +39,11 @@ struct ReadRules {
   QStringList bad_line_list;
 };
 
-/// Reads bytes in any rule format; a text in none throws each format's reason, after
-/// "name: " when a name is given.
-ReadRules ReadRulesOrThrow(std::string_view bytes, const std::string& name);
+/// Reads bytes, the file at path's or the input pane's (an empty path), in any rule format. A
+/// text in none throws each format's reason, after the file's name; a text without rules throws
+/// what it holds instead (nothing, or lines that are not rules), naming the file as the
+/// reader's errors do.
+ReadRules ReadRulesOrThrow(std::string_view bytes, const QString& path);
 
 /// "line N: text (why)" for the first lines not read as rules; lines end at LF, CR LF or CR,
 /// as the parser reads them.
@@ -84,6 +86,10 @@ class RuleLoader : public QObject {
   void busyChanged();
 
  private:
+  /// Load with the path of the file the log was read from (empty for the input pane's), which
+  /// the error of a log without rules names.
+  void LoadFrom(SharedBytes log, const QString& path, const QString& file_name);
+
   QMainWindow* window_;
   ExplorerJobs& jobs_;
   bool given_ = false;

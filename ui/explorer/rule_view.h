@@ -68,6 +68,10 @@ struct RuleView {
     void Add(double value);
   };
   Range x_range, y_range, colour_range;
+  /// Rules drawn at one point: for the point that stands for those at its x and y, how many they
+  /// are; 0 for a point drawn by another. Empty when every point is drawn on its own.
+  std::vector<std::uint32_t> stacked;
+  std::uint32_t most_stacked = 1;           ///< the largest of stacked
   std::vector<rules::ItemCount> top_items;  ///< the most frequent items of rows, at most kTopItems
   /// The query the view answers; an export writes the rows under it.
   rules::RuleQuery query;

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "explorer_status.h"
+#include "fitting_ticker.h"
+
 namespace quorvel::ui {
 
 namespace {
@@ -32,13 +35,30 @@ constexpr double kDecadesForPowerTicks = 100;
 /// Shows data on axis with a small margin. Points that share one value (every confidence 1,
 /// say) get a narrow band around it rather than the axis's earlier width, which would show
 /// values no rule has.
-void FitAxis(QCPAxis* axis, const QCPRange& data) {
-  const double pad =
-      data.size() > 0 ? data.size() * 0.04 : std::max(std::abs(data.lower), 1.0) * 0.05;
+void FitAxis(QCPAxis* axis, const QCPRange& data, int edge_pixels) {
+  double pad = data.size() > 0 ? data.size() * 0.04 : std::max(std::abs(data.lower), 1.0) * 0.05;
+  // Room for the discs of points that stand for many rules: pad pixels of an axis of length
+  // pixels show size + 2 pad.
+  const int length = axis->orientation() == Qt::Horizontal ? axis->axisRect()->width()
+                                                           : axis->axisRect()->height();
+  if (edge_pixels > 0 && data.size() > 0 && length > 4 * edge_pixels) {
+    pad = std::max(pad, edge_pixels * data.size() / (length - 2.0 * edge_pixels));
+  }
   axis->setRange(data.lower - pad, data.upper + pad);
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> StackSamples(std::uint32_t most) {
+  if (most <= 1) return {};
+  if (most < 10) return {1, most};
+  // A round number near the middle of the logarithmic scale: 1, 100, 20,000 for 20,000.
+  const double middle = std::sqrt(static_cast<double>(most));
+  const double power = std::pow(10.0, std::floor(std::log10(middle)));
+  const auto round = static_cast<std::uint32_t>(std::lround(middle / power) * power);
+  if (round <= 1 || round >= most) return {1, most};
+  return {1, round, most};
+}
 
 /// The plottable that shows the points of a view under the plot's axes as one raster. A small
 /// view is drawn at once; for a large one it asks the plot for a raster made on a pool thread and
@@ -166,6 +186,7 @@ class RulePoints : public QCPAbstractPlottable {
       }
     }
     DrawHighlights(painter, request, rect);
+    DrawStackSizes(painter, rect);
   }
 
   void drawLegendIcon(QCPPainter*, const QRectF&) const override {}
@@ -176,10 +197,12 @@ class RulePoints : public QCPAbstractPlottable {
     return found ? QCPRange(range->lower, range->upper) : QCPRange();
   }
 
-  /// A red square ring around each highlighted point.
+  /// A red square ring around each highlighted point (around the disc of a point that stands
+  /// for several rules).
   void DrawHighlights(QCPPainter* painter, const RasterRequest& request, const QRect& rect) const {
     if (highlighted_.empty() || highlighted_.size() > kMostRings) return;
-    const int r = DotRadius(view_->x.size()) + 2;
+    const std::size_t n = view_->x.size();
+    const bool stacks = view_->stacked.size() == n;
     painter->save();
     painter->setClipRect(rect);
     painter->setPen(QPen(QColor(0xd0, 0x10, 0x10), 1));
@@ -193,7 +216,57 @@ class RulePoints : public QCPAbstractPlottable {
           rect.left() + static_cast<int>(request.x_offset + request.x_scale * view_->x[i]);
       const int cy =
           rect.top() + static_cast<int>(request.y_offset + request.y_scale * view_->y[i]);
+      const int r =
+          (stacks && view_->stacked[i] > 1 ? StackRadius(view_->stacked[i], view_->most_stacked, n)
+                                           : DotRadius(n)) +
+          2;
       painter->drawRect(QRect(cx - r, cy - r, 2 * r, 2 * r));
+    }
+    painter->restore();
+  }
+
+  /// A key in the bottom right corner: the sizes of a point that stands for one rule, for the
+  /// most rules at one point, and for a number between.
+  void DrawStackSizes(QCPPainter* painter, const QRect& rect) const {
+    const std::vector<std::uint32_t> samples = StackSamples(view_->most_stacked);
+    if (view_->stacked.empty() || samples.size() < 2) return;
+    const QFontMetrics metrics(plot_->font());
+    const QString title = QObject::tr("rules on a point");
+    const int pad = metrics.height() / 3;
+    const int diameter = 2 * kMostStackRadius + 1;
+    std::vector<QString> labels;
+    int column = diameter;
+    for (const std::uint32_t rules : samples) {
+      labels.push_back(Grouped(rules));
+      column = std::max(column, metrics.horizontalAdvance(labels.back()));
+    }
+    column += pad;
+    const int width =
+        std::max(metrics.horizontalAdvance(title), column * static_cast<int>(samples.size())) +
+        2 * pad;
+    const int height = 2 * metrics.height() + diameter + 2 * pad;
+    // A plot too small for the key goes without: the tooltips still count the rules.
+    if (width + 2 * pad > rect.width() || height * 2 > rect.height()) return;
+    const QRect box(rect.right() - width - pad, rect.bottom() - height - pad, width, height);
+    painter->save();
+    painter->setAntialiasing(true);
+    painter->setPen(QPen(QColor(0xa0, 0xa0, 0xa0)));
+    painter->setBrush(QColor(255, 255, 255, 220));
+    painter->drawRect(box);
+    painter->setPen(plot_->palette().color(QPalette::WindowText));
+    painter->drawText(QRect(box.left(), box.top() + pad, box.width(), metrics.height()),
+                      Qt::AlignHCenter, title);
+    const int x0 = box.left() + pad + (box.width() - 2 * pad - column * int(samples.size())) / 2;
+    const int cy = box.top() + pad + metrics.height() + diameter / 2;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const int cx = x0 + column * static_cast<int>(i) + column / 2;
+      const int r = StackRadius(samples[i], view_->most_stacked, view_->x.size());
+      painter->setBrush(QColor(0x90, 0x90, 0x90));
+      painter->setPen(Qt::NoPen);
+      painter->drawEllipse(QPoint(cx, cy), r, r);
+      painter->setPen(plot_->palette().color(QPalette::WindowText));
+      painter->drawText(QRect(cx - column / 2, cy + diameter / 2, column, metrics.height()),
+                        Qt::AlignHCenter, labels[i]);
     }
     painter->restore();
   }
@@ -222,12 +295,26 @@ ScatterPlot::ScatterPlot(QWidget* parent) : QCustomPlot(parent) {
   scale_->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
   xAxis->setLabel(tr("support"));
   yAxis->setLabel(tr("confidence"));
+  FitTicks(this, {xAxis, yAxis});
+  no_point_ = new QCPItemText(this);
+  no_point_->setClipToAxisRect(false);
+  no_point_->position->setType(QCPItemPosition::ptAxisRectRatio);
+  no_point_->position->setCoords(0.5, 0.5);
+  no_point_->setPositionAlignment(Qt::AlignCenter);
+  no_point_->setColor(palette().color(QPalette::WindowText));
+  // Over the grid and, in a narrow plot, the tick labels: on a plain ground of its own.
+  no_point_->setBrush(palette().color(QPalette::Base));
+  no_point_->setPadding(QMargins(6, 4, 6, 4));
+  no_point_->setVisible(false);
   setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   setNoAntialiasingOnDrag(true);
   setMouseTracking(true);
 }
 
-void ScatterPlot::SetView(std::shared_ptr<const RuleView> view) {
+void ScatterPlot::SetView(std::shared_ptr<const RuleView> view, const QString& no_point_text) {
+  const bool drawn = view->x_range.found && view->y_range.found;
+  no_point_->setText(no_point_text.isEmpty() ? tr("No rule to draw") : no_point_text);
+  no_point_->setVisible(!drawn);
   const auto name = [](rules::Key key) {
     const std::string_view text = rules::KeyName(key);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -272,7 +359,7 @@ void ScatterPlot::SetScaleTicks() {
     axis->setNumberFormat(QStringLiteral("eb"));
     axis->setNumberPrecision(0);
   } else {
-    axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
+    axis->setTicker(QSharedPointer<FittingTicker>::create(axis));
     axis->setNumberFormat(QStringLiteral("gbd"));
     axis->setNumberPrecision(6);
   }
@@ -293,8 +380,9 @@ void ScatterPlot::ResetRange() {
   const QCPRange x = points_->getKeyRange(x_found, QCP::sdBoth);
   const QCPRange y = points_->getValueRange(y_found, QCP::sdBoth, QCPRange());
   if (x_found && y_found) {
-    FitAxis(xAxis, x);
-    FitAxis(yAxis, y);
+    const int edge = points_->view()->stacked.empty() ? 0 : kMostStackRadius + 2;
+    FitAxis(xAxis, x, edge);
+    FitAxis(yAxis, y, edge);
   }
   replot(QCustomPlot::rpQueuedReplot);
 }
@@ -323,6 +411,16 @@ void ScatterPlot::TakeRaster() {
   }
   replot(QCustomPlot::rpQueuedReplot);
   if (wanted) emit rasterShown();
+}
+
+QString ScatterPlot::NoPointText() const {
+  return no_point_->visible() ? no_point_->text() : QString();
+}
+
+std::uint32_t ScatterPlot::RulesAt(std::size_t position) const {
+  const RuleView* view = points_->view();
+  if (!view || position >= view->x.size()) return 0;
+  return view->stacked.empty() ? 1 : view->stacked[position];
 }
 
 std::optional<std::size_t> ScatterPlot::PointAt(const QPoint& pos) const {

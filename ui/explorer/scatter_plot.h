@@ -5,6 +5,7 @@
 #include <QFutureWatcher>
 #include <QRubberBand>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +16,10 @@
 namespace quorvel::ui {
 
 class RulePoints;
+
+/// The rule counts the scatter plot's key shows sizes for, when at most most rules share a point:
+/// 1, a round number between and most; none when no point stands for more than one rule.
+std::vector<std::uint32_t> StackSamples(std::uint32_t most);
 
 /// Support against confidence, one point per rule of a RuleView, coloured by lift with a colour
 /// scale beside the axes. The points are drawn into one raster (a point is a small square, the
@@ -28,7 +33,9 @@ class ScatterPlot : public QCustomPlot {
  public:
   explicit ScatterPlot(QWidget* parent = nullptr);
 
-  void SetView(std::shared_ptr<const RuleView> view);
+  /// Shows the points of view; no_point_text, or a plain default, stands in the middle of the
+  /// axes when none of them can be drawn.
+  void SetView(std::shared_ptr<const RuleView> view, const QString& no_point_text = {});
   /// Names the axes and the colour scale other than by the view's keys.
   void SetAxisTitles(const QString& x, const QString& y, const QString& colour);
   /// Points to ring: positions in the view, in any order.
@@ -40,6 +47,11 @@ class ScatterPlot : public QCustomPlot {
   std::optional<std::size_t> PointAt(const QPoint& pos) const;
   /// Where point position is drawn, in widget coordinates.
   QPointF PixelOf(std::size_t position) const;
+  /// The text in the middle of the axes; empty while points are drawn.
+  QString NoPointText() const;
+  /// The rules drawn at the point of position: 1 for a point of its own, 0 for one drawn by
+  /// another point at its x and y.
+  std::uint32_t RulesAt(std::size_t position) const;
   /// Has the raster for request made on a pool thread (one at a time; the newest wins).
   void RequestRaster(const RasterRequest& request);
 
@@ -67,6 +79,7 @@ class ScatterPlot : public QCustomPlot {
   QFutureWatcher<PointRaster> raster_watcher_;
   std::optional<RasterRequest> wanted_raster_;
   QCPColorScale* scale_;
+  QCPItemText* no_point_;  ///< says why the axes are empty
   QPoint press_pos_;
   bool pressed_ = false;
   QRubberBand* band_ = nullptr;  ///< shown while a region is dragged with Shift
