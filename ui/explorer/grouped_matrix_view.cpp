@@ -17,13 +17,15 @@ namespace quorvel::ui {
 namespace {
 
 /// Longest a column label gets before it is elided, in pixels.
-constexpr int kColumnLabelMax = 170;
+constexpr int kColumnLabelMax = 160;
 /// Narrowest and widest cell; below the narrowest the matrix scrolls sideways.
 constexpr int kCellMin = 20;
 constexpr int kCellMax = 44;
 constexpr int kIndent = 18;  ///< of a premise's label under its group
-/// sin 45° = cos 45°: the column labels rise at 45°.
-constexpr double kSlant = 0.70710678118654752;
+/// The column labels rise at 60°: cos and sin of that, the run and the rise of a label.
+constexpr double kRun = 0.5;
+constexpr double kRise = 0.86602540378443865;
+constexpr double kAngle = 60;
 
 /// Light yellow to dark red: the higher the value, the darker the balloon.
 constexpr std::array<QRgb, 5> kScale{0xffffb2, 0xfecc5c, 0xfd8d3c, 0xf03b20, 0xbd0026};
@@ -108,12 +110,6 @@ void GroupedMatrixView::UpdateGeometry() {
   const int height = viewport()->height();
   const std::size_t columns = column_labels_.size();
 
-  int widest_label = metrics.horizontalAdvance(tr("Mean lift")) * 2;
-  for (const QString& label : group_labels_) {
-    widest_label = std::max(widest_label, metrics.horizontalAdvance(QStringLiteral("▸ ") + label));
-  }
-  label_width_ = std::clamp(widest_label + 12, 150, std::max(150, width * 36 / 100));
-
   std::vector<int> extent(columns);
   int longest = 0;
   for (std::size_t c = 0; c < columns; ++c) {
@@ -122,18 +118,27 @@ void GroupedMatrixView::UpdateGeometry() {
   }
   const int legend_height = 4 * metrics.height() + 22;
   header_height_ =
-      std::max(legend_height, static_cast<int>(longest * kSlant) + metrics.height() + 8);
+      std::max(legend_height, static_cast<int>(longest * kRise) + metrics.height() + 8);
 
   // The widest cell that leaves room for the last labels, which run past the last column.
   const auto margin_for = [&](int cell) {
     int margin = 0;
     for (std::size_t c = 0; c < columns; ++c) {
-      const int run = static_cast<int>(extent[c] * kSlant) + metrics.height() -
+      const int run = static_cast<int>(extent[c] * kRun) + metrics.height() -
                       static_cast<int>(columns - 1 - c) * cell - cell / 2;
       margin = std::max(margin, run);
     }
     return margin + 6;
   };
+  int widest_label = metrics.horizontalAdvance(tr("Mean lift")) * 2;
+  for (const QString& label : group_labels_) {
+    widest_label = std::max(widest_label, metrics.horizontalAdvance(QStringLiteral("▸ ") + label));
+  }
+  // The labels take what the cells leave at a comfortable size, at least a third or so.
+  const int comfortable = static_cast<int>(columns) * 24 + margin_for(24);
+  label_width_ =
+      std::clamp(widest_label + 12, 150, std::max({150, width * 36 / 100, width - comfortable}));
+
   const int room = width - label_width_;
   cell_width_ = kCellMin;
   for (int cell = kCellMax; cell > kCellMin; --cell) {
@@ -336,8 +341,23 @@ void GroupedMatrixView::PaintRowLabels(QPainter& painter) const {
     if (row.premise) painter.fillRect(LabelRect(r), QColor(0xeef4fb));
     painter.setPen(row.premise ? palette().color(QPalette::PlaceholderText)
                                : palette().color(QPalette::Text));
-    painter.drawText(rect, Qt::AlignVCenter | Qt::AlignLeft,
-                     metrics.elidedText(RowLabel(row), Qt::ElideRight, rect.width()));
+    // A group's size stays in sight: its items give way.
+    QString label = RowLabel(row);
+    QString size;
+    const qsizetype plus = label.lastIndexOf(QStringLiteral(" +"));
+    if (!row.premise && matrix_->groups().groups[row.group].premises > 1 && plus > 0) {
+      size = label.mid(plus);
+      label.truncate(plus);
+    }
+    const int size_width = metrics.horizontalAdvance(size);
+    const QString items =
+        metrics.elidedText(label, Qt::ElideRight, std::max(0, rect.width() - size_width));
+    painter.drawText(rect, Qt::AlignVCenter | Qt::AlignLeft, items);
+    if (!size.isEmpty()) {
+      painter.setPen(palette().color(QPalette::PlaceholderText));
+      painter.drawText(rect.adjusted(metrics.horizontalAdvance(items), 0, 0, 0),
+                       Qt::AlignVCenter | Qt::AlignLeft, size);
+    }
   }
   painter.setPen(QColor(0xc8c8c8));
   painter.drawLine(label_width_ - 1, header_height_, label_width_ - 1, viewport()->height());
@@ -354,7 +374,7 @@ void GroupedMatrixView::PaintColumnLabels(QPainter& painter) const {
     const QRect cell = CellRect(0, c);
     painter.save();
     painter.translate(cell.center().x(), header_height_ - 4);
-    painter.rotate(-45);
+    painter.rotate(-kAngle);
     const QString text = metrics.elidedText(column_labels_[c], Qt::ElideRight, kColumnLabelMax);
     if (marked_ && marked_->second == c) {
       QFont bold = painter.font();
