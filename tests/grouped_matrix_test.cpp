@@ -233,7 +233,7 @@ class GroupedMatrixTest : public QObject {
     QVERIFY(shown.isEmpty());  // hidden: nothing to group yet
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
-    QVERIFY(shown.wait(kWaitMs) || shown.count() == 1);
+    QVERIFY(shown.count() == 1 || shown.wait(kWaitMs));
     GroupedMatrixView* matrix_view = pane.view();
     const auto matrix = matrix_view->matrix();
     QVERIFY(matrix);
