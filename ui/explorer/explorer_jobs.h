@@ -4,7 +4,7 @@
 // one PostLatest slot: a newer request drops an older one still queued and stops a running one,
 // and only the newest request's view is shown; the window is busy until that view has reported
 // back. Sorting the table ahead of a header click has a slot of its own and gives way to every
-// view and parse.
+// view and parse. The grouped matrix of a view has a slot of its own too.
 
 #include <QObject>
 #include <cstdint>
