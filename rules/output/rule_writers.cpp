@@ -124,7 +124,20 @@ const RecordLayout& GroupLayout() {
   return layout;
 }
 
-/// "{a=1, b=2} +31 premises": the group's most frequent items and how many premises besides.
+std::vector<std::string_view> FieldNames(const RecordLayout& layout) {
+  std::vector<std::string_view> names;
+  for (const FieldSpec& field : layout) names.push_back(field.name);
+  return names;
+}
+
+Sink StreamSink(std::ostream& out) {
+  return [&out](std::string_view text) {
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  };
+}
+
+}  // namespace
+
 std::string GroupLabel(const RuleTable& table, const PremiseGroup& group) {
   std::string label;
   AppendItemSet(label, table, group.label_items, ", ");
@@ -141,20 +154,6 @@ std::string ColumnLabel(const RuleTable& table, const MatrixColumn& column) {
   AppendItemSet(label, table, column.consequence, ", ");
   return label;
 }
-
-std::vector<std::string_view> FieldNames(const RecordLayout& layout) {
-  std::vector<std::string_view> names;
-  for (const FieldSpec& field : layout) names.push_back(field.name);
-  return names;
-}
-
-Sink StreamSink(std::ostream& out) {
-  return [&out](std::string_view text) {
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  };
-}
-
-}  // namespace
 
 const std::vector<std::string_view>& RuleFieldNames() {
   static const std::vector<std::string_view> names{

@@ -57,6 +57,11 @@ void WriteItems(const RuleTable& table, const std::vector<ItemCount>& counts, Fo
                 const Sink& sink);
 void WritePairs(const RuleTable& table, const std::vector<ItemPair>& pairs, Format format,
                 const Sink& sink);
+/// "{a=1, b=2} +31 premises": a group's most frequent items and how many premises besides.
+std::string GroupLabel(const RuleTable& table, const PremiseGroup& group);
+/// A column's consequence, "{c=1}", or "other".
+std::string ColumnLabel(const RuleTable& table, const MatrixColumn& column);
+
 /// One record per cell of the grouped matrix that holds rules.
 void WriteGroups(const RuleTable& table, const PremiseGroups& groups, Format format,
                  const Sink& sink);

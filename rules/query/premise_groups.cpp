@@ -1,38 +1,84 @@
 #include "premise_groups.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <numeric>
 #include <random>
 #include <span>
-#include <string>
-#include <unordered_map>
 
 namespace quorvel::rules {
 
 namespace {
 
 /// Numbers distinct item sets in order of first occurrence; the order of items within a set
-/// does not tell sets apart.
+/// does not tell sets apart. An open-addressing table over the sets' hashes, the sets' items in
+/// one array: no allocation per set.
 class SetNumbers {
  public:
+  explicit SetNumbers(std::size_t expected) {
+    Resize(std::bit_ceil(std::max<std::size_t>(16, expected * 2)));
+  }
+
   /// The set's number, and whether it is new.
   std::pair<std::uint32_t, bool> Number(std::span<const ItemId> items) {
     scratch_.assign(items.begin(), items.end());
     std::sort(scratch_.begin(), scratch_.end());
     scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
-    key_.assign(reinterpret_cast<const char*>(scratch_.data()), scratch_.size() * sizeof(ItemId));
-    const auto [found, added] = numbers_.try_emplace(key_, static_cast<std::uint32_t>(size_));
-    if (added) ++size_;
-    return {found->second, added};
+    const std::uint64_t hash = Hash(scratch_);
+    std::size_t slot = hash & (slots_.size() - 1);
+    while (slots_[slot].number != kEmpty) {
+      if (slots_[slot].hash == hash && Holds(slots_[slot].number, scratch_)) {
+        return {slots_[slot].number, false};
+      }
+      slot = (slot + 1) & (slots_.size() - 1);
+    }
+    const auto number = static_cast<std::uint32_t>(start_.size() - 1);
+    items_.insert(items_.end(), scratch_.begin(), scratch_.end());
+    start_.push_back(items_.size());
+    slots_[slot] = {hash, number};
+    if (2 * start_.size() > slots_.size()) Resize(2 * slots_.size());
+    return {number, true};
   }
-  std::size_t size() const { return size_; }
+  std::size_t size() const { return start_.size() - 1; }
 
  private:
-  std::unordered_map<std::string, std::uint32_t> numbers_;
+  static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t number = kEmpty;
+  };
+
+  static std::uint64_t Hash(std::span<const ItemId> items) {
+    std::uint64_t hash = items.size();
+    for (const ItemId item : items) {
+      hash = (hash ^ item) * 0x9e3779b97f4a7c15ULL;
+      hash ^= hash >> 29;
+    }
+    return hash ^ (hash >> 32);
+  }
+  bool Holds(std::uint32_t number, std::span<const ItemId> items) const {
+    const std::size_t begin = start_[number];
+    const std::size_t end = start_[number + 1];
+    return end - begin == items.size() &&
+           std::equal(items.begin(), items.end(),
+                      items_.begin() + static_cast<std::ptrdiff_t>(begin));
+  }
+  void Resize(std::size_t size) {
+    std::vector<Slot> old(size);
+    old.swap(slots_);
+    for (const Slot& entry : old) {
+      if (entry.number == kEmpty) continue;
+      std::size_t slot = entry.hash & (slots_.size() - 1);
+      while (slots_[slot].number != kEmpty) slot = (slot + 1) & (slots_.size() - 1);
+      slots_[slot] = entry;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<ItemId> items_;          ///< the sets' items, set after set
+  std::vector<std::size_t> start_{0};  ///< by number, where its items begin; one more at the end
   std::vector<ItemId> scratch_;
-  std::string key_;
-  std::size_t size_ = 0;
 };
 
 /// Each selected rule's premise, consequence column and values.
@@ -56,7 +102,7 @@ struct Profiles {
 
 std::vector<MatrixColumn> ChooseColumns(const RuleTable& table, const std::vector<Row>& rows,
                                         std::size_t most, std::vector<std::uint32_t>& column_of) {
-  SetNumbers numbers;
+  SetNumbers numbers(std::min<std::size_t>(rows.size(), 1 << 16));
   std::vector<MatrixColumn> sets;
   std::vector<std::uint32_t> set_of(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -91,7 +137,7 @@ RuleParts SplitRules(const RuleTable& table, const std::vector<Row>& rows,
                      std::vector<std::uint32_t> column_of, const RuleMeasures* measures) {
   RuleParts parts;
   parts.column = std::move(column_of);
-  SetNumbers numbers;
+  SetNumbers numbers(rows.size());
   parts.premise.resize(rows.size());
   parts.conf.resize(rows.size());
   parts.lift.resize(rows.size());
@@ -164,15 +210,19 @@ Profiles MakeProfiles(const RuleParts& parts, const std::vector<double>& values,
 class KMeans {
  public:
   KMeans(const Profiles& profiles, std::size_t dimensions)
-      : profiles_(profiles), dimensions_(dimensions) {}
+      : profiles_(profiles), dimensions_(dimensions) {
+    FindDistinct();
+  }
 
   std::vector<std::uint32_t> Run(std::size_t k, std::uint32_t first) {
     ChooseCentres(k, first);
     std::vector<std::uint32_t> centre(profiles_.size(), 0);
+    std::vector<std::uint32_t> nearest_of(distinct_.size());
     for (int round = 0; round < kRounds; ++round) {
+      for (std::size_t d = 0; d < distinct_.size(); ++d) nearest_of[d] = Nearest(distinct_[d]);
       bool changed = false;
       for (std::size_t p = 0; p < profiles_.size(); ++p) {
-        const std::uint32_t nearest = Nearest(p);
+        const std::uint32_t nearest = nearest_of[distinct_of_[p]];
         changed = changed || nearest != centre[p] || round == 0;
         centre[p] = nearest;
       }
@@ -185,6 +235,58 @@ class KMeans {
  private:
   static constexpr int kRounds = 30;
   static constexpr std::uint64_t kSeed = 20261218;
+
+  /// Premises with equal profiles are equally far from every centre, so distances are
+  /// computed once per distinct profile (the same values, bit for bit, as for each premise).
+  void FindDistinct() {
+    constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+    const std::size_t n = profiles_.size();
+    std::vector<std::uint32_t> slots(std::bit_ceil(std::max<std::size_t>(16, 2 * n)), kEmpty);
+    std::vector<std::uint64_t> hashes;
+    distinct_of_.resize(n);
+    for (std::size_t p = 0; p < n; ++p) {
+      const std::uint64_t hash = HashProfile(p);
+      std::size_t slot = hash & (slots.size() - 1);
+      while (slots[slot] != kEmpty) {
+        const std::uint32_t d = slots[slot];
+        if (hashes[d] == hash && SameProfile(distinct_[d], p)) break;
+        slot = (slot + 1) & (slots.size() - 1);
+      }
+      if (slots[slot] == kEmpty) {
+        slots[slot] = static_cast<std::uint32_t>(distinct_.size());
+        distinct_.push_back(static_cast<std::uint32_t>(p));
+        hashes.push_back(hash);
+      }
+      distinct_of_[p] = slots[slot];
+    }
+  }
+
+  std::uint64_t HashProfile(std::size_t p) const {
+    std::uint64_t hash = profiles_.offset[p + 1] - profiles_.offset[p];
+    for (std::uint32_t at = profiles_.offset[p]; at < profiles_.offset[p + 1]; ++at) {
+      for (const std::uint64_t part : {std::uint64_t{profiles_.column[at]},
+                                       std::bit_cast<std::uint64_t>(profiles_.value[at])}) {
+        hash = (hash ^ part) * 0x9e3779b97f4a7c15ULL;
+        hash ^= hash >> 29;
+      }
+    }
+    return hash;
+  }
+
+  bool SameProfile(std::size_t a, std::size_t b) const {
+    const std::uint32_t size = profiles_.offset[a + 1] - profiles_.offset[a];
+    if (size != profiles_.offset[b + 1] - profiles_.offset[b]) return false;
+    for (std::uint32_t i = 0; i < size; ++i) {
+      const std::uint32_t x = profiles_.offset[a] + i;
+      const std::uint32_t y = profiles_.offset[b] + i;
+      if (profiles_.column[x] != profiles_.column[y] ||
+          std::bit_cast<std::uint64_t>(profiles_.value[x]) !=
+              std::bit_cast<std::uint64_t>(profiles_.value[y])) {
+        return false;
+      }
+    }
+    return true;
+  }
 
   double Distance(std::size_t p, std::size_t c) const {
     double dot = 0;
@@ -223,8 +325,14 @@ class KMeans {
   /// with a centre.
   void ChooseCentres(std::size_t k, std::uint32_t first) {
     AddCentre(first);
+    std::vector<double> distinct_nearest(distinct_.size());
+    for (std::size_t d = 0; d < distinct_.size(); ++d) {
+      distinct_nearest[d] = Distance(distinct_[d], 0);
+    }
     std::vector<double> nearest(profiles_.size());
-    for (std::size_t p = 0; p < profiles_.size(); ++p) nearest[p] = Distance(p, 0);
+    for (std::size_t p = 0; p < profiles_.size(); ++p) {
+      nearest[p] = distinct_nearest[distinct_of_[p]];
+    }
     std::mt19937_64 generator(kSeed);
     while (centre_norm2_.size() < k) {
       const double total = std::accumulate(nearest.begin(), nearest.end(), 0.0);
@@ -240,8 +348,11 @@ class KMeans {
       }
       AddCentre(chosen);
       const std::size_t added = centre_norm2_.size() - 1;
+      for (std::size_t d = 0; d < distinct_.size(); ++d) {
+        distinct_nearest[d] = std::min(distinct_nearest[d], Distance(distinct_[d], added));
+      }
       for (std::size_t p = 0; p < profiles_.size(); ++p) {
-        nearest[p] = std::min(nearest[p], Distance(p, added));
+        nearest[p] = distinct_nearest[distinct_of_[p]];
       }
     }
   }
@@ -273,6 +384,8 @@ class KMeans {
   std::size_t dimensions_;
   std::vector<double> centres_;  ///< centre by centre, dimensions_ values each
   std::vector<double> centre_norm2_;
+  std::vector<std::uint32_t> distinct_;     ///< a premise of each distinct profile
+  std::vector<std::uint32_t> distinct_of_;  ///< by premise: its profile's index in distinct_
 };
 
 /// The two items most of the group's premises hold (ties: the first met), or the items of its
@@ -303,7 +416,7 @@ PremiseGroups GroupPremises(const RuleTable& table, const std::vector<Row>& rows
   PremiseGroups result;
   std::vector<std::uint32_t> column_of;
   result.columns = ChooseColumns(table, rows, options.columns, column_of);
-  const RuleParts parts = SplitRules(table, rows, std::move(column_of), measures);
+  RuleParts parts = SplitRules(table, rows, std::move(column_of), measures);
   result.by_lift = std::any_of(parts.lift.begin(), parts.lift.end(),
                                [](double lift) { return !std::isnan(lift); });
   const Profiles profiles =
@@ -358,6 +471,14 @@ PremiseGroups GroupPremises(const RuleTable& table, const std::vector<Row>& rows
       lift_sum[at] += parts.lift[i];
       ++lift_n[at];
     }
+  }
+  if (options.keep_places) {
+    result.rule_group.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      result.rule_group[i] = static_cast<std::uint32_t>(group_of_centre[centre[parts.premise[i]]]);
+    }
+    result.rule_column = std::move(parts.column);
+    result.rule_premise = std::move(parts.premise);
   }
   for (std::size_t at = 0; at < grid.size(); ++at) {
     if (grid[at].rules == 0) continue;

@@ -18,6 +18,8 @@ namespace quorvel::rules {
 struct GroupingOptions {
   std::size_t groups = 20;   ///< k; at most as many as there are premises
   std::size_t columns = 20;  ///< the most frequent consequences; the rest share one column
+  /// Also tell where each rule went (PremiseGroups::rule_group and the others).
+  bool keep_places = false;
 };
 
 /// A consequence item set, or the column of every other one.
@@ -48,6 +50,9 @@ struct PremiseGroups {
   std::vector<PremiseGroup> groups;  ///< most rules first, ties by first premise
   std::vector<MatrixCell> cells;     ///< group by group, columns in order; only cells with rules
   bool by_lift = true;               ///< what the profiles hold: mean lift, else mean conf
+  /// With GroupingOptions::keep_places, by position in rows: each rule's group, column and
+  /// premise (premises numbered in order of first appearance in rows); else empty.
+  std::vector<std::uint32_t> rule_group, rule_column, rule_premise;
 };
 
 /// Groups rows' rules. Every rule is in exactly one cell. Deterministic for given rows: the

@@ -3,9 +3,11 @@
 namespace quorvel::ui {
 
 namespace {
-/// Worker slots: of the views, and of the sorting ahead, only the newest request counts.
+/// Worker slots: of the views, of the sorting ahead and of the grouped matrix, only the newest
+/// request counts.
 constexpr int kViewSlot = 0;
 constexpr int kAheadSlot = 1;
+constexpr int kMatrixSlot = 3;
 }  // namespace
 
 ExplorerJobs::ExplorerJobs(std::function<void()> busy_changed)
@@ -29,6 +31,14 @@ void ExplorerJobs::PostAhead(QObject* receiver, Worker::Job job) {
 
 void ExplorerJobs::DropAhead() {
   worker_.Drop(kAheadSlot);
+}
+
+void ExplorerJobs::PostMatrix(QObject* receiver, Worker::Job job, Worker::Done done) {
+  worker_.PostLatest(kMatrixSlot, receiver, std::move(job), std::move(done));
+}
+
+void ExplorerJobs::DropMatrix() {
+  worker_.Drop(kMatrixSlot);
 }
 
 void ExplorerJobs::ExpectView() {

@@ -4,7 +4,7 @@
 // one PostLatest slot: a newer request drops an older one still queued and stops a running one,
 // and only the newest request's view is shown; the window is busy until that view has reported
 // back. Sorting the table ahead of a header click has a slot of its own and gives way to every
-// view and parse.
+// view and parse. The grouped matrix of a view has a slot of its own too.
 
 #include <QObject>
 #include <cstdint>
@@ -39,6 +39,9 @@ class ExplorerJobs {
   /// Posts work for while the user only looks; the next view or parse drops it.
   void PostAhead(QObject* receiver, Worker::Job job);
   void DropAhead();
+  /// Posts the grouped matrix of a view; only the newest request's done is called.
+  void PostMatrix(QObject* receiver, Worker::Job job, Worker::Done done);
+  void DropMatrix();
   /// A view that a later step asks for (the first one after a parse) keeps the window busy.
   void ExpectView();
   /// Gives up waiting for views that will not come (a failed parse asks for none).

@@ -16,6 +16,7 @@
 #include <initializer_list>
 
 #include "diff_table_model.h"
+#include "grouped_matrix_pane.h"
 #include "item_bar_chart.h"
 #include "measure_bar.h"
 #include "messages.h"
@@ -57,6 +58,7 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
   SetUpTable();
   ConnectParts();
   ConnectPlotsAndButtons();
+  ConnectMatrix();
   setAcceptDrops(true);
   ask_open_ = [](QWidget* parent, const QString& title) {
     return QFileDialog::getOpenFileName(
@@ -130,6 +132,19 @@ void ExplorerWindow::ConnectPlotsAndButtons() {
       AskCompare();
     }
   });
+}
+
+// The grouped matrix groups the rules of each view of the filters; a click on a cell narrows
+// the table to that cell's rules until the next view.
+void ExplorerWindow::ConnectMatrix() {
+  matrix_ = new GroupedMatrixPane(jobs_, ui_->tab_matrix);
+  ui_->layout_tab_matrix->addWidget(matrix_);
+  connect(browser_.get(), &ExplorerMode::edited, matrix_, &GroupedMatrixPane::Outdate);
+  connect(browser_.get(), &ExplorerMode::viewShown, this, [this] {
+    if (!browser_->ShowsPart()) matrix_->SetSource(browser_->table(), browser_->view());
+  });
+  connect(matrix_, &GroupedMatrixPane::rulesChosen, browser_.get(), &RuleBrowser::ShowPart);
+  connect(matrix_, &GroupedMatrixPane::allRulesAsked, this, &ExplorerWindow::RequestView);
 }
 
 // --- What the tests and the main window use ----------------------------------------------------

@@ -40,6 +40,7 @@ namespace quorvel::ui {
 
 class DiffTableModel;
 class ExplorerMode;
+class GroupedMatrixPane;
 class ItemBarChart;
 class MeasureBar;
 class RuleBrowser;
@@ -85,6 +86,7 @@ class ExplorerWindow : public QMainWindow {
   ScatterPlot* scatter() const;
   ItemBarChart* items() const;
   MeasureBar* measure_bar() const { return measure_bar_; }
+  GroupedMatrixPane* matrix() const { return matrix_; }
   const rules::RuleTable* rule_table() const;
 
  signals:
@@ -104,6 +106,7 @@ class ExplorerWindow : public QMainWindow {
   void SetUpTable();
   void ConnectParts();
   void ConnectPlotsAndButtons();
+  void ConnectMatrix();
   /// The part whose view the table and plots show.
   ExplorerMode& Mode() const;
   /// New rules are loaded: a comparison of the old ones ends, and their first view follows.
@@ -131,6 +134,7 @@ class ExplorerWindow : public QMainWindow {
   QTimer* debounce_;
   StatusLabels labels_;
   MeasureBar* measure_bar_;
+  GroupedMatrixPane* matrix_ = nullptr;
   QProgressBar* progress_;
   /// The file to open, asked under a title; empty when cancelled.
   std::function<QString(QWidget*, const QString&)> ask_open_;

@@ -199,8 +199,27 @@ void RuleBrowser::PostView(const rules::RuleQuery& request) {
         return rules->builder->Build(query, shape, stop);
       },
       [this, table, too_small](std::shared_ptr<const RuleView> view) {
+        if (view) {
+          shows_part_ = false;
+          whole_ = view;
+        }
         ShowView(*table, std::move(view));
         ShowTooSmall(*too_small);
+      });
+}
+
+void RuleBrowser::ShowPart(std::shared_ptr<const RuleView> source,
+                           std::vector<std::uint32_t> positions) {
+  // Positions are into the last view of the filters: of another they would pick other rules.
+  if (!table_ || !source || source != whole_ || comparing_) return;
+  ShowStatus(window_, tr("Picking the rules of the cell…"));
+  PostViewJob<RuleView>(
+      [table = table_, source, positions = std::move(positions)](const std::function<bool()>&)
+          -> std::optional<RuleView> { return SubView(*table, *source, positions); },
+      [this, table = table_](std::shared_ptr<const RuleView> view) {
+        if (!view) return;
+        shows_part_ = true;
+        ShowView(table, std::move(view));
       });
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "explorer_jobs.h"
 #include "explorer_mode.h"
@@ -57,6 +58,11 @@ class RuleBrowser : public ExplorerMode {
   /// Keeps the rules inside a rectangle of the scatter plot, in the axes of the view shown.
   void SelectRegion(double x_min, double x_max, double y_min, double y_max);
   void AddHaveItem(const QString& item);
+  /// Shows only the rules at positions of source (a view this browser showed) in the table and
+  /// plots, until the next view of the filters.
+  void ShowPart(std::shared_ptr<const RuleView> source, std::vector<std::uint32_t> positions);
+  /// True while the table shows such a part of a view.
+  bool ShowsPart() const { return shows_part_; }
   /// Empties the filter bar and the measure bar's filters; the dataset size stays.
   void ClearFilters();
 
@@ -84,6 +90,8 @@ class RuleBrowser : public ExplorerMode {
   MeasureBar* measure_bar_;
   RuleTableModel* model_;
   bool comparing_ = false;
+  bool shows_part_ = false;
+  std::shared_ptr<const RuleView> whole_;  ///< the last view of the filters, whole
   ParseResult parsed_;  ///< of the rules shown: their dataset size and lines not read
   std::shared_ptr<rules::RuleTable> table_;
   std::shared_ptr<const RuleView> view_;

@@ -147,6 +147,35 @@ void ViewBuilder::PrepareOrder(Key key, bool ascending) {
   cache_.PrepareOrder(table_, key, ascending, last ? last->dataset_size : std::nullopt);
 }
 
+RuleView SubView(const rules::RuleTable& table, const RuleView& view,
+                 std::span<const std::uint32_t> positions) {
+  RuleView part;
+  part.total = view.total;
+  part.dataset_size = view.dataset_size;
+  part.x_is_support = view.x_is_support;
+  part.x_key = view.x_key;
+  part.y_key = view.y_key;
+  part.colour_key = view.colour_key;
+  part.colour_names = view.colour_names;
+  part.column_keys = view.column_keys;
+  part.column_values.assign(view.column_values.size(), {});
+  for (const std::uint32_t position : positions) {
+    part.rows.push_back(view.rows[position]);
+    part.x.push_back(view.x[position]);
+    part.y.push_back(view.y[position]);
+    part.colour.push_back(view.colour[position]);
+    part.x_range.Add(part.x.back());
+    part.y_range.Add(part.y.back());
+    part.colour_range.Add(part.colour.back());
+    for (std::size_t c = 0; c < view.column_values.size(); ++c) {
+      part.column_values[c].push_back(view.column_values[c][position]);
+    }
+  }
+  part.has_colour = part.colour_range.found;
+  part.top_items = TopItems(table, part.rows);
+  return part;
+}
+
 std::vector<std::string> SplitItemList(std::string_view text) {
   std::vector<std::string> items;
   while (!text.empty()) {

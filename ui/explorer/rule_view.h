@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,11 @@ class ViewBuilder {
   std::optional<std::vector<rules::ItemCount>> selected_counts_;
   std::optional<rules::RuleQuery> counted_;
 };
+
+/// The rules of view at positions (indices into view.rows), in that order, with their points,
+/// column values and item counts: what the table and plots show of a part of a view.
+RuleView SubView(const rules::RuleTable& table, const RuleView& view,
+                 std::span<const std::uint32_t> positions);
 
 /// Splits a list typed into a filter field: items separated by commas, blanks around them
 /// dropped, empty entries left out.
