@@ -41,6 +41,7 @@ namespace quorvel::ui {
 class DiffTableModel;
 class ExplorerMode;
 class ItemBarChart;
+class ItemGraphPanel;
 class MeasureBar;
 class RuleBrowser;
 class RuleComparer;
@@ -82,6 +83,7 @@ class ExplorerWindow : public QMainWindow {
   QTableView* table() const;
   ScatterPlot* scatter() const;
   ItemBarChart* items() const;
+  ItemGraphPanel* item_graph() const { return item_graph_; }
   MeasureBar* measure_bar() const { return measure_bar_; }
   const rules::RuleTable* rule_table() const;
 
@@ -129,6 +131,7 @@ class ExplorerWindow : public QMainWindow {
   QTimer* debounce_;
   StatusLabels labels_;
   MeasureBar* measure_bar_;
+  ItemGraphPanel* item_graph_ = nullptr;
   QProgressBar* progress_;
   std::function<QString(QWidget*)> ask_open_;  ///< the file to open; empty when cancelled
   std::unique_ptr<RuleLoader> loader_;

@@ -129,6 +129,12 @@ void ViewBuilder::PrepareOrder(Key key, bool ascending) {
   cache_.PrepareOrder(table_, key, ascending, last ? last->dataset_size : std::nullopt);
 }
 
+const rules::RuleMeasures* ViewBuilder::MeasuresFor(const rules::RuleQuery& query,
+                                                    std::span<const Key> shown) {
+  const rules::MeasurePlan plan = rules::PlanMeasures(query, shown);
+  return plan.measures ? &cache_.Measures(table_, query, plan.adjusted) : nullptr;
+}
+
 std::vector<std::string> SplitItemList(std::string_view text) {
   std::vector<std::string> items;
   while (!text.empty()) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,11 @@ class ViewBuilder {
   /// the order: a later sort by key only picks the selected rows out of it, in linear time.
   /// Lets the worker sort ahead while it has nothing else to do.
   void PrepareOrder(rules::Key key, bool ascending);
+
+  /// The measures that query and the keys shown beside it read (PlanMeasures), made once for
+  /// its dataset size and adjustment; null when they read none.
+  const rules::RuleMeasures* MeasuresFor(const rules::RuleQuery& query,
+                                         std::span<const rules::Key> shown);
 
  private:
   const rules::RuleTable& table_;
