@@ -197,16 +197,17 @@ class ItemGraphTest : public QObject {
     const std::string log = quorvel::test_support::ReadFixture(kLiftLog);
     GraphWindow graph_window(log);
     QSignalSpy shown(graph_window.panel, &ItemGraphPanel::graphShown);
-    Child<QLineEdit>(graph_window.window, "edt_min_conf")->setText("0.6");
+    Child<QLineEdit>(graph_window.window, "edt_min_conf")->setText("0.5");
     QVERIFY(graph_window.WaitForGraph(shown));
     const ItemGraph& graph = *graph_window.view->graph();
     QCOMPARE(graph.edges.size(), std::size_t{150});
+    QVERIFY(graph.pairs > 150);
 
     QTemporaryDir dir;
     const std::string path = quorvel::test_support::FixturePath(kLiftLog);
     const quorvel::test_support::CliRun cli = quorvel::test_support::RunCli(
         dir.path().toStdString(),
-        {"pairs", path, "--min", "conf=0.6", "--top", "150", "--format", "tsv"}, "/dev/null");
+        {"pairs", path, "--min", "conf=0.5", "--top", "150", "--format", "tsv"}, "/dev/null");
     QCOMPARE(cli.exit_code, 0);
     QStringList lines = QString::fromStdString(cli.out).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.takeFirst().section('\t', 0, 2),

@@ -16,7 +16,7 @@ namespace quorvel::ui {
 namespace {
 
 constexpr double kMargin = 24;         ///< around the layout, so rim nodes and labels fit
-constexpr double kLegendHeight = 40;   ///< below the layout
+constexpr double kLegendHeight = 44;   ///< below the layout: the colour scale and the key
 constexpr double kSmallestRadius = 4;  ///< of a node, in pixels
 constexpr double kRadiusRange = 14;    ///< added for the node with the most rules
 constexpr double kBend = 0.12;         ///< of an edge's length, to its left
@@ -342,7 +342,7 @@ void ItemGraphView::PaintLabels(QPainter& painter) {
 void ItemGraphView::PaintLegend(QPainter& painter) const {
   const GraphSettings& settings = graph_->settings;
   const QFontMetricsF metrics(font());
-  const double baseline = height() - kLegendHeight / 2 + metrics.ascent() / 2 - 2;
+  const double baseline = height() - kLegendHeight + metrics.ascent() + 4;
   double x = kMargin;
   painter.setPen(palette().color(QPalette::WindowText));
   const QString title =
@@ -368,11 +368,12 @@ void ItemGraphView::PaintLegend(QPainter& painter) const {
   QString high = found ? Number(graph_->colour_max) : QString();
   if (found && log_colour_) high += tr(" (log scale)");
   painter.drawText(QPointF(x, baseline), high);
-  x += metrics.horizontalAdvance(high) + 24;
   painter.setPen(palette().color(QPalette::PlaceholderText));
-  painter.drawText(QPointF(x, baseline),
-                   tr("Arrow: premise item → consequence item, as wide as its rules; node size: "
-                      "rules holding the item"));
+  const QString key = metrics.elidedText(
+      tr("Arrow: from a premise item to a consequence item, as wide as its rules. Node: as large "
+         "as the rules holding its item."),
+      Qt::ElideRight, width() - 2 * kMargin);
+  painter.drawText(QPointF(kMargin, baseline + metrics.lineSpacing() + 2), key);
 }
 
 // --- Mouse ------------------------------------------------------------------------------------
