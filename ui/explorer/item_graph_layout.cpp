@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <stdexcept>
+#include <vector>
 
 namespace quorvel::ui {
 
 namespace {
 
-/// Iterations of the force-directed layout: enough for a few thousand nodes to settle.
-constexpr igraph_integer_t kIterations = 500;
+/// Kamada–Kawai's steps per node (igraph's default).
+constexpr igraph_integer_t kKamadaKawaiSteps = 50;
 
 void Check(igraph_error_t error) {
   if (error != IGRAPH_SUCCESS) {
@@ -31,22 +33,28 @@ struct Owned {
   }
 };
 
-/// Scales positions into [0, 1]², the same factor on both axes so the layout keeps its shape.
-void Normalise(ItemGraph& graph) {
-  if (graph.nodes.empty()) return;
-  double min_x = graph.nodes[0].x, max_x = min_x, min_y = graph.nodes[0].y, max_y = min_y;
-  for (const GraphNode& node : graph.nodes) {
-    min_x = std::min(min_x, node.x);
-    max_x = std::max(max_x, node.x);
-    min_y = std::min(min_y, node.y);
-    max_y = std::max(max_y, node.y);
-  }
-  const double span = std::max({max_x - min_x, max_y - min_y, 1e-9});
-  const double pad_x = (span - (max_x - min_x)) / 2;
-  const double pad_y = (span - (max_y - min_y)) / 2;
-  for (GraphNode& node : graph.nodes) {
-    node.x = (node.x - min_x + pad_x) / span;
-    node.y = (node.y - min_y + pad_y) / span;
+/// Share of a node's rank among the positions in its spread coordinate (the rest is the
+/// coordinate scaled linearly).
+constexpr double kRankShare = 0.6;
+
+/// Scales one coordinate of every node into [0, 1] and spreads it by rank: the items most
+/// rules share sit close together in any spring layout, and their labels would cover one
+/// another, while single edges stretch out far. Blending the linear scale with the rank keeps
+/// the order along the axis and gives a dense core the room of its nodes.
+void Spread(std::vector<GraphNode>& nodes, double GraphNode::*coordinate) {
+  const std::size_t n = nodes.size();
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return nodes[a].*coordinate < nodes[b].*coordinate;
+  });
+  const double low = nodes[order.front()].*coordinate;
+  const double span = std::max(nodes[order.back()].*coordinate - low, 1e-9);
+  for (std::size_t rank = 0; rank < n; ++rank) {
+    double& value = nodes[order[rank]].*coordinate;
+    const double linear = (value - low) / span;
+    value = (1 - kRankShare) * linear +
+            kRankShare * static_cast<double>(rank) / static_cast<double>(n - 1);
   }
 }
 
@@ -68,15 +76,15 @@ void LayOutItemGraph(ItemGraph& graph) {
   Owned<igraph_vector_int_t, igraph_vector_int_destroy> ends;
   Check(igraph_vector_int_init(&ends.value, static_cast<igraph_integer_t>(graph.edges.size() * 2)));
   ends.made = true;
-  Owned<igraph_vector_t, igraph_vector_destroy> weights;
-  Check(igraph_vector_init(&weights.value, static_cast<igraph_integer_t>(graph.edges.size())));
-  weights.made = true;
+  Owned<igraph_vector_t, igraph_vector_destroy> lengths;
+  Check(igraph_vector_init(&lengths.value, static_cast<igraph_integer_t>(graph.edges.size())));
+  lengths.made = true;
   for (std::size_t e = 0; e < graph.edges.size(); ++e) {
     const auto i = static_cast<igraph_integer_t>(e);
     VECTOR(ends.value)[2 * i] = graph.edges[e].from;
     VECTOR(ends.value)[2 * i + 1] = graph.edges[e].to;
-    // Rule counts span decades: their logarithm keeps the heavy edges from collapsing.
-    VECTOR(weights.value)[i] = 1 + std::log10(static_cast<double>(graph.edges[e].rules));
+    // An edge with more rules is shorter; rule counts span decades, so by their logarithm.
+    VECTOR(lengths.value)[i] = 1 / (1 + std::log10(static_cast<double>(graph.edges[e].rules)));
   }
   Owned<igraph_t, DestroyGraph> shape;
   // Undirected: an edge pulls its two items together whichever way it leads.
@@ -94,14 +102,17 @@ void LayOutItemGraph(ItemGraph& graph) {
     MATRIX(positions.value, i, 1) = radius * std::sin(angle);
   }
   igraph_rng_seed(igraph_rng_default(), 1);
-  Check(igraph_layout_fruchterman_reingold(
-      &shape.value, &positions.value, true, kIterations, std::sqrt(static_cast<double>(n)) / 10,
-      IGRAPH_LAYOUT_AUTOGRID, &weights.value, nullptr, nullptr, nullptr, nullptr));
+  // Kamada–Kawai keeps every pair of nodes near its graph distance: a dense core stays round
+  // and the separate parts apart, where Fruchterman–Reingold packs the shared items in a knot.
+  Check(igraph_layout_kamada_kawai(&shape.value, &positions.value, true, kKamadaKawaiSteps * n, 0,
+                                   static_cast<double>(n), &lengths.value, nullptr, nullptr,
+                                   nullptr, nullptr));
   for (igraph_integer_t i = 0; i < n; ++i) {
     graph.nodes[static_cast<std::size_t>(i)].x = MATRIX(positions.value, i, 0);
     graph.nodes[static_cast<std::size_t>(i)].y = MATRIX(positions.value, i, 1);
   }
-  Normalise(graph);
+  Spread(graph.nodes, &GraphNode::x);
+  Spread(graph.nodes, &GraphNode::y);
 }
 
 }  // namespace quorvel::ui

@@ -6,9 +6,10 @@
 
 namespace quorvel::ui {
 
-/// Gives every node of graph a position in [0, 1]² by igraph's Fruchterman–Reingold
-/// force-directed layout, the edges with more rules pulling harder. The same graph always gets
-/// the same positions. Throws std::runtime_error when igraph fails (out of memory).
+/// Gives every node of graph a position in [0, 1]²: igraph's Kamada–Kawai spring layout, the
+/// edges with more rules shorter, then each axis spread by rank so that a dense core has room
+/// for its labels. The same graph always gets the same positions. Throws std::runtime_error
+/// when igraph fails (out of memory).
 void LayOutItemGraph(ItemGraph& graph);
 
 }  // namespace quorvel::ui

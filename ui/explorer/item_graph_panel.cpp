@@ -106,11 +106,13 @@ void ItemGraphPanel::Request() {
 }
 
 void ItemGraphPanel::Show(std::shared_ptr<const ItemGraph> graph) {
+  // Short: the tab shares the window's width with the table.
   ui_->lbl_graph_status->setText(
       graph->edges.size() < graph->pairs
-          ? tr("the %1 item pairs with the most rules of %2")
-                .arg(Grouped(graph->edges.size()), Grouped(graph->pairs))
-          : tr("%1").arg(Counted(graph->pairs, tr("item pair"), tr("item pairs"))));
+          ? tr("%1 of %2 item pairs").arg(Grouped(graph->edges.size()), Grouped(graph->pairs))
+          : Counted(graph->pairs, tr("item pair"), tr("item pairs")));
+  ui_->lbl_graph_status->setToolTip(
+      tr("The graph draws the item pairs with the most rules, and their items"));
   ui_->view_graph->SetGraph(std::move(graph));
   emit graphShown();
 }

@@ -370,8 +370,7 @@ void ItemGraphView::PaintLegend(QPainter& painter) const {
   painter.drawText(QPointF(x, baseline), high);
   painter.setPen(palette().color(QPalette::PlaceholderText));
   const QString key = metrics.elidedText(
-      tr("Arrow: from a premise item to a consequence item, as wide as its rules. Node: as large "
-         "as the rules holding its item."),
+      tr("Arrow: premise item → consequence item, as wide as its rules. Node size: its rules."),
       Qt::ElideRight, width() - 2 * kMargin);
   painter.drawText(QPointF(kMargin, baseline + metrics.lineSpacing() + 2), key);
 }
