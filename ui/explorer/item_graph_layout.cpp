@@ -15,6 +15,10 @@ namespace {
 
 /// Kamada–Kawai's steps per node (igraph's default).
 constexpr igraph_integer_t kKamadaKawaiSteps = 50;
+/// Beyond this many nodes Kamada–Kawai's time and memory grow too large for the worker.
+constexpr igraph_integer_t kKamadaKawaiMostNodes = 1000;
+/// Steps of the Fruchterman–Reingold layout that replaces it (igraph's default).
+constexpr igraph_integer_t kFruchtermanReingoldSteps = 500;
 
 void Check(igraph_error_t error) {
   if (error != IGRAPH_SUCCESS) {
@@ -104,9 +108,17 @@ void LayOutItemGraph(ItemGraph& graph) {
   igraph_rng_seed(igraph_rng_default(), 1);
   // Kamada–Kawai keeps every pair of nodes near its graph distance: a dense core stays round
   // and the separate parts apart, where Fruchterman–Reingold packs the shared items in a knot.
-  Check(igraph_layout_kamada_kawai(&shape.value, &positions.value, true, kKamadaKawaiSteps * n, 0,
-                                   static_cast<double>(n), &lengths.value, nullptr, nullptr,
-                                   nullptr, nullptr));
+  // Its distance matrix grows with the square of the nodes: a very large graph gets the
+  // Fruchterman–Reingold layout on a grid.
+  if (n <= kKamadaKawaiMostNodes) {
+    Check(igraph_layout_kamada_kawai(&shape.value, &positions.value, true, kKamadaKawaiSteps * n, 0,
+                                     static_cast<double>(n), &lengths.value, nullptr, nullptr,
+                                     nullptr, nullptr));
+  } else {
+    Check(igraph_layout_fruchterman_reingold(
+        &shape.value, &positions.value, true, kFruchtermanReingoldSteps, radius / 10,
+        IGRAPH_LAYOUT_GRID, nullptr, nullptr, nullptr, nullptr, nullptr));
+  }
   for (igraph_integer_t i = 0; i < n; ++i) {
     graph.nodes[static_cast<std::size_t>(i)].x = MATRIX(positions.value, i, 0);
     graph.nodes[static_cast<std::size_t>(i)].y = MATRIX(positions.value, i, 1);
