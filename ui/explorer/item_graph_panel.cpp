@@ -83,9 +83,18 @@ void ItemGraphPanel::Request() {
         if (!rules->builder || rules->table != table) return;
         GraphInput input;
         input.table = table.get();
-        input.rows = view->rows;
-        // In table order, as the command line counts them, whatever order the table shows.
-        std::sort(input.rows.begin(), input.rows.end());
+        // In table order, as the command line counts them, whatever order the table shows: by
+        // a flag per rule of the table, linear where a sort of a million rows is not.
+        if (std::is_sorted(view->rows.begin(), view->rows.end())) {
+          input.rows = view->rows;
+        } else {
+          std::vector<bool> shown(table->size());
+          for (const rules::Row row : view->rows) shown[row] = true;
+          input.rows.reserve(view->rows.size());
+          for (rules::Row row = 0; row < shown.size(); ++row) {
+            if (shown[row]) input.rows.push_back(row);
+          }
+        }
         input.dataset_size = query.dataset_size;
         input.pair_measures = rules->builder->MeasuresFor(query, {});
         input.colour_measures =
