@@ -297,35 +297,27 @@ void ItemGraphView::PaintNodes(QPainter& painter) const {
 
 void ItemGraphView::PaintLabels(QPainter& painter) {
   // The biggest nodes are labelled first; a label that would overlap one already placed, or a
-  // bigger node, is left for the hover.
+  // bigger node, is left for the hover's tooltip. The hover moves no label.
   labels_.clear();
   std::vector<std::size_t> order(graph_->nodes.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
     return graph_->nodes[a].rules > graph_->nodes[b].rules;
   });
-  if (hovered_ && hovered_->kind == Hit::Kind::Node) {
-    std::erase(order, hovered_->index);
-    order.insert(order.begin(), hovered_->index);
-  }
   const QFontMetricsF metrics(font());
   const QRectF visible(0, 0, width(), height() - kLegendHeight);
   std::vector<QRectF> taken;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const std::size_t n = order[i];
+  for (const std::size_t n : order) {
     const QPointF centre = NodeCentre(n);
     const QString text =
         metrics.elidedText(FromBytes(graph_->nodes[n].name), Qt::ElideRight, kLabelWidth);
     const QSizeF size(metrics.horizontalAdvance(text) + 6, metrics.height() + 2);
     const QRectF box(centre.x() - size.width() / 2, centre.y() + NodeRadius(n) + 1, size.width(),
                      size.height());
-    const bool forced = hovered_ && i == 0 && hovered_->kind == Hit::Kind::Node;
-    if (!forced) {
-      if (!visible.contains(box)) continue;
-      const bool overlaps = std::any_of(taken.begin(), taken.end(),
-                                        [&](const QRectF& other) { return other.intersects(box); });
-      if (overlaps) continue;
-    }
+    if (!visible.contains(box)) continue;
+    const bool overlaps = std::any_of(taken.begin(), taken.end(),
+                                      [&](const QRectF& other) { return other.intersects(box); });
+    if (overlaps) continue;
     taken.push_back(box);
     // The node itself stays clear for the nodes labelled later.
     const double r = NodeRadius(n);
