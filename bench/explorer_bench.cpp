@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -37,6 +38,7 @@
 #include "bench_log.h"
 #include "diff_table_model.h"
 #include "explorer_window.h"
+#include "item_graph_panel.h"
 #include "main_window.h"
 #include "memory_policy.h"
 #include "process_memory.h"
@@ -194,6 +196,33 @@ int main(int argc, char** argv) {
   Print("filtered_rules", explorer->model()->rowCount());
   min_conf->clear();
   Print("filter_cleared_ms", runner.RunUntil([&] { return !explorer->IsBusy(); }));
+
+  // The item graph's tab over every rule, then a filter change, typed, until the graph of the
+  // new view is on screen (the debounce pause is part of the time).
+  {
+    auto* tabs = explorer->findChild<QTabWidget*>(QStringLiteral("tabs_views"));
+    quorvel::ui::ItemGraphPanel* graph = explorer->item_graph();
+    bool drawn = false;
+    const auto connection =
+        QObject::connect(graph, &quorvel::ui::ItemGraphPanel::graphShown, [&] { drawn = true; });
+    Runner graph_runner;
+    graph_runner.phase = "graph_tab";
+    tabs->setCurrentWidget(explorer->findChild<QWidget*>(QStringLiteral("tab_graph")));
+    Print("graph_tab_ms", graph_runner.RunUntil([&] { return drawn; }));
+    drawn = false;
+    graph_runner.phase = "graph_filter";
+    min_conf->setText(QStringLiteral("0.9"));
+    Print("graph_filter_ms", graph_runner.RunUntil([&] { return drawn && !explorer->IsBusy(); }));
+    drawn = false;
+    min_conf->clear();
+    Print("graph_filter_cleared_ms",
+          graph_runner.RunUntil([&] { return drawn && !explorer->IsBusy(); }));
+    Print("graph_longest_gap_ms", graph_runner.longest_gap_ms());
+    Print("graph_long_gaps", graph_runner.long_gaps);
+    QObject::disconnect(connection);
+    tabs->setCurrentIndex(0);
+    graph_runner.RunUntil([&] { return !explorer->IsBusy(); });
+  }
 
   // The measure bar on every rule: "Significant only" (Fisher tests of the whole table and their
   // adjustment), then the scatter's x from a measure of the counts (phi), each until the view is

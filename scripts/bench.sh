@@ -494,6 +494,11 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
     row "explorer sort by lift (ms)" "$(explorer sort_lift_ms)" 300
     row "explorer sort by conf (ms)" "$(explorer sort_conf_ms)" 300
     row "explorer filter change, debounce in (ms)" "$(explorer filter_ms)" 500
+    row "explorer item graph after a filter change (ms)" "$(explorer graph_filter_ms)" 1000
+    row "explorer item graph after clearing it, 10^6 rules (ms)" \
+      "$(explorer graph_filter_cleared_ms)" 1000
+    row "explorer item graph: longest gap between events (ms)" \
+      "$(explorer graph_longest_gap_ms)" 50
     row "explorer scatter repaint, 10^6 points (ms)" "$(explorer scatter_repaint_ms)" 100
     row "explorer scatter raster of new axes (ms)" "$(explorer scatter_raster_ms)" 100
     row "explorer longest gap between events (ms)" "$(explorer longest_gap_ms)" 50

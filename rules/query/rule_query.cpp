@@ -308,13 +308,21 @@ std::vector<Row> SelectRows(const RuleTable& table, const RuleFilter& filter,
   if (filter.prune_redundant) redundant = RedundantRows(table);
   ItemTest items(table, filter);
   const bool test_items = !filter.has.empty();
+  const auto passes = [&](Row row) {
+    if (filter.prune_redundant && redundant[row]) return false;
+    if (test_items && !items.HasWanted(row)) return false;
+    if (items.ExcludesAny() && items.HasExcluded(row)) return false;
+    return WithinBounds(table, row, filter, dataset_size, measures);
+  };
   std::vector<Row> rows;
+  if (filter.rows) {
+    for (const Row row : *filter.rows) {
+      if (row < table.size() && passes(row)) rows.push_back(row);
+    }
+    return rows;
+  }
   for (Row row = 0; row < table.size(); ++row) {
-    if (filter.prune_redundant && redundant[row]) continue;
-    if (test_items && !items.HasWanted(row)) continue;
-    if (items.ExcludesAny() && items.HasExcluded(row)) continue;
-    if (!WithinBounds(table, row, filter, dataset_size, measures)) continue;
-    rows.push_back(row);
+    if (passes(row)) rows.push_back(row);
   }
   return rows;
 }

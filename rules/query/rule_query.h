@@ -124,6 +124,8 @@ struct RuleFilter {
   /// Drop a rule when another rule of the table has the same consequence, a proper subset of
   /// its premise and a confidence at least as high.
   bool prune_redundant = false;
+  /// Keep only these rows, in table order (the rules behind a mark of a plot); unset: any row.
+  std::optional<std::vector<Row>> rows;
 
   bool operator==(const RuleFilter&) const = default;
 };

@@ -3,10 +3,11 @@
 namespace quorvel::ui {
 
 namespace {
-/// Worker slots: of the views, of the sorting ahead and of the grouped matrix, only the newest
-/// request counts.
+/// Worker slots: of the views, of the sorting ahead, of the item graph and of the grouped
+/// matrix, only the newest request counts.
 constexpr int kViewSlot = 0;
 constexpr int kAheadSlot = 1;
+constexpr int kGraphSlot = 2;
 constexpr int kMatrixSlot = 3;
 }  // namespace
 
@@ -15,6 +16,8 @@ ExplorerJobs::ExplorerJobs(std::function<void()> busy_changed)
 
 void ExplorerJobs::PostView(QObject* receiver, Worker::Job job, Worker::Done show) {
   worker_.Drop(kAheadSlot);
+  // The graph follows the view it is of: a new view asks for its own.
+  worker_.Drop(kGraphSlot);
   const std::uint64_t serial = ++requested_;
   worker_.PostLatest(kViewSlot, receiver, std::move(job),
                      [this, serial, show = std::move(show)](const JobOutcome& outcome) {
@@ -27,6 +30,10 @@ void ExplorerJobs::PostView(QObject* receiver, Worker::Job job, Worker::Done sho
 
 void ExplorerJobs::PostAhead(QObject* receiver, Worker::Job job) {
   worker_.PostLatest(kAheadSlot, receiver, std::move(job));
+}
+
+void ExplorerJobs::PostGraph(QObject* receiver, Worker::Job job, Worker::Done done) {
+  worker_.PostLatest(kGraphSlot, receiver, std::move(job), std::move(done));
 }
 
 void ExplorerJobs::DropAhead() {

@@ -38,6 +38,8 @@ class ExplorerJobs {
   void PostView(QObject* receiver, Worker::Job job, Worker::Done show);
   /// Posts work for while the user only looks; the next view or parse drops it.
   void PostAhead(QObject* receiver, Worker::Job job);
+  /// Posts the item graph of the view shown; a newer graph or view request drops it.
+  void PostGraph(QObject* receiver, Worker::Job job, Worker::Done done);
   void DropAhead();
   /// Posts the grouped matrix of a view; only the newest request's done is called.
   void PostMatrix(QObject* receiver, Worker::Job job, Worker::Done done);

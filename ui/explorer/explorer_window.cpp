@@ -18,6 +18,7 @@
 #include "diff_table_model.h"
 #include "grouped_matrix_pane.h"
 #include "item_bar_chart.h"
+#include "item_graph_panel.h"
 #include "measure_bar.h"
 #include "messages.h"
 #include "rule_browser.h"
@@ -55,6 +56,8 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
   browser_ = std::make_unique<RuleBrowser>(this, *ui_, measure_bar_, labels_, jobs_);
   comparer_ = std::make_unique<RuleComparer>(this, *ui_, labels_, jobs_, *loader_, *browser_);
   exporter_ = std::make_unique<RuleExporter>(this, jobs_.worker());
+  item_graph_ = new ItemGraphPanel(jobs_, this);
+  ui_->layout_tab_graph->addWidget(item_graph_);
   SetUpTable();
   ConnectParts();
   ConnectPlotsAndButtons();
@@ -123,6 +126,11 @@ void ExplorerWindow::ConnectPlotsAndButtons() {
   connect(ui_->plot_scatter, &ScatterPlot::regionSelected, browser_.get(),
           &RuleBrowser::SelectRegion);
   connect(ui_->plot_items, &ItemBarChart::itemClicked, browser_.get(), &RuleBrowser::AddHaveItem);
+  connect(browser_.get(), &ExplorerMode::viewShown, item_graph_, [this] {
+    item_graph_->SetView(browser_->table(), browser_->view(), browser_->CurrentRequest());
+  });
+  connect(item_graph_, &ItemGraphPanel::itemClicked, browser_.get(), &RuleBrowser::AddHaveItem);
+  connect(item_graph_, &ItemGraphPanel::rulesPicked, measure_bar_, &MeasureBar::SetPicked);
   connect(ui_->btn_export, &QPushButton::clicked, this, &ExplorerWindow::Export);
   connect(ui_->btn_open, &QPushButton::clicked, this, &ExplorerWindow::AskOpen);
   connect(ui_->btn_compare, &QPushButton::clicked, this, [this] {

@@ -42,6 +42,7 @@ class DiffTableModel;
 class ExplorerMode;
 class GroupedMatrixPane;
 class ItemBarChart;
+class ItemGraphPanel;
 class MeasureBar;
 class RuleBrowser;
 class RuleComparer;
@@ -85,6 +86,7 @@ class ExplorerWindow : public QMainWindow {
   QTableView* table() const;
   ScatterPlot* scatter() const;
   ItemBarChart* items() const;
+  ItemGraphPanel* item_graph() const { return item_graph_; }
   MeasureBar* measure_bar() const { return measure_bar_; }
   GroupedMatrixPane* matrix() const { return matrix_; }
   const rules::RuleTable* rule_table() const;
@@ -135,6 +137,7 @@ class ExplorerWindow : public QMainWindow {
   StatusLabels labels_;
   MeasureBar* measure_bar_;
   GroupedMatrixPane* matrix_ = nullptr;
+  ItemGraphPanel* item_graph_ = nullptr;
   QProgressBar* progress_;
   /// The file to open, asked under a title; empty when cancelled.
   std::function<QString(QWidget*, const QString&)> ask_open_;

@@ -66,6 +66,7 @@ MeasureBar::MeasureBar(QWidget* parent)
     ui_->cmb_adjust->addItem(Text(rules::AdjustName(adjust)), static_cast<int>(adjust));
   }
   ui_->btn_region->hide();
+  ui_->btn_picked->hide();
 
   for (const QString& name : QSettings(QStringLiteral("Quorvel"), QStringLiteral("Quorvel"))
                                  .value(kColumnsSetting)
@@ -85,6 +86,7 @@ MeasureBar::MeasureBar(QWidget* parent)
   connect(ui_->spin_alpha, &QDoubleSpinBox::valueChanged, this, &MeasureBar::changed);
   connect(ui_->btn_columns, &QPushButton::clicked, this, &MeasureBar::ChooseColumns);
   connect(ui_->btn_region, &QPushButton::clicked, this, &MeasureBar::ClearRegion);
+  connect(ui_->btn_picked, &QPushButton::clicked, this, &MeasureBar::ClearPicked);
 }
 
 MeasureBar::~MeasureBar() = default;
@@ -104,6 +106,7 @@ void MeasureBar::Apply(rules::RuleQuery& query) const {
     filter.min.push_back({region_->y, region_->y_min});
     filter.max.push_back({region_->y, region_->y_max});
   }
+  filter.rows = picked_;
 }
 
 ViewShape MeasureBar::Shape() const {
@@ -120,6 +123,7 @@ void MeasureBar::ClearFilters() {
   ui_->edt_bound_max->clear();
   ui_->chk_significant->setChecked(false);
   ClearRegion();
+  ClearPicked();
 }
 
 void MeasureBar::SetRegion(const PlotRegion& region) {
@@ -136,6 +140,20 @@ void MeasureBar::ClearRegion() {
   if (!region_) return;
   region_.reset();
   ui_->btn_region->hide();
+  emit changed();
+}
+
+void MeasureBar::SetPicked(const QString& label, std::vector<rules::Row> rows) {
+  picked_ = std::move(rows);
+  ui_->btn_picked->setText(label + QStringLiteral(" ✕"));
+  ui_->btn_picked->show();
+  emit changed();
+}
+
+void MeasureBar::ClearPicked() {
+  if (!picked_) return;
+  picked_.reset();
+  ui_->btn_picked->hide();
   emit changed();
 }
 

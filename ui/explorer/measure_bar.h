@@ -5,6 +5,7 @@
 // columns ("Columns…", remembered in QSettings) and the chip of a region dragged on the scatter.
 // It only edits a RuleQuery and a ViewShape; the window's worker computes what they ask for.
 
+#include <QString>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -45,6 +46,12 @@ class MeasureBar : public QWidget {
   void ClearRegion();
   const std::optional<PlotRegion>& Region() const { return region_; }
 
+  /// Keeps only rows (in table order), the rules behind a mark of a plot that label names; the
+  /// chip shows it until it is removed. The rows belong to the table shown: new rules drop them.
+  void SetPicked(const QString& label, std::vector<rules::Row> rows);
+  void ClearPicked();
+  const std::optional<std::vector<rules::Row>>& Picked() const { return picked_; }
+
   /// The measures shown as columns; remembered for the next window.
   void SetColumns(std::vector<rules::Key> columns);
   const std::vector<rules::Key>& Columns() const { return columns_; }
@@ -60,6 +67,7 @@ class MeasureBar : public QWidget {
   std::unique_ptr<::Ui::MeasureBar> ui_;
   std::vector<rules::Key> columns_;
   std::optional<PlotRegion> region_;
+  std::optional<std::vector<rules::Row>> picked_;
 };
 
 }  // namespace quorvel::ui

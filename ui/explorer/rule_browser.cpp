@@ -161,6 +161,11 @@ void RuleBrowser::ShowParsed(const ParseResult& parsed) {
     const QSignalBlocker block(ui_.edt_dataset);
     ui_.edt_dataset->setText(parsed.instances ? QString::number(*parsed.instances) : QString());
   }
+  {
+    // Rules picked on a plot are rows of the rules shown before.
+    const QSignalBlocker block(measure_bar_);
+    measure_bar_->ClearPicked();
+  }
   ShowStatus(window_, tr("Filtering…"));
   PostView(CurrentRequest());
   PrepareOrders();

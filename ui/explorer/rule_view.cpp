@@ -173,7 +173,22 @@ RuleView SubView(const rules::RuleTable& table, const RuleView& view,
   }
   part.has_colour = part.colour_range.found;
   part.top_items = TopItems(table, part.rows);
+  part.query = view.query;
+  part.measured = view.measured;
+  if (view.measured) {
+    for (std::size_t m = 0; m < rules::kMeasureCount; ++m) {
+      for (const std::uint32_t position : positions) {
+        part.measured_values[m].push_back(view.measured_values[m][position]);
+      }
+    }
+  }
   return part;
+}
+
+const rules::RuleMeasures* ViewBuilder::MeasuresFor(const rules::RuleQuery& query,
+                                                    std::span<const Key> shown) {
+  const rules::MeasurePlan plan = rules::PlanMeasures(query, shown);
+  return plan.measures ? &cache_.Measures(table_, query, plan.adjusted) : nullptr;
 }
 
 std::vector<std::string> SplitItemList(std::string_view text) {

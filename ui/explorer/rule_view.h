@@ -101,6 +101,11 @@ class ViewBuilder {
   /// Lets the worker sort ahead while it has nothing else to do.
   void PrepareOrder(rules::Key key, bool ascending);
 
+  /// The measures that query and the keys shown beside it read (PlanMeasures), made once for
+  /// its dataset size and adjustment; null when they read none.
+  const rules::RuleMeasures* MeasuresFor(const rules::RuleQuery& query,
+                                         std::span<const rules::Key> shown);
+
  private:
   const rules::RuleTable& table_;
   rules::QueryCache cache_;
