@@ -95,6 +95,7 @@ FrameResult FrameRecorder::Finish() {
   tick_.stop();
   recording_ = false;
   FrameResult result;
+  result.work_done_ms = work_done_ms_;
   std::vector<QString> final_states;
   std::vector<QImage> final_pixels;
   for (const WatchedWidget& watched : watched_) {

@@ -46,6 +46,8 @@ struct FrameResult {
   /// The longest time between two passes of the event loop from the input to the later of the
   /// result frame and the end of the work.
   double longest_gap_ms = 0;
+  /// Milliseconds from the input to the end of the work (MarkWorkDone).
+  std::optional<double> work_done_ms;
   /// Per watched widget: the end of the first frame that painted it in its final state.
   std::vector<std::optional<double>> widget_shown_ms;
   /// Frames recorded, and those that painted a watched widget.

@@ -121,12 +121,18 @@ std::string List(const std::vector<double>& values) {
   return text;
 }
 
-/// Runs the event loop until done() holds, looking every 5 ms.
+/// Runs the event loop until done() holds, looking every 5 ms; gives up after two minutes.
 void RunUntil(const std::function<bool()>& done) {
   QEventLoop loop;
   QTimer look;
+  QElapsedTimer waited;
+  waited.start();
   QObject::connect(&look, &QTimer::timeout, &loop, [&] {
     if (done()) loop.quit();
+    if (waited.elapsed() > 120'000) {
+      std::fputs("paint_bench: the window did not answer within two minutes\n", stderr);
+      std::exit(1);
+    }
   });
   look.start(5);
   if (!done()) loop.exec();
@@ -180,8 +186,9 @@ class ActionFigures {
  public:
   explicit ActionFigures(std::string name) : name_(std::move(name)) {}
 
-  /// Adds a run: its frames, the time the window's step took, and the shown times of the
-  /// watched widgets that are reported on their own (named).
+  /// Adds a run: its frames, the time the window's step took (to the end of the work as the
+  /// recorder saw it, else step_ms), and the shown times of the watched widgets that are
+  /// reported on their own (named).
   void Add(const FrameResult& result, double step_ms,
            const std::vector<std::pair<std::string, std::size_t>>& named = {}) {
     if (!result.shown_ms) {
@@ -190,7 +197,7 @@ class ActionFigures {
     }
     shown_.push_back(result.shown_ms.value_or(-1));
     pixels_.push_back(result.pixels_ms.value_or(-1));
-    steps_.push_back(step_ms);
+    steps_.push_back(result.work_done_ms.value_or(step_ms));
     pixels_match_ = pixels_match_ && result.pixels_match;
     longest_gap_ = std::max(longest_gap_, result.longest_gap_ms);
     for (const auto& [key, index] : named)
@@ -270,6 +277,10 @@ int RunMain(const Options& options, FrameRecorder& recorder) {
   const auto run = [&](QAbstractButton* button, std::vector<WatchedWidget> watched,
                        ActionFigures& figures) {
     Settle(300);
+    if (!button->isEnabled()) {
+      std::fprintf(stderr, "paint_bench: %s is disabled\n", qPrintable(button->objectName()));
+      std::exit(1);
+    }
     ended = false;
     QElapsedTimer step;
     recorder.Start(std::move(watched));
