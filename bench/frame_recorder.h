@@ -29,7 +29,7 @@ namespace quorvel::bench {
 struct WatchedWidget {
   QWidget* widget;
   std::function<QString()> state;
-  /// Whether the widget is part of the result; the others' times are only reported.
+  /// Whether the widget shows the result; the others' times are only reported.
   bool part_of_result = true;
 };
 

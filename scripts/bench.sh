@@ -479,7 +479,7 @@ painted() {  # main|explorer key -> value from the paint benchmark
     row "explorer peak memory beyond the main window / log" "$r" 3
   fi
   # The same actions timed to the first frame that shows their result; "step" is the window's
-  # own part, as the rows above time it.
+  # own share, as the rows above time it.
   if [ -f "$results/paint_main.txt" ]; then
     for action in metadata filter; do
       row "window $action click to painted result / cli" "$(painted main "${action}_paint_over_cli")" 1.2
