@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release into build-bench/ and runs them: the engine suite, the rule
-# records suite, the window benchmark, and `quorvel-cli metadata`, `rules`, `items`, `pairs`,
+# records suite, the window benchmarks (the step timings and, with paint_bench, the times from
+# an input to its painted result), and `quorvel-cli metadata`, `rules`, `items`, `pairs`,
 # `groups` and `diff` side by side with `LC_ALL=C wc -w` on million-rule logs, and `rules --top
 # 10` on million-rule files of every rule format Quorvel reads, and `rules --data` (--holdout)
 # on a generated data set with the million rules mined from it.
@@ -51,7 +52,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF \
   -DQUORVEL_BUILD_BENCH=ON >/dev/null
 targets=(quorvel-cli quorvel-genlog quorvel-genformats quorvel-gendata engine_bench rules_bench)
 with_ui=$(sed -n 's/^QUORVEL_BUILD_UI:BOOL=//p' "$build/CMakeCache.txt")
-if [ "$with_ui" = ON ]; then targets+=(window_bench explorer_bench); else skip_window=1; fi
+if [ "$with_ui" = ON ]; then targets+=(window_bench explorer_bench paint_bench); else skip_window=1; fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 cli="$build/cli/quorvel-cli"
 
@@ -350,6 +351,22 @@ if ((!skip_window)); then
 fi
 explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/explorer.txt" || true; }
 
+# --- what a person waits for: from the input to the first frame that shows the result ----------
+# The real windows, offscreen, driven by their own input events; the main window's actions
+# alternate with `quorvel-cli metadata` and `filter` on the same log and item.
+if ((!skip_window)); then
+  echo "== paint benchmark: main window, 10^6-rule log, quorvel-cli alternating =="
+  QT_QPA_PLATFORM=offscreen "$build/bench/paint_bench" main --log "$log6" --runs "$runs" \
+    --item "$item" --cli "$cli" 2>/dev/null | tee "$results/paint_main.txt"
+  echo "== paint benchmark: explorer, 10^6-rule lift log =="
+  QT_QPA_PLATFORM=offscreen "$build/bench/paint_bench" explorer --log "$log6_lift" \
+    --runs "$runs" 2>/dev/null | tee "$results/paint_explorer.txt"
+fi
+painted() {  # main|explorer key -> value from the paint benchmark
+  local file="$results/paint_$1.txt"
+  [ -f "$file" ] && sed -n "s/^$2: //p" "$file" || true
+}
+
 # --- summary -----------------------------------------------------------------------------------
 {
   echo
@@ -506,6 +523,28 @@ explorer() { [ -f "$results/explorer.txt" ] && sed -n "s/^$1: //p" "$results/exp
       "$(explorer measures_longest_gap_ms)" 50
     r=$(ratio "$(explorer peak_beyond_main_mb)" "$((log6_lift_bytes / 1048576))")
     row "explorer peak memory beyond the main window / log" "$r" 3
+  fi
+  # The same actions timed to the first frame that shows their result; "step" is the window's
+  # own share, as the rows above time it.
+  if [ -f "$results/paint_main.txt" ]; then
+    for action in metadata filter; do
+      row "window $action click to painted result / cli" "$(painted main "${action}_paint_over_cli")" 1.2
+      r=$(ratio "$(painted main "${action}_step_ms")" "$(painted main "${action}_cli_ms")")
+      printf '%-46s %10s\n' "  its step (click to command end) / cli" "$r"
+      row "  longest pause meanwhile (ms)" "$(painted main "${action}_longest_gap_ms")" 50
+      printf '%-46s %10s\n' "  the frame grab shows the result" "$(painted main "${action}_frame_checked")"
+    done
+  fi
+  if [ -f "$results/paint_explorer.txt" ]; then
+    for entry in "sort_lift|300|header click on lift" "sort_conf|300|header click on conf" \
+      "filter_edit|500|min conf typed (150 ms pause in)" "significant|1000|Significant only"; do
+      key="${entry%%|*}"
+      rest="${entry#*|}"
+      row "explorer ${rest#*|} to painted (ms)" "$(painted explorer "${key}_paint_ms")" "${rest%%|*}"
+      printf '%-46s %10s\n' "  its step (to the view shown) (ms)" "$(painted explorer "${key}_step_ms")"
+      row "  longest pause meanwhile (ms)" "$(painted explorer "${key}_longest_gap_ms")" 50
+      printf '%-46s %10s\n' "  the frame grab shows the result" "$(painted explorer "${key}_frame_checked")"
+    done
   fi
   if [ -f "$results/engine.json" ]; then
     echo
