@@ -5,7 +5,8 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy fonts-liberation
-          libcli11-dev nlohmann-json3-dev libcsv-dev libqcustomplot-dev libigraph-dev)
+          libcli11-dev nlohmann-json3-dev libcsv-dev libqcustomplot-dev libigraph-dev
+          libroaring-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
