@@ -559,8 +559,8 @@ std::string EveryOutput(const Workspace& ws) {
       all += std::to_string((*index)[k].item) + " " + std::to_string((*index)[k].line) + " " +
              std::to_string((*index)[k].rank) + " ";
   }
-  for (const LineBuffer* pane : {&ws.memo_result, &ws.memo_temp, &ws.memo_buffer,
-                                 &ws.Memo_DELETEME, &ws.Memo_DELETEME2})
+  for (const LineBuffer* pane :
+       {&ws.memo_result, &ws.memo_temp, &ws.memo_buffer, &ws.Memo_DELETEME, &ws.Memo_DELETEME2})
     all += "|" + pane->GetText();
   return all;
 }
