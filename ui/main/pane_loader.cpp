@@ -98,6 +98,7 @@ void PaneLoader::EndRestore() {
 void PaneLoader::Abandon() {
   timer_.stop();
   DropText();
+  if (phase_ == Phase::kRestore) pane_->document()->setUndoRedoEnabled(undo_enabled_);
 }
 
 void PaneLoader::DropText() {
