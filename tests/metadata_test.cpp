@@ -565,12 +565,7 @@ std::string EveryOutput(const Workspace& ws) {
   return all;
 }
 
-// A large log's run works with two threads where it can (each half of the log cut at once, both
-// sides selected and counted at once). It leaves exactly what the run with one thread leaves,
-// the ids of every text included, whatever the run is asked for, also on a second run and after
-// lines typed into memo_result.
-TEST_P(FixtureEquivalenceTest, TwoThreadsLeaveWhatOneThreadLeaves) {
-  const std::string log = ReadFixture(GetParam());
+void ExpectTwoThreadsLeaveWhatOneThreadLeaves(const std::string& log) {
   RunOutputs metadata{.ranked_lists = true,
                       .index = false,
                       .index_lines = false,
@@ -596,10 +591,24 @@ TEST_P(FixtureEquivalenceTest, TwoThreadsLeaveWhatOneThreadLeaves) {
   }
 }
 
+// A large log's run works with two threads where it can (each half of the log cut at once, both
+// sides selected and counted at once). It leaves exactly what the run with one thread leaves,
+// the ids of every text included, whatever the run is asked for, also on a second run and after
+// lines typed into memo_result.
+TEST(GenerateMetadata, TwoThreadsLeaveWhatOneThreadLeaves) {
+  for (const char* fixture :
+       {"weather_nominal_conf_10.rules", "vote_car_100.rules", "iris_disc3_conv_200.rules",
+        "labor_n2n_conf_500.rules", "real_log_shapes.rules", "reuters_words_slice300.rules"})
+    ExpectTwoThreadsLeaveWhatOneThreadLeaves(ReadFixture(fixture));
+  ExpectTwoThreadsLeaveWhatOneThreadLeaves("");
+  ExpectTwoThreadsLeaveWhatOneThreadLeaves("1. a=x 2 ==> b=y 2 conf:(1)");
+  ExpectTwoThreadsLeaveWhatOneThreadLeaves(
+      "&1 a=x &3=1 2 ==> b=y 2 conf:(1)\nnull &2 b=y ==> a=x\n\n3. a=x b c=y 2 ==> a b=q 1\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Logs, FixtureEquivalenceTest,
                          ::testing::Values("weather_nominal_conf_10.rules", "vote_car_100.rules",
-                                           "iris_disc3_conv_200.rules", "labor_n2n_conf_500.rules",
-                                           "real_log_shapes.rules"),
+                                           "iris_disc3_conv_200.rules", "labor_n2n_conf_500.rules"),
                          [](const auto& info) {
                            const std::string_view log(info.param);
                            return test_support::CaseName(info.index, log.substr(0, log.find('.')));
