@@ -4,7 +4,7 @@
 // and "Clean", and prints one "key: value" line per figure.
 //
 //   window_bench [--rules N] [--seed S] [--log FILE] [--close-after MS] [--load-file]
-//                [--paste-text]
+//                [--paste-text] [--cancel-at PERCENT]
 //
 // Without --log it generates a log of N rules (default 100000). The longest gap is the longest
 // time between two points at which the window processed events during the command, counting
@@ -15,6 +15,10 @@
 // with --paste-text, as text only, as a Qt program (KDE's editors, say) does: the window gets it
 // as UTF-16 text of its own, as over X. Either way the copied bytes stay in the benchmark's
 // process, where they count against the window's memory.
+// With --cancel-at, "Cancel" is clicked once the progress bar shows PERCENT of the paste (or load)
+// in; the figures are the time from the click until the pane holds its earlier text again, and
+// the resident memory before the paste and after the cancel, both with the copied bytes still in
+// the clipboard (and without them, the window's own), and the program ends there.
 // With --close-after, the window is closed that long after the click instead; the figures are the
 // time from the close until the window has closed (the program ends there) and until it and
 // everything the run built have been freed (which the program skips).
@@ -29,6 +33,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -56,9 +61,10 @@ struct Options {
   std::int64_t close_after_ms = -1;
   bool load_file = false;
   bool paste_text = false;
+  std::int64_t cancel_at_percent = -1;
 };
 
-/// The log options, --close-after MS, --load-file and --paste-text.
+/// The log options, --close-after MS, --load-file, --paste-text and --cancel-at PERCENT.
 std::optional<Options> ParseOptions(int argc, char** argv) {
   Options options;
   std::vector<char*> log_args{argv[0]};
@@ -67,6 +73,12 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       const std::string_view value = argv[++i];
       const char* end = value.data() + value.size();
       if (std::from_chars(value.data(), end, options.close_after_ms).ptr != end)
+        return std::nullopt;
+    } else if (std::string_view(argv[i]) == "--cancel-at" && i + 1 < argc) {
+      const std::string_view value = argv[++i];
+      const char* end = value.data() + value.size();
+      if (std::from_chars(value.data(), end, options.cancel_at_percent).ptr != end ||
+          options.cancel_at_percent < 0 || options.cancel_at_percent > 100)
         return std::nullopt;
     } else if (std::string_view(argv[i]) == "--load-file") {
       options.load_file = true;
@@ -275,7 +287,7 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fputs(
         "usage: window_bench [--rules N] [--seed S] [--log FILE] [--close-after MS] "
-        "[--load-file]\n",
+        "[--load-file] [--paste-text] [--cancel-at PERCENT]\n",
         stderr);
     return 2;
   }
@@ -326,8 +338,55 @@ int main(int argc, char** argv) {
     mime->setData(QStringLiteral("text/plain"), utf8);
     QApplication::clipboard()->setMimeData(mime);
   }
+  const auto copied_bytes = static_cast<std::int64_t>(options->load_file ? 0 : log->size());
   log.reset();
   input->setFocus();
+  constexpr std::int64_t kMiB = std::int64_t{1024} * 1024;
+  if (options->cancel_at_percent >= 0) {
+    // Cancel once the bar shows the share asked for: the time until the pane is as it was, and
+    // what the window holds then against what it held before the paste.
+    QCoreApplication::processEvents();
+    const std::int64_t before = quorvel::bench::ResidentBytes();
+    auto* progress = Child<QProgressBar>(window, "progress_load");
+    auto* cancel = Child<QAbstractButton>(window, "btn_cancel");
+    QElapsedTimer since_cancel;
+    std::int64_t cancelled_at = -1;
+    QEventLoop loop;
+    QObject::connect(&window, &MainWindow::LoadEnded, &loop, &QEventLoop::quit);
+    QObject::connect(progress, &QProgressBar::valueChanged, &loop, [&](int value) {
+      if (since_cancel.isValid() || value < options->cancel_at_percent * 10) return;
+      cancelled_at = value;
+      since_cancel.start();
+      cancel->click();
+    });
+    if (options->load_file) {
+      window.LoadFile(log_path);
+    } else {
+      input->paste();
+    }
+    if (window.IsLoading()) loop.exec();
+    const qint64 cancel_ms = since_cancel.isValid() ? since_cancel.elapsed() : -1;
+    const qint64 settle_ms = SettleMs();
+    const std::int64_t after = quorvel::bench::ResidentBytes();
+    Print("cancelled_at_permille", cancelled_at);
+    Print("cancel_to_restored_ms", cancel_ms);
+    Print("cancel_settle_ms", settle_ms);
+    Print("pane_characters_after_cancel", input->document()->characterCount() - 1);
+    Print("undo_available_after_cancel",
+          std::string(input->document()->isUndoAvailable() ? "yes" : "no"));
+    Print("copied_mb", copied_bytes / kMiB);
+    Print("rss_before_paste_mb", before / kMiB);
+    Print("rss_after_cancel_mb", after / kMiB);
+    Print("window_before_paste_mb", (before - copied_bytes) / kMiB);
+    Print("window_after_cancel_mb", (after - copied_bytes) / kMiB);
+    std::printf("window_after_cancel_ratio: %.3f\n",
+                static_cast<double>(after - copied_bytes) /
+                    static_cast<double>(std::max<std::int64_t>(before - copied_bytes, 1)));
+    QApplication::clipboard()->clear();
+    QCoreApplication::processEvents();
+    Print("rss_clipboard_cleared_mb", quorvel::bench::ResidentBytes() / kMiB);
+    return 0;
+  }
   // The text goes in a slice at a time: its time runs until the pane holds it, and the probe
   // marks the window's passes of event processing meanwhile.
   {
@@ -349,7 +408,6 @@ int main(int argc, char** argv) {
   }
   QApplication::clipboard()->clear();
   Print((way + "_settle_ms").c_str(), SettleMs());
-  constexpr std::int64_t kMiB = std::int64_t{1024} * 1024;
   Print((way + "_peak_rss_mb").c_str(), quorvel::bench::PeakResidentBytes() / kMiB);
   Print(("after_" + way + "_rss_mb").c_str(), quorvel::bench::ResidentBytes() / kMiB);
 

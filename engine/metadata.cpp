@@ -1,10 +1,13 @@
 #include "metadata.h"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "occurrence_index.h"
+#include "parallel_tokenizer.h"
 #include "ranking.h"
+#include "run_both.h"
 
 namespace quorvel {
 
@@ -89,37 +92,54 @@ void CopyList(const TextColumn& list, TextColumn& column) {
 
 namespace {
 
+// The premise pass up to its tokens: prem_tokens, and the known names of the log (returned).
+KnownNames TokenizePremises(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
+  WorkTables& t = ws.tables;
+  if (!side_list_stays) {
+    // The marked log and its premise tokens stand in memo_temp and memo_buffer only until the
+    // consequence pass replaces them: the tokens go straight to the table.
+    return TokenizeFindingNames(ws, log, t.prem_tokens);
+  }
+  MarkRules(ws, log, ws.memo_temp);
+  SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
+  CollectLines(ws, ws.memo_buffer, t.prem_tokens);
+  // The names come from the log alone, not from what memo_result held before it.
+  return FindKnownNames(ws, t.prem_tokens);
+}
+
 // The premise pass up to its side list: the tokens of the log, its known names (returned) and
 // the premise side list.
 KnownNames SelectPremiseSide(Workspace& ws, const LineBuffer& log, bool side_list_stays) {
-  WorkTables& t = ws.tables;
-  if (side_list_stays) {
-    MarkRules(ws, log, ws.memo_temp);
-    SplitInto(ws, ws.memo_buffer, ws.memo_temp.GetText(), ' ');
-    CollectLines(ws, ws.memo_buffer, t.prem_tokens);
-  } else {
-    // The marked log and its premise tokens stand in memo_temp and memo_buffer only until the
-    // consequence pass replaces them: the tokens go straight to the table.
-    TokenizeInto(ws, log, t.prem_tokens);
-  }
-  // The names come from the log alone, not from what memo_result held before it.
-  KnownNames names = FindKnownNames(ws, t.prem_tokens);
-  const KnownLines tokens = ListPassingThrough(ws, t.prem_tokens, ws.memo_result);
+  KnownNames names = TokenizePremises(ws, log, side_list_stays);
+  const KnownLines tokens = ListPassingThrough(ws, ws.tables.prem_tokens, ws.memo_result);
   SelectSide(ws, ws.memo_result, Side::Premise, tokens, &names);
   return names;
 }
 
-// The rest of the premise pass: the side list counted and ranked.
-void CountPremiseSide(Workspace& ws, bool side_list_stays) {
+// A side list counted and ranked; source holds its lines (or they follow it, side_list).
+void CountAndRank(Workspace& ws, const LineBuffer& source, const KnownLines& side_list,
+                  FrequencyTable& freq, RankedTable& ranked) {
+  CountTokens(ws, source, freq, side_list);
+  freq.ReleaseLookup();
+  CopyToRanked(freq, ranked);
+  SortByCount(ws, ranked);
+}
+
+// The premise side list listed into memo_temp on its way to the counting, and memo_result
+// emptied for the ranked lists.
+KnownLines ListPremiseSide(Workspace& ws, bool side_list_stays) {
   WorkTables& t = ws.tables;
   ws.memo_temp.ClearKeepingStorage();
   const KnownLines side_list = side_list_stays ? ListInto(ws, t.prem_list, ws.memo_temp)
                                                : ListPassingThrough(ws, t.prem_list, ws.memo_temp);
   ws.memo_result.Clear();
-  CountTokens(ws, ws.memo_temp, t.prem_freq, side_list);
-  t.prem_freq.ReleaseLookup();
-  CopyToRanked(t.prem_freq, t.prem_ranked);
-  SortByCount(ws, t.prem_ranked);
+  return side_list;
+}
+
+// The rest of the premise pass: the side list counted and ranked.
+void CountPremiseSide(Workspace& ws, bool side_list_stays) {
+  const KnownLines side_list = ListPremiseSide(ws, side_list_stays);
+  CountAndRank(ws, ws.memo_temp, side_list, ws.tables.prem_freq, ws.tables.prem_ranked);
 }
 
 }  // namespace
@@ -162,6 +182,7 @@ bool SelectConsequenceSide(Workspace& ws, const LineBuffer& log,
     ws.memo_buffer.Clear();
   if (!options.side_list_lines && !options.ranking) return false;
   const TextColumn* tokens = &t.cons_tokens;  // the consequence tokens, wherever they stand
+  std::optional<KnownNames> own_names;
   if (options.tokens_from_premises && options.token_table)
     CopyList(t.prem_tokens, t.cons_tokens);
   else if (options.tokens_from_premises)
@@ -169,31 +190,57 @@ bool SelectConsequenceSide(Workspace& ws, const LineBuffer& log,
   else if (options.token_lines)
     CollectLines(ws, ws.memo_buffer, t.cons_tokens);
   else
-    TokenizeInto(ws, log, t.cons_tokens);
+    own_names = TokenizeFindingNames(ws, log, t.cons_tokens);
   if (options.token_lines) RelistTokens(ws, *tokens);
-  KnownNames own_names;
   const KnownNames* names = options.names;
   if (!names) {
-    own_names = FindKnownNames(ws, *tokens);
-    names = &own_names;
+    if (!own_names) own_names = FindKnownNames(ws, *tokens);
+    names = &*own_names;
   }
   SelectSide(ws, ws.memo_buffer, Side::Consequence, {0, tokens, tokens->ListLength()}, names);
   if (!options.premise_tokens_stay) t.prem_tokens.Reset(t.starting_slots);
   return true;
 }
 
-// The rest of the consequence pass: the side list, counted and ranked when asked.
-void CountConsequenceSide(Workspace& ws, const ConsequenceOptions& options) {
+// The consequence side list listed into memo_temp, kept there or on its way to the counting.
+KnownLines ListConsequenceSide(Workspace& ws, const ConsequenceOptions& options) {
   WorkTables& t = ws.tables;
   ws.memo_temp.Clear();
-  const KnownLines side_list = options.side_list_lines
-                                   ? ListInto(ws, t.cons_list, ws.memo_temp)
-                                   : ListPassingThrough(ws, t.cons_list, ws.memo_temp);
+  return options.side_list_lines ? ListInto(ws, t.cons_list, ws.memo_temp)
+                                 : ListPassingThrough(ws, t.cons_list, ws.memo_temp);
+}
+
+// The rest of the consequence pass: the side list, counted and ranked when asked.
+void CountConsequenceSide(Workspace& ws, const ConsequenceOptions& options) {
+  const KnownLines side_list = ListConsequenceSide(ws, options);
   if (!options.ranking) return;
-  CountTokens(ws, ws.memo_temp, t.cons_freq, side_list);
-  t.cons_freq.ReleaseLookup();
-  CopyToRanked(t.cons_freq, t.cons_ranked);
-  SortByCount(ws, t.cons_ranked);
+  CountAndRank(ws, ws.memo_temp, side_list, ws.tables.cons_freq, ws.tables.cons_ranked);
+}
+
+// SelectPremiseSide, SelectConsequenceSide, CountPremiseSide and CountConsequenceSide of a run
+// that lists neither side list nor the tokens, the two sides at once on a large log: both
+// selections read the same tokens and names, and each counting its own list. memo_temp, which
+// each side's counting reads, is emptied for both first: nothing is listed into it.
+void RankBothSides(Workspace& ws, const LineBuffer& log, const ConsequenceOptions& options) {
+  WorkTables& t = ws.tables;
+  const bool at_once = ws.InParallel(log);
+  KnownNames names = TokenizePremises(ws, log, false);
+  ws.host().SetStatusVisible(true);
+  ws.host().SetStatusText(kBusyText);
+  LoadLog(ws);
+  ws.memo_buffer.Clear();
+  const KnownLines premise_tokens = ListPassingThrough(ws, t.prem_tokens, ws.memo_result);
+  const KnownLines consequence_tokens{0, &t.prem_tokens, t.prem_tokens.ListLength()};
+  SelectBothSides(ws, {ws.memo_result, premise_tokens}, {ws.memo_buffer, consequence_tokens}, names,
+                  at_once);
+  t.prem_tokens.Reset(t.starting_slots);
+
+  const KnownLines premise_list = ListPremiseSide(ws, false);
+  const KnownLines consequence_list = ListConsequenceSide(ws, options);
+  RunBoth(
+      at_once, [&] { CountAndRank(ws, ws.memo_temp, premise_list, t.prem_freq, t.prem_ranked); },
+      [&] { CountAndRank(ws, ws.memo_temp, consequence_list, t.cons_freq, t.cons_ranked); });
+  PrintPremises(ws, 2);
 }
 
 }  // namespace
@@ -246,25 +293,18 @@ void GenerateMetadata(Workspace& ws, const RunOutputs& outputs) {
                                         .ranking = ranking,
                                         .premise_tokens_stay = !premise_tokens_go,
                                         .names = ranking ? &names : nullptr};
-  if (ranking) {
-    names = SelectPremiseSide(ws, LoadLog(ws), false);
-    if (!select_both_first) {
+  // Between the passes and before the index stage the busy label is shown again, whatever phase
+  // of its blink it was in.
+  if (select_both_first) {
+    RankBothSides(ws, LoadLog(ws), consequences);
+  } else {
+    if (ranking) {
+      names = SelectPremiseSide(ws, LoadLog(ws), false);
       CountPremiseSide(ws, false);
       PrintPremises(ws, 2);
     }
-  }
-
-  // Between the passes and before the index stage the busy label is shown again, whatever phase
-  // of its blink it was in.
-  ws.host().SetStatusVisible(true);
-  ws.host().SetStatusText(kBusyText);
-
-  if (select_both_first) {
-    SelectConsequenceSide(ws, LoadLog(ws), consequences);
-    CountPremiseSide(ws, false);
-    PrintPremises(ws, 2);
-    CountConsequenceSide(ws, consequences);
-  } else {
+    ws.host().SetStatusVisible(true);
+    ws.host().SetStatusText(kBusyText);
     RankConsequences(ws, LoadLog(ws), consequences);
   }
   if (ranking) PrintConsequences(ws, 2);

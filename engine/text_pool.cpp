@@ -1,7 +1,7 @@
 #include "text_pool.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 
 #include "huge_pages.h"
 #include "token_classes.h"
@@ -15,6 +15,29 @@ namespace {
 constexpr std::size_t kFirstBlockSize = 1 << 12;
 constexpr std::size_t kLargestBlockSize = 16 << 20;
 constexpr std::size_t kInitialSlots = 1 << 6;
+
+// Every token of a log is hashed, and most are a few characters long: eight bytes at a time,
+// inline, with a final mix that spreads every byte into the low bits that place a slot.
+std::uint32_t HashOf(std::string_view text) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const char* p = text.data();
+  std::size_t n = text.size();
+  std::uint64_t h = n * kMul;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  if (n > 0) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    h = (h ^ word) * 0x94D049BB133111EBull;
+  }
+  h ^= h >> 29;
+  h *= kMul;
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
 }  // namespace
 
 TextPool::TextPool() {
@@ -39,12 +62,12 @@ std::size_t TextPool::SlotOf(std::string_view text, std::uint32_t tag) const {
 }
 
 TextId TextPool::Find(std::string_view text) const {
-  const auto tag = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+  const std::uint32_t tag = HashOf(text);
   return slots_[SlotOf(text, tag)].id;
 }
 
 TextId TextPool::Intern(std::string_view text) {
-  const auto tag = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+  const std::uint32_t tag = HashOf(text);
   const std::size_t slot = SlotOf(text, tag);
   if (slots_[slot].id != kFreeSlot) return slots_[slot].id;
 

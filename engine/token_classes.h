@@ -93,6 +93,8 @@ class KnownNames {
     if (!names_.contains(name)) names_.emplace(name);
   }
   bool Contains(std::string_view name) const { return names_.contains(name); }
+  /// Adds the names of other, which is left with those this holds already.
+  void Merge(KnownNames& other) { names_.merge(other.names_); }
 
  private:
   struct Hash {

@@ -5,6 +5,7 @@
 #include "byte_scan.h"
 #include "huge_pages.h"
 #include "int_conversion.h"
+#include "run_both.h"
 #include "token_classes.h"
 
 namespace quorvel {
@@ -38,6 +39,17 @@ std::size_t MarkedTokenCount(const LineBuffer& log, char separator) {
   // A marker and the piece after the last separator per line, and one empty token at the end.
   const std::string& text = log.GetText();
   return 2 * log.Count() + CountCharsOf(text.data(), text.size(), separator, separator) + 1;
+}
+
+std::size_t MarkedTokenCountOfLines(const LineBuffer& log, std::size_t from, std::size_t to,
+                                    char separator) {
+  if (from >= to) return 0;
+  const std::string_view first = log.Line(static_cast<std::int64_t>(from));
+  const std::string_view last = log.Line(static_cast<std::int64_t>(to - 1));
+  // The line breaks between the lines hold no separator.
+  const char* end = last.data() + last.size();
+  return 2 * (to - from) + CountCharsOf(first.data(), static_cast<std::size_t>(end - first.data()),
+                                        separator, separator);
 }
 
 std::string MarkedSplitText(const Workspace& ws, const LineBuffer& log, char separator) {
@@ -91,8 +103,7 @@ namespace {
 // The known names of n token lines, line i having the id id_at(i). Names are taken from the
 // segments (a rule marker and the tokens up to the next one) that hold a rule arrow.
 template <typename IdAt>
-KnownNames FindNames(Workspace& ws, std::size_t n, IdAt&& id_at) {
-  TextPool& pool = ws.tables.pool;
+KnownNames FindNames(const Workspace& ws, const TextPool& pool, std::size_t n, IdAt&& id_at) {
   const auto token = [&](std::size_t p) { return pool.View(id_at(p)); };
   KnownNames names;
   // By id: the name of this anchor is known already, which spares hashing it at every
@@ -141,12 +152,18 @@ KnownNames FindNames(Workspace& ws, std::size_t n, IdAt&& id_at) {
 }  // namespace
 
 KnownNames FindKnownNames(Workspace& ws, const LineBuffer& source, const KnownLines& known) {
-  return FindNames(ws, LineCount(source, known),
+  return FindNames(ws, ws.tables.pool, LineCount(source, known),
                    [&](std::size_t i) { return LineId(ws, source, i, known); });
 }
 
 KnownNames FindKnownNames(Workspace& ws, const TextColumn& tokens) {
-  return FindNames(ws, tokens.ListLength(), [&](std::size_t i) { return tokens[i]; });
+  return FindNames(ws, ws.tables.pool, tokens.ListLength(),
+                   [&](std::size_t i) { return tokens[i]; });
+}
+
+KnownNames FindKnownNames(const Workspace& ws, const TextPool& pool, const TextId* ids,
+                          std::size_t n) {
+  return FindNames(ws, pool, n, [&](std::size_t i) { return ids[i]; });
 }
 
 namespace {
@@ -195,34 +212,65 @@ bool SideTakes(std::uint8_t bits, bool premise, bool on) {
 
 }  // namespace
 
-void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownLines& known,
-                const KnownNames* names) {
-  KnownNames own_names;
-  if (!names) {
-    own_names = FindKnownNames(ws, source, known);
-    names = &own_names;
+namespace {
+
+/// The texts a side selection reads and adds. Alone, a selection interns what it adds into the
+/// pool. Beside the other side's selection, which reads the pool at the same time, the texts
+/// that the pool lacks wait in a pool of their own, under pending ids, until both are done.
+class SideTexts {
+ public:
+  SideTexts(TextPool& pool, TextPool* pending) : pool_(pool), pending_(pending) {}
+
+  /// Pending ids begin here; the pool never holds as many texts.
+  static constexpr TextId kPendingBase = 0x80000000u;
+  static bool IsPending(TextId id) { return id >= kPendingBase && id != kFreeSlot; }
+
+  TextId Intern(std::string_view text) {
+    if (!pending_) return pool_.Intern(text);
+    const TextId id = pool_.Find(text);
+    return id != kFreeSlot ? id : kPendingBase + pending_->Intern(text);
   }
+  std::string_view View(TextId id) const {
+    return IsPending(id) ? pending_->View(id - kPendingBase) : pool_.View(id);
+  }
+  std::uint8_t Bits(TextId id) const {
+    return IsPending(id) ? pending_->Bits(id - kPendingBase) : pool_.Bits(id);
+  }
+  /// The id of line i of source, as LineId.
+  TextId LineId(const LineBuffer& source, std::size_t i, const KnownLines& known) {
+    if (known.ids && i >= known.first && i - known.first < known.count)
+      return (*known.ids)[i - known.first];
+    return Intern(source.Line(static_cast<std::int64_t>(i)));
+  }
+
+ private:
+  TextPool& pool_;
+  TextPool* pending_;
+};
+
+void SelectSideWith(const Workspace& ws, const LineBuffer& source, Side side,
+                    const KnownLines& known, const KnownNames& names, TextColumn& list,
+                    SideTexts& texts) {
   const bool premise = side == Side::Premise;
-  SideListWriter writer(premise ? ws.tables.prem_list : ws.tables.cons_list);
-  TextPool& pool = ws.tables.pool;
-  const auto token = [&](std::size_t p) { return pool.View(LineId(ws, source, p, known)); };
+  SideListWriter writer(list);
+  const auto token = [&](std::size_t p) { return texts.View(texts.LineId(source, p, known)); };
   // Items are stored as the grouper completes them; a name of several tokens is interned whole.
   ItemGrouper grouper;
   const auto store_item = [&](std::size_t first, std::size_t last) {
-    writer.Put(first == last ? LineId(ws, source, first, known)
-                             : pool.Intern(ItemName(first, last, token)));
+    writer.Put(first == last ? texts.LineId(source, first, known)
+                             : texts.Intern(ItemName(first, last, token)));
   };
   std::string joined;
   const auto is_known = [&](std::size_t first, std::size_t anchor) {
     JoinedName(first, anchor, token, joined);
-    return names->Contains(joined);
+    return names.Contains(joined);
   };
   bool on = premise;
   const std::size_t n = LineCount(source, known);
   for (std::size_t i = 0; i < n; ++i) {
     ws.CheckStop();
-    const TextId id = LineId(ws, source, i, known);
-    const std::uint8_t bits = pool.Bits(id);
+    const TextId id = texts.LineId(source, i, known);
+    const std::uint8_t bits = texts.Bits(id);
     on = SideTakes(bits, premise, on);
     const PieceKind kind = PieceKindOfBits(bits, id == TextPool::kEmptyText, on);
     // A measure joins no item. It is kept as a side-list entry of its own when the side takes it:
@@ -239,6 +287,63 @@ void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownL
   }
   grouper.Finish(store_item);
   writer.EndSegment();
+}
+
+// Interns the texts a selection left pending, in the order it met them, and puts their ids
+// into its list.
+void ResolvePending(const Workspace& ws, TextPool& pool, const TextPool& pending,
+                    TextColumn& list) {
+  if (pending.Size() <= 1) return;  // the empty text, which the pool always holds
+  std::vector<TextId> id_of(pending.Size());
+  for (std::size_t id = 0; id < id_of.size(); ++id)
+    id_of[id] = pool.Intern(pending.View(static_cast<TextId>(id)));
+  ws.CheckStop();
+  const std::size_t length = list.ListLength();
+  std::vector<TextId>& slots = list.Slots();
+  for (std::size_t s = 0; s < length; ++s)
+    if (SideTexts::IsPending(slots[s])) slots[s] = id_of[slots[s] - SideTexts::kPendingBase];
+}
+
+}  // namespace
+
+void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownLines& known,
+                const KnownNames* names) {
+  KnownNames own_names;
+  if (!names) {
+    own_names = FindKnownNames(ws, source, known);
+    names = &own_names;
+  }
+  SideTexts texts(ws.tables.pool, nullptr);
+  SelectSideWith(ws, source, side, known, *names,
+                 side == Side::Premise ? ws.tables.prem_list : ws.tables.cons_list, texts);
+}
+
+void SelectBothSides(Workspace& ws, const SideSource& premises, const SideSource& consequences,
+                     const KnownNames& names, bool at_once) {
+  WorkTables& t = ws.tables;
+  if (!at_once) {
+    SelectSide(ws, premises.source, Side::Premise, premises.known, &names);
+    SelectSide(ws, consequences.source, Side::Consequence, consequences.known, &names);
+    return;
+  }
+  // Neither selection changes the pool while both run: the premise side's new texts join it
+  // first, then the consequence side's, as one selection after the other adds them.
+  TextPool premise_pending;
+  TextPool consequence_pending;
+  SideTexts premise_texts(t.pool, &premise_pending);
+  SideTexts consequence_texts(t.pool, &consequence_pending);
+  RunBoth(
+      true,
+      [&] {
+        SelectSideWith(ws, premises.source, Side::Premise, premises.known, names, t.prem_list,
+                       premise_texts);
+      },
+      [&] {
+        SelectSideWith(ws, consequences.source, Side::Consequence, consequences.known, names,
+                       t.cons_list, consequence_texts);
+      });
+  ResolvePending(ws, t.pool, premise_pending, t.prem_list);
+  ResolvePending(ws, t.pool, consequence_pending, t.cons_list);
 }
 
 }  // namespace quorvel

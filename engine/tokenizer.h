@@ -55,6 +55,9 @@ std::int32_t RuleNumberOf(std::string_view marker);
 KnownNames FindKnownNames(Workspace& ws, const LineBuffer& source, const KnownLines& known = {});
 /// The same over the tokens of a list, from slot 0 to its first free slot.
 KnownNames FindKnownNames(Workspace& ws, const TextColumn& tokens);
+/// The same over the n tokens at ids, whose texts pool holds.
+KnownNames FindKnownNames(const Workspace& ws, const TextPool& pool, const TextId* ids,
+                          std::size_t n);
 
 /// Writes the side list of one side (prem_list or cons_list) from slot 0: the rule markers and
 /// the items of that side, in line order; a rule whose tokens hold no rule arrow keeps only its
@@ -62,17 +65,31 @@ KnownNames FindKnownNames(Workspace& ws, const TextColumn& tokens);
 void SelectSide(Workspace& ws, const LineBuffer& source, Side side, const KnownLines& known = {},
                 const KnownNames* names = nullptr);
 
+/// A source of a side selection: its buffer and the lines known to follow it.
+struct SideSource {
+  const LineBuffer& source;
+  KnownLines known;
+};
+
+/// SelectSide of the premise side, then of the consequence side, both with names: at_once on two
+/// threads at the same time, with the same lists and the same pool as one after the other.
+void SelectBothSides(Workspace& ws, const SideSource& premises, const SideSource& consequences,
+                     const KnownNames& names, bool at_once);
+
 /// The number of tokens ForEachMarkedToken gives.
 std::size_t MarkedTokenCount(const LineBuffer& log, char separator);
+/// The number of tokens ForEachMarkedTokenOfLines gives.
+std::size_t MarkedTokenCountOfLines(const LineBuffer& log, std::size_t from, std::size_t to,
+                                    char separator);
 
+/// ForEachMarkedToken for the lines from .. to - 1 of log alone, without the empty token that
+/// ends the split of the whole log.
 template <typename Token, typename LineDone>
-void ForEachMarkedToken(const LineBuffer& log, char separator, Token&& token,
-                        LineDone&& line_done) {
-  // Every marked line "&r " + line ends with the line break that the split keeps; the split
-  // adds one empty line at the end.
+void ForEachMarkedTokenOfLines(const LineBuffer& log, std::size_t from, std::size_t to,
+                               char separator, Token&& token, LineDone&& line_done) {
+  // Every marked line "&r " + line ends with the line break that the split keeps.
   std::string marker;
-  const std::size_t n = log.Count();
-  for (std::size_t r = 0; r < n; ++r) {
+  for (std::size_t r = from; r < to; ++r) {
     marker.assign(1, '&');
     marker += IntToStr(static_cast<std::int64_t>(r));
     token(std::string_view(marker));
@@ -85,6 +102,13 @@ void ForEachMarkedToken(const LineBuffer& log, char separator, Token&& token,
     token(line.substr(begin));
     line_done();
   }
+}
+
+template <typename Token, typename LineDone>
+void ForEachMarkedToken(const LineBuffer& log, char separator, Token&& token,
+                        LineDone&& line_done) {
+  ForEachMarkedTokenOfLines(log, 0, log.Count(), separator, token, line_done);
+  // The split adds one empty line at the end.
   token(std::string_view());
 }
 

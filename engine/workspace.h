@@ -33,6 +33,15 @@ class Workspace {
     if (stop_.stop_requested()) throw CommandStopped{};
   }
 
+  /// Whether a stage works on log with two threads at once where it can: from a log of
+  /// parallel_from_bytes on (a second thread costs more than it gains on a small log).
+  bool InParallel(const LineBuffer& log) const {
+    return log.GetText().size() >= parallel_from_bytes;
+  }
+  /// Tests set it to 0 to have every log worked on with two threads.
+  std::size_t parallel_from_bytes = kParallelFromBytes;
+  static constexpr std::size_t kParallelFromBytes = std::size_t{4} << 20;
+
   LineBuffer Memo_input;      ///< the rule log
   LineBuffer memo_result;     ///< upper output pane; working storage of the premise pass
   LineBuffer memo_sRules;     ///< lower output pane

@@ -137,6 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quorvel::fuzz;
   const FuzzInput in = SplitInput(data, size);
   quorvel::Workspace ws(nullptr, kTableSlots);
+  // Every other input runs with two threads wherever the run can, however small its log.
+  ws.parallel_from_bytes = size % 2 == 0 ? 0 : quorvel::Workspace::kParallelFromBytes;
   ws.Memo_input.SetText(in.log);
   if (in.result_before) ws.memo_result.SetText(in.result_text);
 

@@ -16,6 +16,7 @@
 namespace quorvel {
 namespace {
 
+using test_support::LineDiff;
 using test_support::LinesOf;
 using test_support::ListTexts;
 using test_support::ReadFixture;
@@ -525,6 +526,84 @@ TEST(IndexItem, HoldsTheFullIndexEntriesOfTheItemOnTheSidesAskedFor) {
     ExpectItemIndexesOfAFullRun(kLog, result_before, items);
   }
   ExpectItemIndexesOfAFullRun("", "", items);
+}
+
+// Everything a run leaves, ids included: the pool's texts in id order, every table's slots as
+// ids, and the panes.
+std::string EveryOutput(const Workspace& ws) {
+  const WorkTables& t = ws.tables;
+  std::string all;
+  for (std::size_t id = 0; id < t.pool.Size(); ++id)
+    all.append(t.pool.View(static_cast<TextId>(id))).append("\n");
+  const auto ids = [&](const std::vector<TextId>& slots) {
+    all += "|";
+    for (const TextId id : slots) all += std::to_string(id) + " ";
+  };
+  const auto counts = [&](const CountColumn& column) {
+    all += "|";
+    for (const std::int32_t count : column) all += std::to_string(count) + " ";
+  };
+  for (const TextColumn* column : {&t.prem_tokens, &t.cons_tokens, &t.prem_list, &t.cons_list})
+    ids(column->Slots());
+  for (const FrequencyTable* freq : {&t.prem_freq, &t.cons_freq}) {
+    ids(freq->names.Slots());
+    counts(freq->counts);
+  }
+  for (const RankedTable* ranked : {&t.prem_ranked, &t.cons_ranked}) {
+    ids(ranked->names.Slots());
+    counts(ranked->counts);
+  }
+  for (const IndexTable* index : {&t.prem_index, &t.cons_index}) {
+    all += "|";
+    for (std::size_t k = 0; k < index->ListLength(); ++k)
+      all += std::to_string((*index)[k].item) + " " + std::to_string((*index)[k].line) + " " +
+             std::to_string((*index)[k].rank) + " ";
+  }
+  for (const LineBuffer* pane :
+       {&ws.memo_result, &ws.memo_temp, &ws.memo_buffer, &ws.Memo_DELETEME, &ws.Memo_DELETEME2})
+    all += "|" + pane->GetText();
+  return all;
+}
+
+void ExpectTwoThreadsLeaveWhatOneThreadLeaves(const std::string& log) {
+  RunOutputs metadata{.ranked_lists = true,
+                      .index = false,
+                      .index_lines = false,
+                      .token_lines = false,
+                      .consequence_list = false,
+                      .token_tables = false};
+  for (const RunOutputs& outputs : {metadata, kShownOutputs, RunOutputs{}}) {
+    for (const char* result_before : {"", "zz=1 yy\r\nzz ww=2 &3\r\n"}) {
+      SCOPED_TRACE(std::string(result_before) + std::to_string(outputs.index));
+      Workspace one;
+      Workspace two;
+      one.parallel_from_bytes = SIZE_MAX;
+      two.parallel_from_bytes = 0;
+      for (Workspace* ws : {&one, &two}) {
+        ws->Memo_input.SetText(log);
+        ws->memo_result.SetText(result_before);
+        GenerateMetadata(*ws, outputs);
+        EXPECT_EQ(LineDiff(EveryOutput(one), EveryOutput(*ws)), "");
+      }
+      for (Workspace* ws : {&one, &two}) GenerateMetadata(*ws, outputs);
+      EXPECT_EQ(LineDiff(EveryOutput(one), EveryOutput(two)), "");
+    }
+  }
+}
+
+// A large log's run works with two threads where it can (each half of the log cut at once, both
+// sides selected and counted at once). It leaves exactly what the run with one thread leaves,
+// the ids of every text included, whatever the run is asked for, also on a second run and after
+// lines typed into memo_result.
+TEST(GenerateMetadata, TwoThreadsLeaveWhatOneThreadLeaves) {
+  for (const char* fixture :
+       {"weather_nominal_conf_10.rules", "vote_car_100.rules", "iris_disc3_conv_200.rules",
+        "labor_n2n_conf_500.rules", "real_log_shapes.rules", "reuters_words_slice300.rules"})
+    ExpectTwoThreadsLeaveWhatOneThreadLeaves(ReadFixture(fixture));
+  ExpectTwoThreadsLeaveWhatOneThreadLeaves("");
+  ExpectTwoThreadsLeaveWhatOneThreadLeaves("1. a=x 2 ==> b=y 2 conf:(1)");
+  ExpectTwoThreadsLeaveWhatOneThreadLeaves(
+      "&1 a=x &3=1 2 ==> b=y 2 conf:(1)\nnull &2 b=y ==> a=x\n\n3. a=x b c=y 2 ==> a b=q 1\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, FixtureEquivalenceTest,

@@ -261,20 +261,41 @@ class WindowLoadTest : public QObject {
     QCOMPARE(input->toPlainText(), before);
   }
 
-  // "Cancel" (or Esc) takes out what went in: the pane is as it was.
+  // "Cancel" (or Esc) puts the pane back as it was: every character of its earlier text (also
+  // those a plain-text reading changes), its cursor and selection. Its undo history starts
+  // afresh: nothing of the paste comes back, and the next edit is one step to undo.
   void cancelLeavesThePaneAsItWas_data() {
     QTest::addColumn<bool>("escape");
-    QTest::newRow("Cancel") << false;
-    QTest::newRow("Esc") << true;
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    const QString odd = QStringLiteral("kept\u00a0nbsp\u2028line sep \U0001d11e\nlines");
+    const int end = static_cast<int>(odd.size());
+    QTest::newRow("Cancel, all selected") << false << odd << 0 << end;
+    QTest::newRow("Esc, all selected") << true << odd << 0 << end;
+    QTest::newRow("empty pane") << false << QString() << 0 << 0;
+    QTest::newRow("at the cursor, mid-text") << false << odd << 5 << 5;
+    QTest::newRow("over a selection, backwards") << true << odd << 12 << 3;
+    // position -1: the end of the text
+    QTest::newRow("over a large text, all selected")
+        << false << QString::fromStdString(ManyRules(9000)) << 0 << -1;
   }
   void cancelLeavesThePaneAsItWas() {
     QFETCH(bool, escape);
+    QFETCH(QString, before);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QPlainTextEdit* input = Input(window);
-    input->setPlainText("kept\nlines");
-    input->selectAll();
+    input->setPlainText(before);
+    if (position < 0) position = input->document()->characterCount() - 1;
+    QTextCursor cursor = input->textCursor();
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    input->setTextCursor(cursor);
+    const QString raw_before = input->document()->toRawText();
     QApplication::clipboard()->setText(QString::fromStdString(ManyRules(30000)));
     input->paste();
     QVERIFY(window.IsLoading());
@@ -286,8 +307,22 @@ class WindowLoadTest : public QObject {
       QTest::mouseClick(Child(window, "btn_cancel"), Qt::LeftButton);
     }
     QVERIFY(WaitLoaded(window));
-    QCOMPARE(input->toPlainText(), QStringLiteral("kept\nlines"));
+    QCOMPARE(input->document()->toRawText(), raw_before);
+    QCOMPARE(input->textCursor().anchor(), anchor);
+    QCOMPARE(input->textCursor().position(), position);
     QVERIFY(Child(window, "bnt_metadata")->isEnabled());
+
+    QVERIFY(!input->document()->isUndoAvailable());
+    QVERIFY(!input->document()->isRedoAvailable());
+    input->undo();
+    QCOMPARE(input->document()->toRawText(), raw_before);
+    input->moveCursor(QTextCursor::End);
+    input->insertPlainText(QStringLiteral(" typed"));
+    QCOMPARE(input->document()->toRawText(), raw_before + QStringLiteral(" typed"));
+    input->undo();
+    QCOMPARE(input->document()->toRawText(), raw_before);
+    input->redo();
+    QCOMPARE(input->document()->toRawText(), raw_before + QStringLiteral(" typed"));
   }
 
   // A log file goes into the input pane as a paste of its text would; a UTF-8 file as UTF-8,

@@ -58,4 +58,10 @@ void ApplyMemoryPolicy(Program program) {
   }
 }
 
+void ReturnFreedMemory() {
+#if __has_include(<malloc.h>) && defined(__GLIBC__)
+  if (MemoryPolicyOn()) malloc_trim(0);
+#endif
+}
+
 }  // namespace quorvel

@@ -20,4 +20,8 @@ enum class Program {
 /// starts: glibc fixes the number of heaps when the first thread asks for one.
 void ApplyMemoryPolicy(Program program);
 
+/// Hands the free memory at the heap's top and in its free blocks back to the system, after a
+/// large text was let go of at once (a cancelled paste). Nothing with the memory policy off.
+void ReturnFreedMemory();
+
 }  // namespace quorvel

@@ -2,8 +2,11 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <algorithm>
+
+#include "memory_policy.h"
 
 namespace quorvel::ui {
 
@@ -38,9 +41,12 @@ bool PaneLoader::StartLoad() {
   selection_start_ = cursor.selectionStart();
   start_ = cursor.selectionEnd();
   end_ = start_;
+  anchor_ = cursor.anchor();
+  position_ = cursor.position();
+  scroll_x_ = pane_->horizontalScrollBar()->value();
+  scroll_y_ = pane_->verticalScrollBar()->value();
   taken_ = 0;
   step_open_ = false;
-  was_empty_ = pane_->document()->availableUndoSteps() == 0;
   phase_ = Phase::kInsert;
   mapped_.emplace();
   timer_.start();
@@ -49,13 +55,50 @@ bool PaneLoader::StartLoad() {
 
 void PaneLoader::Cancel() {
   if (!IsLoading() || phase_ != Phase::kInsert) return;
-  phase_ = Phase::kCancel;
-  cancel_total_ = end_ - start_;
+  QTextDocument* document = pane_->document();
+  // What went in stands between the two parts of the earlier text.
+  QString earlier = TextBetween(0, start_) + TextBetween(end_, document->characterCount() - 1);
+  utf8_ = {};
+  // Emptying the document lets go of all it holds of the load: its characters, blocks and undo
+  // records. The earlier text goes back in without undo records, as the load's slices did.
+  undo_enabled_ = document->isUndoRedoEnabled();
+  pane_->setPlainText(QString());
+  document->setUndoRedoEnabled(false);
+  text_ = std::move(earlier);
+  total_ = text_.size();
+  taken_ = 0;
+  phase_ = Phase::kRestore;
+}
+
+QString PaneLoader::TextBetween(int from, int to) const {
+  if (from >= to) return {};
+  QTextCursor cursor(pane_->document());
+  cursor.setPosition(from);
+  cursor.setPosition(to, QTextCursor::KeepAnchor);
+  return cursor.selectedText();
+}
+
+void PaneLoader::EndRestore() {
+  timer_.stop();
+  DropText();
+  QTextDocument* document = pane_->document();
+  document->setUndoRedoEnabled(undo_enabled_);
+  QTextCursor cursor(document);
+  cursor.setPosition(anchor_);
+  cursor.setPosition(position_, QTextCursor::KeepAnchor);
+  pane_->setTextCursor(cursor);
+  pane_->horizontalScrollBar()->setValue(scroll_x_);
+  pane_->verticalScrollBar()->setValue(scroll_y_);
+  // The load's large blocks were mapped on their own and are gone already; what it left in the
+  // heap goes back too.
+  ReturnFreedMemory();
+  emit cancelled();
 }
 
 void PaneLoader::Abandon() {
   timer_.stop();
   DropText();
+  if (phase_ == Phase::kRestore) pane_->document()->setUndoRedoEnabled(undo_enabled_);
 }
 
 void PaneLoader::DropText() {
@@ -132,24 +175,12 @@ void PaneLoader::Slice() {
       emit finished(start_ == 0 && end_ == document->characterCount() - 1);
       return;
     }
-    case Phase::kCancel: {
-      while (end_ > start_ && clock.elapsed() < kSliceMs) {
-        const int from = std::max(start_, end_ - static_cast<int>(kPieceCharacters));
-        BeginPiece(cursor);
-        cursor.setPosition(from);
-        cursor.setPosition(end_, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        cursor.endEditBlock();
-        end_ = from;
-      }
-      emit progressed(end_ - start_, cancel_total_);
-      if (end_ > start_) return;
-      timer_.stop();
-      DropText();
-      // The pane is as it was; the step it leaves changes nothing, and is dropped when it is
-      // the only one.
-      if (was_empty_) document->clearUndoRedoStacks();
-      emit cancelled();
+    case Phase::kRestore: {
+      cursor.movePosition(QTextCursor::End);
+      while (taken_ < total_ && clock.elapsed() < kSliceMs) cursor.insertText(TakePiece());
+      emit progressed(taken_, total_);
+      if (taken_ < total_) return;
+      EndRestore();
       return;
     }
   }
