@@ -100,18 +100,71 @@ class DistinctSets {
   ItemSets sets_;
 };
 
-/// The three item sets of every rule as indices into the distinct sets.
-struct RuleSets {
-  std::vector<std::uint32_t> premise, consequence, whole;  ///< by row
-  ItemSets distinct;
-};
-
-/// Set ids of the second of the two halves of FindRuleSets carry this bit until they are
+/// Set ids of the second of the two halves of FindRuleItemSets carry this bit until they are
 /// numbered after the first half's.
 constexpr std::uint32_t kSecondHalf = std::uint32_t{1} << 31;
 
-RuleSets FindRuleSets(const RuleTable& table, const std::vector<std::uint32_t>& data_ids) {
-  RuleSets found;
+/// The item sets of rule set s of sets in the data's ids, sorted and each once (two items of the
+/// rules may be one of the data), with the index of each; kNeverHeld where the data lacks an
+/// item of the set.
+struct SetsInData {
+  ItemSets sets;
+  std::vector<std::uint32_t> index;  ///< by rule set
+};
+
+SetsInData InDataIds(const ItemSets& rule_sets, const std::vector<std::uint32_t>& data_ids) {
+  SetsInData in_data;
+  in_data.index.assign(rule_sets.size(), kNeverHeld);
+  in_data.sets.offsets.reserve(rule_sets.size() + 1);
+  in_data.sets.items.reserve(rule_sets.items.size());
+  std::vector<std::uint32_t> set;
+  for (std::size_t s = 0; s < rule_sets.size(); ++s) {
+    set.clear();
+    bool held = true;
+    for (const ItemId id : rule_sets[s]) {
+      if (data_ids[id] == kNoItem) {
+        held = false;
+        break;
+      }
+      set.push_back(data_ids[id]);
+    }
+    if (!held) continue;
+    // Short sets: insertion sort beats a call of std::sort.
+    for (std::size_t i = 1; i < set.size(); ++i) {
+      for (std::size_t j = i; j > 0 && set[j - 1] > set[j]; --j) std::swap(set[j - 1], set[j]);
+    }
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    in_data.index[s] = static_cast<std::uint32_t>(in_data.sets.size());
+    in_data.sets.Add(set);
+  }
+  return in_data;
+}
+
+/// The items of table that data lacks, with the rules that hold each, in order of first use.
+std::vector<MissingItem> MissingItems(const RuleTable& table,
+                                      const std::vector<std::uint32_t>& data_ids) {
+  std::vector<std::int64_t> rules(table.ItemCount(), 0);
+  std::vector<Row> last_row(table.ItemCount(), std::numeric_limits<Row>::max());
+  std::vector<ItemId> order;
+  for (Row row = 0; row < table.size(); ++row) {
+    for (const auto side : {table.Premise(row), table.Consequence(row)}) {
+      for (const ItemId id : side) {
+        if (data_ids[id] != kNoItem || last_row[id] == row) continue;
+        if (rules[id] == 0) order.push_back(id);
+        last_row[id] = row;
+        ++rules[id];
+      }
+    }
+  }
+  std::vector<MissingItem> missing;
+  for (const ItemId id : order) missing.push_back({std::string(table.ItemName(id)), rules[id]});
+  return missing;
+}
+
+}  // namespace
+
+RuleItemSets FindRuleItemSets(const RuleTable& table) {
+  RuleItemSets found;
   found.premise.resize(table.size());
   found.consequence.resize(table.size());
   found.whole.resize(table.size());
@@ -120,28 +173,16 @@ RuleSets FindRuleSets(const RuleTable& table, const std::vector<std::uint32_t>& 
   const auto collect = [&](std::uint64_t half, DistinctSets& distinct) {
     const std::uint32_t mark = half ? kSecondHalf : 0;
     std::vector<std::uint32_t> set;
-    // The data ids of the items, sorted and each once; false when the data lacks one of them.
-    const auto canonical = [&](std::span<const ItemId> first, std::span<const ItemId> second) {
-      set.clear();
-      for (const auto side : {first, second}) {
-        for (const ItemId id : side) {
-          if (data_ids[id] == kNoItem) return false;
-          set.push_back(data_ids[id]);
-        }
-      }
-      // A rule's sets are short: insertion sort beats a call of std::sort.
+    const auto index = [&](std::span<const ItemId> first, std::span<const ItemId> second,
+                           std::uint32_t& out) {
+      // The items sorted and each once. A rule's sets are short: insertion sort beats a call
+      // of std::sort.
+      set.assign(first.begin(), first.end());
+      set.insert(set.end(), second.begin(), second.end());
       for (std::size_t i = 1; i < set.size(); ++i) {
         for (std::size_t j = i; j > 0 && set[j - 1] > set[j]; --j) std::swap(set[j - 1], set[j]);
       }
       set.erase(std::unique(set.begin(), set.end()), set.end());
-      return true;
-    };
-    const auto index = [&](std::span<const ItemId> first, std::span<const ItemId> second,
-                           std::uint32_t& out) {
-      if (!canonical(first, second)) {
-        if (!half) out = kNeverHeld;
-        return;
-      }
       const std::uint64_t hash = HashOf(set);
       if ((hash >> 63) == half) out = distinct.IndexOf(set, hash) | mark;
     };
@@ -169,36 +210,13 @@ RuleSets FindRuleSets(const RuleTable& table, const std::vector<std::uint32_t>& 
   for (std::size_t s = 0; s < second.sets().size(); ++s) found.distinct.Add(second.sets()[s]);
   for (auto* column : {&found.premise, &found.consequence, &found.whole}) {
     for (std::uint32_t& id : *column) {
-      if (id != kNeverHeld && (id & kSecondHalf)) id = (id & ~kSecondHalf) + offset;
+      if (id & kSecondHalf) id = (id & ~kSecondHalf) + offset;
     }
   }
   return found;
 }
 
-/// The items of table that data lacks, with the rules that hold each, in order of first use.
-std::vector<MissingItem> MissingItems(const RuleTable& table,
-                                      const std::vector<std::uint32_t>& data_ids) {
-  std::vector<std::int64_t> rules(table.ItemCount(), 0);
-  std::vector<Row> last_row(table.ItemCount(), std::numeric_limits<Row>::max());
-  std::vector<ItemId> order;
-  for (Row row = 0; row < table.size(); ++row) {
-    for (const auto side : {table.Premise(row), table.Consequence(row)}) {
-      for (const ItemId id : side) {
-        if (data_ids[id] != kNoItem || last_row[id] == row) continue;
-        if (rules[id] == 0) order.push_back(id);
-        last_row[id] = row;
-        ++rules[id];
-      }
-    }
-  }
-  std::vector<MissingItem> missing;
-  for (const ItemId id : order) missing.push_back({std::string(table.ItemName(id)), rules[id]});
-  return missing;
-}
-
-}  // namespace
-
-RuleCounts CountRules(const RuleTable& table, const Transactions& data,
+RuleCounts CountRules(const RuleTable& table, const RuleItemSets& sets, const Transactions& data,
                       const ItemNameInData& item_name_in_data, CountingMethod method) {
   const std::vector<std::uint32_t> data_ids = DataIds(table, data, item_name_in_data);
   RuleCounts counts;
@@ -206,9 +224,12 @@ RuleCounts CountRules(const RuleTable& table, const Transactions& data,
   counts.missing = MissingItems(table, data_ids);
   counts.items_found = static_cast<std::size_t>(std::count_if(
       data_ids.begin(), data_ids.end(), [](std::uint32_t id) { return id != kNoItem; }));
-  const RuleSets sets = FindRuleSets(table, data_ids);
-  const std::vector<std::int64_t> set_counts = CountItemSets(sets.distinct, data, method);
-  const auto count_of = [&](std::uint32_t set) { return set == kNeverHeld ? 0 : set_counts[set]; };
+  const SetsInData in_data = InDataIds(sets.distinct, data_ids);
+  const std::vector<std::int64_t> set_counts = CountItemSets(in_data.sets, data, method);
+  const auto count_of = [&](std::uint32_t set) {
+    const std::uint32_t at = in_data.index[set];
+    return at == kNeverHeld ? 0 : set_counts[at];
+  };
   counts.premise_count.resize(table.size());
   counts.count.resize(table.size());
   counts.consequence_count.resize(table.size());
@@ -218,6 +239,11 @@ RuleCounts CountRules(const RuleTable& table, const Transactions& data,
     counts.consequence_count[row] = count_of(sets.consequence[row]);
   }
   return counts;
+}
+
+RuleCounts CountRules(const RuleTable& table, const Transactions& data,
+                      const ItemNameInData& item_name_in_data, CountingMethod method) {
+  return CountRules(table, FindRuleItemSets(table), data, item_name_in_data, method);
 }
 
 namespace {
