@@ -76,6 +76,9 @@ class DistinctSets {
     return index;
   }
 
+  /// Asks for the slot where a set of this hash is looked for first, ahead of IndexOf.
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+
   const ItemSets& sets() const { return sets_; }
   ItemSets TakeSets() { return std::move(sets_); }
 
@@ -170,28 +173,54 @@ RuleItemSets FindRuleItemSets(const RuleTable& table) {
   found.whole.resize(table.size());
   // Two threads share the work by the sets' hashes: each reads every rule and keeps the sets
   // whose top hash bit is its own, so that no set is in both and neither waits for the other.
+  //
+  // The sets of a batch of rules are made and hashed first and their slots fetched ahead: the
+  // table is far larger than the caches, and a lookup is mostly waiting for its slot.
   const auto collect = [&](std::uint64_t half, DistinctSets& distinct) {
     const std::uint32_t mark = half ? kSecondHalf : 0;
-    std::vector<std::uint32_t> set;
-    const auto index = [&](std::span<const ItemId> first, std::span<const ItemId> second,
-                           std::uint32_t& out) {
+    constexpr Row kBatchRows = 32;
+    ItemSets batch;  // this thread's sets of the batch, with their hashes and where they go
+    std::vector<std::uint64_t> hashes;
+    std::vector<std::uint32_t*> outs;
+    const auto add = [&](std::span<const ItemId> first, std::span<const ItemId> second,
+                         std::uint32_t& out) {
       // The items sorted and each once. A rule's sets are short: insertion sort beats a call
       // of std::sort.
-      set.assign(first.begin(), first.end());
-      set.insert(set.end(), second.begin(), second.end());
-      for (std::size_t i = 1; i < set.size(); ++i) {
+      const std::size_t begin = batch.items.size();
+      batch.items.insert(batch.items.end(), first.begin(), first.end());
+      batch.items.insert(batch.items.end(), second.begin(), second.end());
+      const auto set = batch.items.begin() + static_cast<std::ptrdiff_t>(begin);
+      const auto size = static_cast<std::size_t>(batch.items.end() - set);
+      for (std::size_t i = 1; i < size; ++i) {
         for (std::size_t j = i; j > 0 && set[j - 1] > set[j]; --j) std::swap(set[j - 1], set[j]);
       }
-      set.erase(std::unique(set.begin(), set.end()), set.end());
-      const std::uint64_t hash = HashOf(set);
-      if ((hash >> 63) == half) out = distinct.IndexOf(set, hash) | mark;
+      batch.items.erase(std::unique(set, batch.items.end()), batch.items.end());
+      const std::uint64_t hash = HashOf(std::span(batch.items).subspan(begin));
+      if ((hash >> 63) != half) {
+        batch.items.resize(begin);
+        return;
+      }
+      batch.offsets.push_back(static_cast<std::uint32_t>(batch.items.size()));
+      hashes.push_back(hash);
+      outs.push_back(&out);
+      distinct.Prefetch(hash);
     };
-    for (Row row = 0; row < table.size(); ++row) {
-      const auto premise = table.Premise(row);
-      const auto consequence = table.Consequence(row);
-      index(premise, {}, found.premise[row]);
-      index(consequence, {}, found.consequence[row]);
-      index(premise, consequence, found.whole[row]);
+    for (Row start = 0; start < table.size(); start += kBatchRows) {
+      batch.offsets.resize(1);
+      batch.items.clear();
+      hashes.clear();
+      outs.clear();
+      const Row end = std::min<Row>(start + kBatchRows, static_cast<Row>(table.size()));
+      for (Row row = start; row < end; ++row) {
+        const auto premise = table.Premise(row);
+        const auto consequence = table.Consequence(row);
+        add(premise, {}, found.premise[row]);
+        add(consequence, {}, found.consequence[row]);
+        add(premise, consequence, found.whole[row]);
+      }
+      for (std::size_t s = 0; s < batch.size(); ++s) {
+        *outs[s] = distinct.IndexOf(batch[s], hashes[s]) | mark;
+      }
     }
   };
   DistinctSets first(table.size() / 2), second(table.size() / 2);
