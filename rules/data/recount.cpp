@@ -48,7 +48,8 @@ std::uint64_t HashOf(std::span<const std::uint32_t> items) {
 }
 
 /// The distinct item sets of the rules, each once: open addressing over one flat array, the
-/// sets compared item by item where their hashes meet.
+/// sets compared item by item where their hashes meet. A slot keeps the high half of its set's
+/// hash (the low half chose the slot) in 8 bytes, so that more of the table stays in the caches.
 class DistinctSets {
  public:
   explicit DistinctSets(std::size_t expected) {
@@ -65,14 +66,14 @@ class DistinctSets {
     if (2 * (sets_.size() + 1) > slots_.size()) Grow();
     std::size_t at = hash & mask_;
     while (slots_[at].index != kNeverHeld) {
-      if (slots_[at].hash == hash && std::ranges::equal(sets_[slots_[at].index], set)) {
+      if (slots_[at].tag == TagOf(hash) && std::ranges::equal(sets_[slots_[at].index], set)) {
         return slots_[at].index;
       }
       at = (at + 1) & mask_;
     }
     const auto index = static_cast<std::uint32_t>(sets_.size());
     sets_.Add(set);
-    slots_[at] = {hash, index};
+    slots_[at] = {TagOf(hash), index};
     return index;
   }
 
@@ -84,16 +85,17 @@ class DistinctSets {
 
  private:
   struct Slot {
-    std::uint64_t hash;
+    std::uint32_t tag;
     std::uint32_t index;
   };
+  static std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
   void Grow() {
     std::vector<Slot> old(2 * slots_.size(), {0, kNeverHeld});
     old.swap(slots_);
     mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.index == kNeverHeld) continue;
-      std::size_t at = slot.hash & mask_;
+      std::size_t at = HashOf(sets_[slot.index]) & mask_;
       while (slots_[at].index != kNeverHeld) at = (at + 1) & mask_;
       slots_[at] = slot;
     }
