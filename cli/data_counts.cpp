@@ -23,9 +23,10 @@ std::variant<rules::DataFile, Outcome> ReadData(const std::string& path, const O
   }
 }
 
-/// The counts of table's rules in the data of path, with what the reading reported.
+/// The counts of table's rules in the data of path, with what the reading reported. The rules'
+/// item sets are found on the first file read and kept in sets for the next.
 std::variant<rules::RuleCounts, Outcome> CountIn(const rules::RuleTable& table,
-                                                 const rules::RuleItemSets& sets,
+                                                 std::optional<rules::RuleItemSets>& sets,
                                                  const std::string& path, const Options& options,
                                                  LineWriter& errors, DataSummary& summary) {
   auto read = ReadData(path, options);
@@ -37,7 +38,9 @@ std::variant<rules::RuleCounts, Outcome> CountIn(const rules::RuleTable& table,
     errors.WriteLine("quorvel-cli: " + path + " line " + std::to_string(skipped.line) +
                      " skipped: " + skipped.reason);
   }
-  rules::RuleCounts counts = rules::CountRules(table, sets, data.transactions, rules::DataItemName);
+  if (!sets) sets = rules::FindRuleItemSets(table);
+  rules::RuleCounts counts =
+      rules::CountRules(table, *sets, data.transactions, rules::DataItemName);
   summary.dataset_size = counts.dataset_size;
   if (counts.items_found == 0 && table.ItemCount() > 0) {
     return Outcome{1, "no item of the rules occurs in " + path +
@@ -55,10 +58,8 @@ std::variant<rules::RuleCounts, Outcome> CountIn(const rules::RuleTable& table,
 
 std::optional<Outcome> CountInData(rules::RuleTable& table, const Options& options,
                                    LineWriter& errors, DataSummaries& summaries) {
-  if (options.data.empty() && options.holdout.empty()) return std::nullopt;
-  // The rules' item sets are found once and counted in both files (the data's counts replace
-  // only counts, never items).
-  const rules::RuleItemSets sets = rules::FindRuleItemSets(table);
+  // The data's counts replace only counts, never items: the holdout counts the same sets.
+  std::optional<rules::RuleItemSets> sets;
   if (!options.data.empty()) {
     DataSummary summary;
     auto counted = CountIn(table, sets, options.data, options, errors, summary);
