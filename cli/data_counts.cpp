@@ -23,8 +23,10 @@ std::variant<rules::DataFile, Outcome> ReadData(const std::string& path, const O
   }
 }
 
-/// The counts of table's rules in the data of path, with what the reading reported.
+/// The counts of table's rules in the data of path, with what the reading reported. The rules'
+/// item sets are found on the first file read and kept in sets for the next.
 std::variant<rules::RuleCounts, Outcome> CountIn(const rules::RuleTable& table,
+                                                 std::optional<rules::RuleItemSets>& sets,
                                                  const std::string& path, const Options& options,
                                                  LineWriter& errors, DataSummary& summary) {
   auto read = ReadData(path, options);
@@ -36,7 +38,9 @@ std::variant<rules::RuleCounts, Outcome> CountIn(const rules::RuleTable& table,
     errors.WriteLine("quorvel-cli: " + path + " line " + std::to_string(skipped.line) +
                      " skipped: " + skipped.reason);
   }
-  rules::RuleCounts counts = rules::CountRules(table, data.transactions, rules::DataItemName);
+  if (!sets) sets = rules::FindRuleItemSets(table);
+  rules::RuleCounts counts =
+      rules::CountRules(table, *sets, data.transactions, rules::DataItemName);
   summary.dataset_size = counts.dataset_size;
   if (counts.items_found == 0 && table.ItemCount() > 0) {
     return Outcome{1, "no item of the rules occurs in " + path +
@@ -54,9 +58,11 @@ std::variant<rules::RuleCounts, Outcome> CountIn(const rules::RuleTable& table,
 
 std::optional<Outcome> CountInData(rules::RuleTable& table, const Options& options,
                                    LineWriter& errors, DataSummaries& summaries) {
+  // The data's counts replace only counts, never items: the holdout counts the same sets.
+  std::optional<rules::RuleItemSets> sets;
   if (!options.data.empty()) {
     DataSummary summary;
-    auto counted = CountIn(table, options.data, options, errors, summary);
+    auto counted = CountIn(table, sets, options.data, options, errors, summary);
     if (auto* failure = std::get_if<Outcome>(&counted)) return std::move(*failure);
     auto& counts = std::get<rules::RuleCounts>(counted);
     summary.differing_rules = rules::RulesDifferingFrom(table, counts);
@@ -65,7 +71,7 @@ std::optional<Outcome> CountInData(rules::RuleTable& table, const Options& optio
   }
   if (!options.holdout.empty()) {
     DataSummary summary;
-    auto counted = CountIn(table, options.holdout, options, errors, summary);
+    auto counted = CountIn(table, sets, options.holdout, options, errors, summary);
     if (auto* failure = std::get_if<Outcome>(&counted)) return std::move(*failure);
     rules::SetHoldout(table, std::get<rules::RuleCounts>(counted), options.query.adjust);
     summaries.holdout = std::move(summary);

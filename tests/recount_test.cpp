@@ -106,6 +106,32 @@ TEST(CountRules, CountsEachRuleAndNamesMissingItems) {
   EXPECT_EQ(CountRules(parsed.table, data).items_found, 2U);  // without unquoting: c is missing
 }
 
+// The rules' item sets, found once, counted in two files that number the items otherwise; two
+// rule items that are one data item make one set, and an item only the first file holds counts
+// 0 in the second.
+TEST(CountRules, SetsFoundOnceCountInEachFile) {
+  const auto parsed = ParseRuleLog(
+      "1. a=1 b=2 2 ==> c=3 1    <conf:(0.5)>\n"
+      "2. b=2 a='1' 2 ==> c=3 1    <conf:(0.5)>\n"
+      "3. d=4 1 ==> b=2 1    <conf:(1)>\n");
+  const RuleItemSets sets = FindRuleItemSets(parsed.table);
+  const Transactions first =
+      MakeTransactions({"a=1", "b=2", "c=3", "d=4"}, {{0, 1}, {0, 1, 2}, {1, 3}, {0}});
+  const Transactions second = MakeTransactions({"c=3", "b=2", "a=1"}, {{2, 1, 0}, {1, 0}, {2}});
+  const auto unquote = [](std::string_view name) { return DataItemName(name); };
+  const RuleCounts in_first = CountRules(parsed.table, sets, first, unquote);
+  EXPECT_EQ(in_first.premise_count, (std::vector<std::int64_t>{2, 2, 1}));
+  EXPECT_EQ(in_first.count, (std::vector<std::int64_t>{1, 1, 1}));
+  EXPECT_EQ(in_first.consequence_count, (std::vector<std::int64_t>{1, 1, 3}));
+  EXPECT_TRUE(in_first.missing.empty());
+  const RuleCounts in_second = CountRules(parsed.table, sets, second, unquote);
+  EXPECT_EQ(in_second.premise_count, (std::vector<std::int64_t>{1, 1, 0}));
+  EXPECT_EQ(in_second.count, (std::vector<std::int64_t>{1, 1, 0}));
+  EXPECT_EQ(in_second.consequence_count, (std::vector<std::int64_t>{2, 2, 2}));
+  ASSERT_EQ(in_second.missing.size(), 1U);
+  EXPECT_EQ(in_second.missing[0].name, "d=4");
+}
+
 // Counted again, every measure follows from the data's counts: conv without the miner's
 // smoothing (inf without counterexamples), nx1 from the data.
 TEST(CountRules, ReplacedCountsDriveEveryMeasure) {

@@ -48,7 +48,8 @@ std::uint64_t HashOf(std::span<const std::uint32_t> items) {
 }
 
 /// The distinct item sets of the rules, each once: open addressing over one flat array, the
-/// sets compared item by item where their hashes meet.
+/// sets compared item by item where their hashes meet. A slot keeps the high half of its set's
+/// hash (the low half chose the slot) in 8 bytes, so that more of the table stays in the caches.
 class DistinctSets {
  public:
   explicit DistinctSets(std::size_t expected) {
@@ -65,32 +66,36 @@ class DistinctSets {
     if (2 * (sets_.size() + 1) > slots_.size()) Grow();
     std::size_t at = hash & mask_;
     while (slots_[at].index != kNeverHeld) {
-      if (slots_[at].hash == hash && std::ranges::equal(sets_[slots_[at].index], set)) {
+      if (slots_[at].tag == TagOf(hash) && std::ranges::equal(sets_[slots_[at].index], set)) {
         return slots_[at].index;
       }
       at = (at + 1) & mask_;
     }
     const auto index = static_cast<std::uint32_t>(sets_.size());
     sets_.Add(set);
-    slots_[at] = {hash, index};
+    slots_[at] = {TagOf(hash), index};
     return index;
   }
+
+  /// Asks for the slot where a set of this hash is looked for first, ahead of IndexOf.
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
 
   const ItemSets& sets() const { return sets_; }
   ItemSets TakeSets() { return std::move(sets_); }
 
  private:
   struct Slot {
-    std::uint64_t hash;
+    std::uint32_t tag;
     std::uint32_t index;
   };
+  static std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
   void Grow() {
     std::vector<Slot> old(2 * slots_.size(), {0, kNeverHeld});
     old.swap(slots_);
     mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.index == kNeverHeld) continue;
-      std::size_t at = slot.hash & mask_;
+      std::size_t at = HashOf(sets_[slot.index]) & mask_;
       while (slots_[at].index != kNeverHeld) at = (at + 1) & mask_;
       slots_[at] = slot;
     }
@@ -100,79 +105,44 @@ class DistinctSets {
   ItemSets sets_;
 };
 
-/// The three item sets of every rule as indices into the distinct sets.
-struct RuleSets {
-  std::vector<std::uint32_t> premise, consequence, whole;  ///< by row
-  ItemSets distinct;
-};
-
-/// Set ids of the second of the two halves of FindRuleSets carry this bit until they are
+/// Set ids of the second of the two halves of FindRuleItemSets carry this bit until they are
 /// numbered after the first half's.
 constexpr std::uint32_t kSecondHalf = std::uint32_t{1} << 31;
 
-RuleSets FindRuleSets(const RuleTable& table, const std::vector<std::uint32_t>& data_ids) {
-  RuleSets found;
-  found.premise.resize(table.size());
-  found.consequence.resize(table.size());
-  found.whole.resize(table.size());
-  // Two threads share the work by the sets' hashes: each reads every rule and keeps the sets
-  // whose top hash bit is its own, so that no set is in both and neither waits for the other.
-  const auto collect = [&](std::uint64_t half, DistinctSets& distinct) {
-    const std::uint32_t mark = half ? kSecondHalf : 0;
-    std::vector<std::uint32_t> set;
-    // The data ids of the items, sorted and each once; false when the data lacks one of them.
-    const auto canonical = [&](std::span<const ItemId> first, std::span<const ItemId> second) {
-      set.clear();
-      for (const auto side : {first, second}) {
-        for (const ItemId id : side) {
-          if (data_ids[id] == kNoItem) return false;
-          set.push_back(data_ids[id]);
-        }
+/// The item sets of rule set s of sets in the data's ids, sorted and each once (two items of the
+/// rules may be one of the data), with the index of each; kNeverHeld where the data lacks an
+/// item of the set.
+struct SetsInData {
+  ItemSets sets;
+  std::vector<std::uint32_t> index;  ///< by rule set
+};
+
+SetsInData InDataIds(const ItemSets& rule_sets, const std::vector<std::uint32_t>& data_ids) {
+  SetsInData in_data;
+  in_data.index.assign(rule_sets.size(), kNeverHeld);
+  in_data.sets.offsets.reserve(rule_sets.size() + 1);
+  in_data.sets.items.reserve(rule_sets.items.size());
+  std::vector<std::uint32_t> set;
+  for (std::size_t s = 0; s < rule_sets.size(); ++s) {
+    set.clear();
+    bool held = true;
+    for (const ItemId id : rule_sets[s]) {
+      if (data_ids[id] == kNoItem) {
+        held = false;
+        break;
       }
-      // A rule's sets are short: insertion sort beats a call of std::sort.
-      for (std::size_t i = 1; i < set.size(); ++i) {
-        for (std::size_t j = i; j > 0 && set[j - 1] > set[j]; --j) std::swap(set[j - 1], set[j]);
-      }
-      set.erase(std::unique(set.begin(), set.end()), set.end());
-      return true;
-    };
-    const auto index = [&](std::span<const ItemId> first, std::span<const ItemId> second,
-                           std::uint32_t& out) {
-      if (!canonical(first, second)) {
-        if (!half) out = kNeverHeld;
-        return;
-      }
-      const std::uint64_t hash = HashOf(set);
-      if ((hash >> 63) == half) out = distinct.IndexOf(set, hash) | mark;
-    };
-    for (Row row = 0; row < table.size(); ++row) {
-      const auto premise = table.Premise(row);
-      const auto consequence = table.Consequence(row);
-      index(premise, {}, found.premise[row]);
-      index(consequence, {}, found.consequence[row]);
-      index(premise, consequence, found.whole[row]);
+      set.push_back(data_ids[id]);
     }
-  };
-  DistinctSets first(table.size() / 2), second(table.size() / 2);
-  constexpr Row kOneThreadRows = Row{1} << 14;
-  if (table.size() < kOneThreadRows) {
-    collect(0, first);
-    collect(1, second);
-  } else {
-    auto other = std::async(std::launch::async, collect, 1, std::ref(second));
-    collect(0, first);
-    other.get();
-  }
-  // The second half's sets follow the first's.
-  found.distinct = first.TakeSets();
-  const auto offset = static_cast<std::uint32_t>(found.distinct.size());
-  for (std::size_t s = 0; s < second.sets().size(); ++s) found.distinct.Add(second.sets()[s]);
-  for (auto* column : {&found.premise, &found.consequence, &found.whole}) {
-    for (std::uint32_t& id : *column) {
-      if (id != kNeverHeld && (id & kSecondHalf)) id = (id & ~kSecondHalf) + offset;
+    if (!held) continue;
+    // Short sets: insertion sort beats a call of std::sort.
+    for (std::size_t i = 1; i < set.size(); ++i) {
+      for (std::size_t j = i; j > 0 && set[j - 1] > set[j]; --j) std::swap(set[j - 1], set[j]);
     }
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    in_data.index[s] = static_cast<std::uint32_t>(in_data.sets.size());
+    in_data.sets.Add(set);
   }
-  return found;
+  return in_data;
 }
 
 /// The items of table that data lacks, with the rules that hold each, in order of first use.
@@ -198,7 +168,86 @@ std::vector<MissingItem> MissingItems(const RuleTable& table,
 
 }  // namespace
 
-RuleCounts CountRules(const RuleTable& table, const Transactions& data,
+RuleItemSets FindRuleItemSets(const RuleTable& table) {
+  RuleItemSets found;
+  found.premise.resize(table.size());
+  found.consequence.resize(table.size());
+  found.whole.resize(table.size());
+  // Two threads share the work by the sets' hashes: each reads every rule and keeps the sets
+  // whose top hash bit is its own, so that no set is in both and neither waits for the other.
+  //
+  // The sets of a batch of rules are made and hashed first and their slots fetched ahead: the
+  // table is far larger than the caches, and a lookup is mostly waiting for its slot.
+  const auto collect = [&](std::uint64_t half, DistinctSets& distinct) {
+    const std::uint32_t mark = half ? kSecondHalf : 0;
+    constexpr Row kBatchRows = 32;
+    ItemSets batch;  // this thread's sets of the batch, with their hashes and where they go
+    std::vector<std::uint64_t> hashes;
+    std::vector<std::uint32_t*> outs;
+    const auto add = [&](std::span<const ItemId> first, std::span<const ItemId> second,
+                         std::uint32_t& out) {
+      // The items sorted and each once. A rule's sets are short: insertion sort beats a call
+      // of std::sort.
+      const std::size_t begin = batch.items.size();
+      batch.items.insert(batch.items.end(), first.begin(), first.end());
+      batch.items.insert(batch.items.end(), second.begin(), second.end());
+      const auto set = batch.items.begin() + static_cast<std::ptrdiff_t>(begin);
+      const auto size = static_cast<std::size_t>(batch.items.end() - set);
+      for (std::size_t i = 1; i < size; ++i) {
+        for (std::size_t j = i; j > 0 && set[j - 1] > set[j]; --j) std::swap(set[j - 1], set[j]);
+      }
+      batch.items.erase(std::unique(set, batch.items.end()), batch.items.end());
+      const std::uint64_t hash = HashOf(std::span(batch.items).subspan(begin));
+      if ((hash >> 63) != half) {
+        batch.items.resize(begin);
+        return;
+      }
+      batch.offsets.push_back(static_cast<std::uint32_t>(batch.items.size()));
+      hashes.push_back(hash);
+      outs.push_back(&out);
+      distinct.Prefetch(hash);
+    };
+    for (Row start = 0; start < table.size(); start += kBatchRows) {
+      batch.offsets.resize(1);
+      batch.items.clear();
+      hashes.clear();
+      outs.clear();
+      const Row end = std::min<Row>(start + kBatchRows, static_cast<Row>(table.size()));
+      for (Row row = start; row < end; ++row) {
+        const auto premise = table.Premise(row);
+        const auto consequence = table.Consequence(row);
+        add(premise, {}, found.premise[row]);
+        add(consequence, {}, found.consequence[row]);
+        add(premise, consequence, found.whole[row]);
+      }
+      for (std::size_t s = 0; s < batch.size(); ++s) {
+        *outs[s] = distinct.IndexOf(batch[s], hashes[s]) | mark;
+      }
+    }
+  };
+  DistinctSets first(table.size() / 2), second(table.size() / 2);
+  constexpr Row kOneThreadRows = Row{1} << 14;
+  if (table.size() < kOneThreadRows) {
+    collect(0, first);
+    collect(1, second);
+  } else {
+    auto other = std::async(std::launch::async, collect, 1, std::ref(second));
+    collect(0, first);
+    other.get();
+  }
+  // The second half's sets follow the first's.
+  found.distinct = first.TakeSets();
+  const auto offset = static_cast<std::uint32_t>(found.distinct.size());
+  for (std::size_t s = 0; s < second.sets().size(); ++s) found.distinct.Add(second.sets()[s]);
+  for (auto* column : {&found.premise, &found.consequence, &found.whole}) {
+    for (std::uint32_t& id : *column) {
+      if (id & kSecondHalf) id = (id & ~kSecondHalf) + offset;
+    }
+  }
+  return found;
+}
+
+RuleCounts CountRules(const RuleTable& table, const RuleItemSets& sets, const Transactions& data,
                       const ItemNameInData& item_name_in_data, CountingMethod method) {
   const std::vector<std::uint32_t> data_ids = DataIds(table, data, item_name_in_data);
   RuleCounts counts;
@@ -206,9 +255,12 @@ RuleCounts CountRules(const RuleTable& table, const Transactions& data,
   counts.missing = MissingItems(table, data_ids);
   counts.items_found = static_cast<std::size_t>(std::count_if(
       data_ids.begin(), data_ids.end(), [](std::uint32_t id) { return id != kNoItem; }));
-  const RuleSets sets = FindRuleSets(table, data_ids);
-  const std::vector<std::int64_t> set_counts = CountItemSets(sets.distinct, data, method);
-  const auto count_of = [&](std::uint32_t set) { return set == kNeverHeld ? 0 : set_counts[set]; };
+  const SetsInData in_data = InDataIds(sets.distinct, data_ids);
+  const std::vector<std::int64_t> set_counts = CountItemSets(in_data.sets, data, method);
+  const auto count_of = [&](std::uint32_t set) {
+    const std::uint32_t at = in_data.index[set];
+    return at == kNeverHeld ? 0 : set_counts[at];
+  };
   counts.premise_count.resize(table.size());
   counts.count.resize(table.size());
   counts.consequence_count.resize(table.size());
@@ -218,6 +270,11 @@ RuleCounts CountRules(const RuleTable& table, const Transactions& data,
     counts.consequence_count[row] = count_of(sets.consequence[row]);
   }
   return counts;
+}
+
+RuleCounts CountRules(const RuleTable& table, const Transactions& data,
+                      const ItemNameInData& item_name_in_data, CountingMethod method) {
+  return CountRules(table, FindRuleItemSets(table), data, item_name_in_data, method);
 }
 
 namespace {

@@ -39,6 +39,19 @@ struct RuleCounts {
 /// The data's name of a rule item (identity when empty).
 using ItemNameInData = std::function<std::string(std::string_view)>;
 
+/// The distinct item sets of a table's rules (premises, consequences and the two together), each
+/// once in the table's item ids, ascending: found once, counted in any number of data files.
+struct RuleItemSets {
+  std::vector<std::uint32_t> premise, consequence, whole;  ///< by row: indices into distinct
+  ItemSets distinct;
+};
+
+RuleItemSets FindRuleItemSets(const RuleTable& table);
+
+RuleCounts CountRules(const RuleTable& table, const RuleItemSets& sets, const Transactions& data,
+                      const ItemNameInData& item_name_in_data = {},
+                      CountingMethod method = CountingMethod::Bitmaps);
+/// As above, finding the sets first.
 RuleCounts CountRules(const RuleTable& table, const Transactions& data,
                       const ItemNameInData& item_name_in_data = {},
                       CountingMethod method = CountingMethod::Bitmaps);
