@@ -29,6 +29,10 @@ class PaneLoader : public QObject {
   /// The same for a text given as valid UTF-8, decoded a piece at a time as it goes in, so that
   /// the load holds no UTF-16 copy of it beside the document.
   bool Start(SharedBytes utf8);
+  /// Adds a command's output, buffer bytes as ToWidgetText reads them, at the end of the pane's
+  /// text: the same slices, but no step to undo, as the command's own text is none the user
+  /// could undo. Not to be cancelled.
+  bool Append(SharedBytes bytes);
   /// Takes out what went in, then sends cancelled. Once the text is in, it is too late.
   void Cancel();
   /// Leaves the pane as it is and forgets the load (the window is closing).
@@ -48,7 +52,7 @@ class PaneLoader : public QObject {
   void Slice();
   /// Opens the edit step: the first piece starts it, every later one joins it.
   void BeginPiece(QTextCursor& cursor);
-  bool StartLoad();
+  bool StartLoad(const QTextCursor& cursor);
   /// The next piece of the text from taken_ on, and moves taken_ past it.
   QString TakePiece();
   void DropText();
@@ -66,6 +70,7 @@ class PaneLoader : public QObject {
   int selection_start_ = 0;  ///< the replaced selection is [selection_start_, start_)
   bool step_open_ = false;   ///< the undo step has been started
   bool was_empty_ = false;   ///< the document had no step to undo before the load
+  bool appending_ = false;   ///< a command's output goes in (Append), not a paste
   std::optional<MappedLargeAllocations> mapped_;  ///< while the document grows
 };
 
