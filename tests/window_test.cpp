@@ -546,7 +546,7 @@ class WindowTest : public QObject {
   // ends with the text the whole result would have given it.
   void largeFilterResultGoesInWhileTheWindowAnswers() {
     std::string log;
-    for (int i = 1; i <= 8000; ++i)
+    for (int i = 1; i <= 20000; ++i)
       log += " " + std::to_string(i) + ". bread=\xc3\xa9" + std::to_string(i) +
              " milk=t 9 ==> cake=t 8    conf:(0.89)\r\n";
     MainWindow window;
@@ -563,11 +563,9 @@ class WindowTest : public QObject {
     QTimer ticker;
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-      const qsizetype in = rules->document()->characterCount();
-      // Before the fill, the pane shows the text typed into it.
-      if (!window.IsRunning() || !rules->document()->firstBlock().text().startsWith("=Premisses") ||
-          static_cast<std::size_t>(in) >= window.workspace().memo_sRules.GetText().size() / 2)
-        return;
+      // The pane holds more than the typed text once the command's result goes in; the
+      // command ends for the window once it is all in.
+      if (!window.IsRunning() || rules->document()->characterCount() <= 16) return;
       ++turns_in_fill;
       held_in_fill = held_in_fill && !Child(window, "btn_filterPreCon")->isEnabled();
       status_hidden_in_fill = status_hidden_in_fill && !Child(window, "lbl_status")->isVisible();
@@ -581,6 +579,7 @@ class WindowTest : public QObject {
     QVERIFY(held_in_fill);
     QVERIFY(status_hidden_in_fill);
     const auto plain = PlainRun(log);
+    plain->memo_sRules.SetText(std::string_view("typed"));
     quorvel::FilterItem(*plain, "milk=t", true, true);
     QCOMPARE(Bytes(window.workspace().memo_sRules), Bytes(plain->memo_sRules));
     ExpectPanesShowBuffers(window);
