@@ -136,7 +136,10 @@ void PaneLoader::Slice() {
       if (taken_ < total_) return;
       DropText();
       phase_ = Phase::kRemoveSelection;
-      return;
+      // An append has no selection to take out: its end, scrolled into view, comes with the
+      // last slice's frame.
+      if (!appending_) return;
+      [[fallthrough]];
     }
     case Phase::kRemoveSelection: {
       while (start_ > selection_start_ && clock.elapsed() < kSliceMs) {
