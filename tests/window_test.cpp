@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
@@ -539,6 +541,54 @@ class WindowTest : public QObject {
     QVERIFY(Pane(window, "memo_result")->toPlainText().endsWith("\"bread and cake=t\": 2\n"));
   }
 
+  // A filter result of a large log goes into its pane a slice at a time: the event loop turns
+  // while it goes in, the controls stay held and "Done." hidden until it is all in, and the pane
+  // ends with the text the whole result would have given it.
+  void largeFilterResultGoesInWhileTheWindowAnswers() {
+    std::string log;
+    for (int i = 1; i <= 20000; ++i)
+      log += " " + std::to_string(i) + ". bread=\xc3\xa9" + std::to_string(i) +
+             " milk=t 9 ==> cake=t 8    conf:(0.89)\r\n";
+    MainWindow window;
+    Show(window);
+    RunMetadata(window, log);
+    QPlainTextEdit* rules = Pane(window, "memo_sRules");
+    QTest::keyClicks(rules, "typed");  // a step to undo, which the command's text drops
+    QVERIFY(rules->document()->isUndoAvailable());
+    Child<QLineEdit>(window, "edt_filter")->setText("milk=t");
+
+    int turns_in_fill = 0;
+    bool held_in_fill = true;
+    bool status_hidden_in_fill = true;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      // The pane holds more than the typed text once the command's result goes in; the
+      // command ends for the window once it is all in.
+      if (!window.IsRunning() || rules->document()->characterCount() <= 16) return;
+      ++turns_in_fill;
+      held_in_fill = held_in_fill && !Child(window, "btn_filterPreCon")->isEnabled();
+      status_hidden_in_fill = status_hidden_in_fill && !Child(window, "lbl_status")->isVisible();
+    });
+    ticker.start();
+    Click(window, "btn_filterPreCon");
+    ticker.stop();
+
+    QVERIFY(window.workspace().memo_sRules.GetText().size() >= PaneView::kSlicedText);
+    QVERIFY2(turns_in_fill > 1, "the event loop stood still while the result went in");
+    QVERIFY(held_in_fill);
+    QVERIFY(status_hidden_in_fill);
+    const auto plain = PlainRun(log);
+    plain->memo_sRules.SetText(std::string_view("typed"));
+    quorvel::FilterItem(*plain, "milk=t", true, true);
+    QCOMPARE(Bytes(window.workspace().memo_sRules), Bytes(plain->memo_sRules));
+    ExpectPanesShowBuffers(window);
+    QVERIFY(!rules->document()->isUndoAvailable());
+    QCOMPARE(Child<QLabel>(window, "lbl_status")->text(), QStringLiteral("Done."));
+    QVERIFY(Child(window, "lbl_status")->isVisible());
+    ExpectQueryButtons(window, true);
+  }
+
   void queryErrorIsReported() {
     const std::string log = quorvel::test_support::ReadFixture("weather_nominal_conf_10.rules");
     MainWindow window;
@@ -805,6 +855,55 @@ class WindowTest : public QObject {
     QVERIFY(view->PullEdits(QDeadlineTimer(QDeadlineTimer::Forever)));
     view->AdoptEdits();
     QVERIFY(buffer.GetText().ends_with("q"));
+  }
+
+  // A large text or tail goes in a slice at a time and ends as the widget text of the whole;
+  // the widget's changes meanwhile are no edits, and there is no step to undo after.
+  void largeTextGoesInASliceAtATime_data() {
+    QTest::addColumn<bool>("new_generation");
+    QTest::newRow("whole text") << true;
+    QTest::newRow("tail") << false;
+  }
+  void largeTextGoesInASliceAtATime() {
+    QFETCH(bool, new_generation);
+    QWidget window;
+    auto* widget = new QPlainTextEdit(&window);
+    LineBuffer buffer;
+    buffer.Add("first");
+    auto* pane = new PaneView(widget, buffer);
+    Show(window);
+    QTest::keyClicks(widget, "x");
+    QVERIFY(pane->PullEdits(QDeadlineTimer(QDeadlineTimer::Forever)));
+    pane->AdoptEdits();
+    QVERIFY(widget->document()->isUndoAvailable());
+
+    // Multibyte characters and CR LF pairs fall on the loader's piece boundaries.
+    std::string text;
+    for (int i = 0; text.size() < PaneView::kSlicedText * 2; ++i)
+      text += "r\xc3\xa9gle " + std::to_string(i) + " \xf0\x9f\x8d\x9e=t\r\n";
+    if (new_generation) {
+      buffer.SetText(text);
+    } else {
+      buffer.Add(text);
+    }
+    const QString expected = ToWidgetText(buffer.GetText());
+    QSignalSpy filled(pane, &PaneView::Filled);
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { turns += pane->IsFilling() ? 1 : 0; });
+    ticker.start();
+    pane->Show();
+    QVERIFY(pane->IsFilling());
+    pane->Show();  // a second Show, as a show event would send, changes nothing meanwhile
+    QVERIFY(filled.wait(30000));
+    QVERIFY(turns > 1);
+    QCOMPARE(widget->toPlainText(), expected);
+    QVERIFY(!pane->HasEdits());
+    QVERIFY(!widget->document()->isUndoAvailable());
+    QCOMPARE(widget->textCursor().position(), widget->document()->characterCount() - 1);
+    QTest::keyClicks(widget, "y");
+    QVERIFY(pane->HasEdits());
   }
 
   void hiddenPaneIsUpdatedWhenShown() {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextDocument>
+#include <algorithm>
 #include <optional>
 
 #include "about.h"
@@ -104,6 +105,12 @@ MainWindow::MainWindow(QWidget* parent)
             new PaneView(ui_->memo_buffer, ws_.memo_buffer),
             new PaneView(ui_->Memo_DELETEME, ws_.Memo_DELETEME),
             new PaneView(ui_->Memo_DELETEME2, ws_.Memo_DELETEME2)};
+  for (PaneView* pane : panes_) {
+    connect(pane, &PaneView::Filled, this, &MainWindow::EndCommandWhenPanesFilled);
+    connect(pane, &PaneView::FillProgressed, this, [this](qint64 done, qint64 total) {
+      progress_->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+    });
+  }
 
   // A load's progress bar and its "Cancel" take the status label's place while the load runs.
   progress_->setObjectName(QStringLiteral("progress_load"));
@@ -283,13 +290,49 @@ void MainWindow::StartCommand() {
 }
 
 void MainWindow::CommandFinished(const JobOutcome& outcome) {
-  running_ = false;
-  std::function<void()> then = std::move(then_);
   if (close_requested_) {
+    running_ = false;
+    then_ = {};
     close();
     return;
   }
+  outcome_ = outcome;
   for (PaneView* pane : panes_) pane->Thaw();  // what the command wrote stays, also after an error
+  // A pane taking in a large text does so a slice at a time: the command has ended for the
+  // window, with its "Done." and its controls, only once the text is in.
+  if (std::any_of(panes_.begin(), panes_.end(), [](const PaneView* p) { return p->IsFilling(); })) {
+    panes_filling_ = true;
+    ShowFillProgress(true);
+    return;
+  }
+  EndCommand();
+}
+
+void MainWindow::EndCommandWhenPanesFilled() {
+  if (!panes_filling_ ||
+      std::any_of(panes_.begin(), panes_.end(), [](const PaneView* p) { return p->IsFilling(); }))
+    return;
+  panes_filling_ = false;
+  ShowFillProgress(false);
+  EndCommand();
+}
+
+void MainWindow::ShowFillProgress(bool shown) {
+  if (shown) {
+    fill_status_visible_ = ui_->lbl_status->isVisibleTo(this);
+    ui_->lbl_status->hide();
+    progress_->setRange(0, 1000);
+    progress_->setValue(0);
+  } else {
+    ui_->lbl_status->setVisible(fill_status_visible_);
+  }
+  progress_->setVisible(shown);
+}
+
+void MainWindow::EndCommand() {
+  running_ = false;
+  std::function<void()> then = std::move(then_);
+  const JobOutcome outcome = std::move(outcome_);
   input_hold_.Release();
   if (outcome.kind == JobOutcome::Kind::kFailed) {
     StopBusyIndicator();
@@ -590,6 +633,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (load_.loader) load_.loader->Abandon();
     worker_.StopAll();
     EndLoad();
+  }
+  if (panes_filling_) {
+    // The panes keep what is in them; the window goes.
+    for (PaneView* pane : panes_) pane->AbandonFill();
+    panes_filling_ = false;
+    ShowFillProgress(false);
+    running_ = false;
+    then_ = {};
+    input_hold_.Release();
   }
   if (running_) {
     // The command stops at its next check of the stop flag; the window closes when it has.

@@ -109,6 +109,12 @@ class MainWindow : public QWidget {
   /// Posts body_ to the worker, with CommandFinished to follow.
   void StartCommand();
   void CommandFinished(const JobOutcome& outcome);
+  /// Once no pane is still taking in a large text, gives the controls back and reports the
+  /// command's end.
+  void EndCommandWhenPanesFilled();
+  void EndCommand();
+  /// Shows the progress bar in the status label's place while panes take in their texts.
+  void ShowFillProgress(bool shown);
   void StopBusyIndicator();
   void EnableButton(QueryButton button);
   void SavePane(PaneView* pane);
@@ -160,8 +166,11 @@ class MainWindow : public QWidget {
   QPushButton* btn_cancel_;
 
   bool running_ = false;
-  bool close_requested_ = false;  ///< the user closed the window during a command
-  std::function<void()> body_;    ///< the command being prepared or run
+  bool panes_filling_ = false;        ///< the command ended; panes still take in its texts
+  bool fill_status_visible_ = false;  ///< lbl_status when the panes began to take them in
+  JobOutcome outcome_;                ///< how the command ended, for after the fill
+  bool close_requested_ = false;      ///< the user closed the window during a command
+  std::function<void()> body_;        ///< the command being prepared or run
   std::function<void()> then_;
 };
 

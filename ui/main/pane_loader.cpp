@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "memory_policy.h"
+#include "text_bytes.h"
 
 namespace quorvel::ui {
 
@@ -26,18 +27,29 @@ bool PaneLoader::Start(QString text) {
   if (IsLoading()) return false;
   text_ = std::move(text);
   total_ = text_.size();
-  return StartLoad();
+  appending_ = false;
+  return StartLoad(pane_->textCursor());
 }
 
 bool PaneLoader::Start(SharedBytes utf8) {
   if (IsLoading()) return false;
   utf8_ = std::move(utf8);
   total_ = static_cast<qsizetype>(utf8_.bytes.size());
-  return StartLoad();
+  appending_ = false;
+  return StartLoad(pane_->textCursor());
 }
 
-bool PaneLoader::StartLoad() {
-  const QTextCursor cursor = pane_->textCursor();
+bool PaneLoader::Append(SharedBytes bytes) {
+  if (IsLoading()) return false;
+  utf8_ = std::move(bytes);
+  total_ = static_cast<qsizetype>(utf8_.bytes.size());
+  appending_ = true;
+  QTextCursor end(pane_->document());
+  end.movePosition(QTextCursor::End);
+  return StartLoad(end);
+}
+
+bool PaneLoader::StartLoad(const QTextCursor& cursor) {
   selection_start_ = cursor.selectionStart();
   start_ = cursor.selectionEnd();
   end_ = start_;
@@ -54,7 +66,7 @@ bool PaneLoader::StartLoad() {
 }
 
 void PaneLoader::Cancel() {
-  if (!IsLoading() || phase_ != Phase::kInsert) return;
+  if (!IsLoading() || phase_ != Phase::kInsert || appending_) return;
   QTextDocument* document = pane_->document();
   // What went in stands between the two parts of the earlier text.
   QString earlier = TextBetween(0, start_) + TextBetween(end_, document->characterCount() - 1);
@@ -120,6 +132,7 @@ QString PaneLoader::TakePiece() {
       ++end;
     }
     taken_ = static_cast<qsizetype>(end);
+    if (appending_) return ToWidgetText(bytes.substr(at, end - at));
     return QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(end - at));
   }
   const QChar last = text_.at(taken_ + n - 1);
@@ -145,16 +158,30 @@ void PaneLoader::Slice() {
   QTextCursor cursor(document);
   switch (phase_) {
     case Phase::kInsert: {
-      BeginPiece(cursor);
+      // Turning undo off drops the steps the document had, as the output of a command that
+      // went in whole did.
+      const bool undo = document->isUndoRedoEnabled();
+      if (appending_) {
+        document->setUndoRedoEnabled(false);
+      } else {
+        BeginPiece(cursor);
+      }
       cursor.setPosition(end_);
       while (taken_ < total_ && clock.elapsed() < kSliceMs) cursor.insertText(TakePiece());
       end_ = cursor.position();
-      cursor.endEditBlock();
+      if (appending_) {
+        document->setUndoRedoEnabled(undo);
+      } else {
+        cursor.endEditBlock();
+      }
       emit progressed(taken_, total_);
       if (taken_ < total_) return;
       DropText();
       phase_ = Phase::kRemoveSelection;
-      return;
+      // An append has no selection to take out: its end, scrolled into view, comes with the
+      // last slice's frame.
+      if (!appending_) return;
+      [[fallthrough]];
     }
     case Phase::kRemoveSelection: {
       while (start_ > selection_start_ && clock.elapsed() < kSliceMs) {

@@ -31,6 +31,10 @@ class PaneLoader : public QObject {
   /// The same for a text given as valid UTF-8, decoded a piece at a time as it goes in, so that
   /// the load holds no UTF-16 copy of it beside the document.
   bool Start(SharedBytes utf8);
+  /// Adds a command's output, buffer bytes as ToWidgetText reads them, at the end of the pane's
+  /// text: the same slices, but no step to undo, as the command's own text is none the user
+  /// could undo. Not to be cancelled.
+  bool Append(SharedBytes bytes);
   /// Puts the pane's earlier text back (a large one a slice at a time), with the cursor and the
   /// scroll position it had, then sends cancelled. The pane's undo history starts afresh from
   /// there, and what the document held of the load is freed. Once the text is in, it is too
@@ -53,7 +57,7 @@ class PaneLoader : public QObject {
   void Slice();
   /// Opens the edit step: the first piece starts it, every later one joins it.
   void BeginPiece(QTextCursor& cursor);
-  bool StartLoad();
+  bool StartLoad(const QTextCursor& cursor);
   /// The next piece of the text from taken_ on, and moves taken_ past it.
   QString TakePiece();
   void DropText();
@@ -79,6 +83,7 @@ class PaneLoader : public QObject {
   int scroll_x_ = 0;
   int scroll_y_ = 0;
   bool undo_enabled_ = true;  ///< the document recorded undo steps before the restore
+  bool appending_ = false;    ///< a command's output goes in (Append), not a paste
   std::optional<MappedLargeAllocations> mapped_;  ///< while the document grows
 };
 

@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <algorithm>
 
+#include "pane_loader.h"
 #include "plain_text_pane.h"
 #include "text_bytes.h"
 
@@ -100,7 +101,7 @@ bool PaneView::IsHidden() const {
 }
 
 void PaneView::Show() {
-  if (frozen_ || IsHidden()) return;
+  if (frozen_ || filling_ || IsHidden()) return;
   const std::string& text = buffer_.GetText();
   const bool grown_only = buffer_.Generation() == generation_ && text.size() >= shown_size_;
   if (!grown_only) {
@@ -111,6 +112,13 @@ void PaneView::Show() {
 }
 
 void PaneView::ShowText(std::string_view text) {
+  if (text.size() >= kSlicedText) {
+    updating_ = true;  // until the fill ends
+    widget_->setPlainText(QString());
+    fill_replaces_ = true;
+    StartFill(0);
+    return;
+  }
   const QScopedValueRollback updating(updating_, true);
   widget_->setPlainText(ToWidgetText(text));
   MarkShown();
@@ -118,6 +126,11 @@ void PaneView::ShowText(std::string_view text) {
 }
 
 void PaneView::AppendTail(std::string_view tail) {
+  if (tail.size() >= kSlicedText) {
+    fill_replaces_ = false;
+    StartFill(shown_size_);
+    return;
+  }
   const QScopedValueRollback updating(updating_, true);
   QTextDocument* document = widget_->document();
   const bool undo = document->isUndoRedoEnabled();
@@ -130,6 +143,38 @@ void PaneView::AppendTail(std::string_view tail) {
   document->setUndoRedoEnabled(undo);
   MarkShown();
   FollowEnd();
+}
+
+// A million lines take the document seconds to take in whole: they go in as a paste's do, and
+// the widget's changes meanwhile are no edits. The loader's text shares the buffer's.
+void PaneView::StartFill(std::size_t offset) {
+  if (!filler_) {
+    filler_ = new PaneLoader(widget_);
+    connect(filler_, &PaneLoader::progressed, this, &PaneView::FillProgressed);
+    connect(filler_, &PaneLoader::finished, this, &PaneView::EndFill);
+  }
+  filling_ = true;
+  updating_ = true;
+  auto text = std::make_shared<const LineBuffer>(buffer_);
+  const std::string_view bytes = std::string_view(text->GetText()).substr(offset);
+  filler_->Append(SharedBytes{std::move(text), bytes});
+}
+
+void PaneView::EndFill() {
+  filling_ = false;
+  updating_ = false;
+  // As after setPlainText, a whole new text is no change to save.
+  if (fill_replaces_) widget_->document()->setModified(false);
+  MarkShown();
+  emit Filled();
+}
+
+void PaneView::AbandonFill() {
+  if (!filling_) return;
+  filler_->Abandon();
+  filling_ = false;
+  updating_ = false;
+  generation_ = buffer_.Generation() - 1;  // the widget shows part of the text only
 }
 
 void PaneView::MarkShown() {
