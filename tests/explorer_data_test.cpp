@@ -137,16 +137,20 @@ class ExplorerDataTest : public QObject {
     std::vector<double> p = expected.holdout->fisher_p_adjusted;
     QCOMPARE(shown.window.rule_table()->holdout->fisher_p_adjusted, p);
     std::sort(p.begin(), p.end());
-    const double alpha = p[p.size() / 2];
+    // α between two p-values, as the spin box holds it.
+    auto* spin_alpha = Child<QDoubleSpinBox>(shown.window, "spin_alpha");
+    spin_alpha->setValue((p[p.size() / 2] + p.back()) / 2);
+    const double alpha = spin_alpha->value();
     std::set<std::int64_t> kept;
     for (rules::Row row = 0; row < expected.size(); ++row) {
       if (expected.holdout->fisher_p_adjusted[row] <= alpha) kept.insert(expected.rule_number[row]);
     }
     QVERIFY(!kept.empty() && kept.size() < expected.size());
-    Child<QDoubleSpinBox>(shown.window, "spin_alpha")->setValue(alpha);
     Child<QCheckBox>(shown.window, "chk_significant")->setChecked(true);
     on_holdout->setChecked(true);
     QVERIFY(WaitIdle(shown.window));
+    QCOMPARE(shown.window.CurrentRequest().filter.max.back().key,
+             rules::Key::HoldoutFisherPAdjusted);
     QCOMPARE(shown.ShownRules(), kept);
 
     shown.window.measure_bar()->SetColumns({rules::Key::HoldoutLift});
