@@ -102,6 +102,9 @@ class ExplorerDataTest : public QObject {
     const auto row_of_rule_1 = std::find(table->rule_number.begin(), table->rule_number.end(), 1) -
                                table->rule_number.begin();
     QCOMPARE(table->premise_count[row_of_rule_1], std::int64_t{3});
+    // conf follows from the data's counts, in the table as on the command line.
+    const QModelIndex conf = shown.window.model()->index(0, RuleTableModel::kConf);
+    QVERIFY(!shown.window.model()->data(conf).toString().isEmpty());
 
     shown.window.RemoveData(DataRole::Data);
     QVERIFY(WaitIdle(shown.window));
