@@ -61,6 +61,12 @@ struct Shown {
   }
 };
 
+void Choose(const QWidget& window, const char* combo, const char* text) {
+  auto* box = Child<QComboBox>(window, combo);
+  box->setCurrentIndex(box->findText(QString::fromLatin1(text)));
+  if (box->currentIndex() < 0) qFatal("no entry %s in %s", text, combo);
+}
+
 /// The weather data with a hot, humid, overcast day turned sunny: rules 1, 5 and 9 count
 /// otherwise in it (as the command line's test of --data finds).
 std::string ChangedWeather() {
@@ -155,6 +161,14 @@ class ExplorerDataTest : public QObject {
     QCOMPARE(shown.window.CurrentRequest().filter.max.back().key,
              rules::Key::HoldoutFisherPAdjusted);
     QCOMPARE(shown.ShownRules(), kept);
+
+    // Another adjustment adjusts the held-out p-values anew.
+    Choose(shown.window, "cmb_adjust", "bonferroni");
+    QVERIFY(WaitIdle(shown.window));
+    rules::SetHoldout(expected, rules::CountRulesInData(shown.parsed.table, held_out, {}).counts,
+                      rules::Adjust::Bonferroni);
+    QCOMPARE(shown.window.rule_table()->holdout->fisher_p_adjusted,
+             expected.holdout->fisher_p_adjusted);
 
     shown.window.measure_bar()->SetColumns({rules::Key::HoldoutLift});
     QVERIFY(WaitIdle(shown.window));

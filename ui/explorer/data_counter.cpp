@@ -59,6 +59,12 @@ void DataCounter::Remove(DataRole role) {
   Apply();
 }
 
+void DataCounter::Readjust(rules::Adjust adjust) {
+  if (adjust == adjust_) return;
+  adjust_ = adjust;
+  if (holdout_) Apply();
+}
+
 void DataCounter::Cancel() {
   if (!counting_) return;
   jobs_.DropData();

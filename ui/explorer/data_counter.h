@@ -45,6 +45,8 @@ class DataCounter : public QObject {
   QString FileName(DataRole role) const;
   /// The held-out p-values are adjusted as adjust says (from the next counting on).
   void SetAdjust(rules::Adjust adjust) { adjust_ = adjust; }
+  /// Adjusts the held-out p-values of the rules shown anew when adjust is another method.
+  void Readjust(rules::Adjust adjust);
 
  signals:
   /// The table with the counts asked for is on its way to the worker; parsed says where its

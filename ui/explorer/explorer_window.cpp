@@ -130,6 +130,10 @@ void ExplorerWindow::ConnectParts() {
   connect(exporter_.get(), &RuleExporter::busyChanged, this, &ExplorerWindow::UpdateProgress);
   connect(data_.get(), &DataCounter::busyChanged, this, &ExplorerWindow::UpdateProgress);
   connect(data_.get(), &DataCounter::applied, this, &ExplorerWindow::ShowCounted);
+  // holdout_fisher_p_adjusted follows the adjustment chosen, as fisher_p_adjusted does.
+  connect(measure_bar_, &MeasureBar::changed, this, [this] {
+    if (!comparer_->IsComparing()) data_->Readjust(browser_->CurrentRequest().adjust);
+  });
   // Counts of the rules shown before belong to other rows.
   connect(loader_.get(), &RuleLoader::started, data_.get(), &DataCounter::Forget);
 }
