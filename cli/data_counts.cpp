@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data_readers.h"
+#include "data_recount.h"
 #include "log_reader.h"
 #include "recount.h"
 
@@ -11,13 +12,10 @@ namespace quorvel::cli {
 
 namespace {
 
-/// The transactions of path, or why there are none.
-std::variant<rules::DataFile, Outcome> ReadData(const std::string& path, const Options& options) {
+/// The text of path, or why there is none.
+std::variant<std::string, Outcome> ReadData(const std::string& path) {
   try {
-    const std::string text = ReadLog(path);
-    return rules::ReadDataFile(text, options.data_read);
-  } catch (const rules::DataFormatError& error) {
-    return Outcome{1, path + ": " + error.what()};
+    return ReadLog(path);
   } catch (const LogReadError& error) {
     return Outcome{1, error.what()};
   }
@@ -29,29 +27,29 @@ std::variant<rules::RuleCounts, Outcome> CountIn(const rules::RuleTable& table,
                                                  std::optional<rules::RuleItemSets>& sets,
                                                  const std::string& path, const Options& options,
                                                  LineWriter& errors, DataSummary& summary) {
-  auto read = ReadData(path, options);
+  auto read = ReadData(path);
   if (auto* failure = std::get_if<Outcome>(&read)) return std::move(*failure);
-  rules::DataFile data = std::get<rules::DataFile>(std::move(read));
+  rules::DataCounts counted;
+  try {
+    counted = rules::CountRulesInData(table, sets, std::get<std::string>(read), options.data_read);
+  } catch (const rules::DataFormatError& error) {
+    return Outcome{1, path + ": " + error.what()};
+  }
   summary.name = std::filesystem::path(path).filename().string();
-  summary.skipped_lines = data.skipped.size();
-  for (const auto& skipped : data.skipped) {
+  summary.skipped_lines = counted.skipped.size();
+  for (const auto& skipped : counted.skipped) {
     errors.WriteLine("quorvel-cli: " + path + " line " + std::to_string(skipped.line) +
                      " skipped: " + skipped.reason);
   }
-  if (!sets) sets = rules::FindRuleItemSets(table);
-  rules::RuleCounts counts =
-      rules::CountRules(table, *sets, data.transactions, rules::DataItemName);
+  rules::RuleCounts& counts = counted.counts;
   summary.dataset_size = counts.dataset_size;
-  if (counts.items_found == 0 && table.ItemCount() > 0) {
-    return Outcome{1, "no item of the rules occurs in " + path +
-                          ": the data is not the one the rules came from"};
-  }
+  if (counted.unrelated) return Outcome{1, rules::UnrelatedDataMessage(path)};
   for (const auto& missing : counts.missing) {
     errors.WriteLine("quorvel-cli: the item " + missing.name + " of " +
                      std::to_string(missing.rules) + (missing.rules == 1 ? " rule" : " rules") +
                      " occurs in no transaction of " + path + "; its item sets count 0");
   }
-  return counts;
+  return std::move(counts);
 }
 
 }  // namespace

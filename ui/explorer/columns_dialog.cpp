@@ -13,19 +13,19 @@ QString Text(std::string_view text) {
 }
 }  // namespace
 
-std::vector<rules::Key> ColumnsDialog::Choices() {
+std::vector<rules::Key> ColumnsDialog::Choices(bool holdout) {
   std::vector<rules::Key> keys;
   for (const std::string_view name : rules::KeyNames()) {
     const rules::Key key = *rules::KeyFromName(name);
-    if (rules::IsCountMeasure(key)) keys.push_back(key);
+    if (rules::IsCountMeasure(key) || (holdout && rules::IsHoldoutKey(key))) keys.push_back(key);
   }
   return keys;
 }
 
-ColumnsDialog::ColumnsDialog(const std::vector<rules::Key>& shown, QWidget* parent)
+ColumnsDialog::ColumnsDialog(const std::vector<rules::Key>& shown, bool holdout, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<::Ui::ColumnsDialog>()) {
   ui_->setupUi(this);
-  for (const rules::Key key : Choices()) {
+  for (const rules::Key key : Choices(holdout)) {
     auto* item = new QListWidgetItem(Text(rules::KeyName(key)), ui_->lst_measures);
     item->setData(Qt::UserRole, static_cast<int>(key));
     if (const auto measure = rules::MeasureOfKey(key)) {

@@ -19,14 +19,16 @@ class ColumnsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit ColumnsDialog(const std::vector<rules::Key>& shown, QWidget* parent = nullptr);
+  /// holdout adds the keys of held-out data to the choices.
+  ColumnsDialog(const std::vector<rules::Key>& shown, bool holdout, QWidget* parent = nullptr);
   ~ColumnsDialog() override;
 
   /// The checked measures, in key order.
   std::vector<rules::Key> Chosen() const;
 
-  /// The measures a table may add: every key that is not one of its own columns.
-  static std::vector<rules::Key> Choices();
+  /// The measures a table may add: every key that is not one of its own columns, those of
+  /// held-out data only with holdout.
+  static std::vector<rules::Key> Choices(bool holdout = false);
 
  private:
   std::unique_ptr<::Ui::ColumnsDialog> ui_;

@@ -3,12 +3,13 @@
 namespace quorvel::ui {
 
 namespace {
-/// Worker slots: of the views, of the sorting ahead, of the item graph and of the grouped
-/// matrix, only the newest request counts.
+/// Worker slots: of the views, of the sorting ahead, of the item graph, of the grouped matrix
+/// and of the data counted, only the newest request counts.
 constexpr int kViewSlot = 0;
 constexpr int kAheadSlot = 1;
 constexpr int kGraphSlot = 2;
 constexpr int kMatrixSlot = 3;
+constexpr int kDataSlot = 4;
 }  // namespace
 
 ExplorerJobs::ExplorerJobs(std::function<void()> busy_changed)
@@ -46,6 +47,14 @@ void ExplorerJobs::PostMatrix(QObject* receiver, Worker::Job job, Worker::Done d
 
 void ExplorerJobs::DropMatrix() {
   worker_.Drop(kMatrixSlot);
+}
+
+void ExplorerJobs::PostData(QObject* receiver, Worker::Job job, Worker::Done done) {
+  worker_.PostLatest(kDataSlot, receiver, std::move(job), std::move(done));
+}
+
+void ExplorerJobs::DropData() {
+  worker_.Drop(kDataSlot);
 }
 
 void ExplorerJobs::ExpectView() {

@@ -4,7 +4,8 @@
 // one PostLatest slot: a newer request drops an older one still queued and stops a running one,
 // and only the newest request's view is shown; the window is busy until that view has reported
 // back. Sorting the table ahead of a header click has a slot of its own and gives way to every
-// view and parse. The grouped matrix of a view has a slot of its own too.
+// view and parse. The grouped matrix of a view has a slot of its own too, as has the counting of
+// the rules in a data file, which Cancel drops.
 
 #include <QObject>
 #include <cstdint>
@@ -20,6 +21,8 @@ namespace quorvel::ui {
 /// The rules on the worker thread: the table being filtered and its view builder. Only the
 /// worker's jobs touch them.
 struct WorkerRules {
+  /// The table as its file states it; table is this one unless data was counted for it.
+  std::shared_ptr<rules::RuleTable> as_read;
   std::shared_ptr<rules::RuleTable> table;
   std::unique_ptr<ViewBuilder> builder;
 };
@@ -44,6 +47,9 @@ class ExplorerJobs {
   /// Posts the grouped matrix of a view; only the newest request's done is called.
   void PostMatrix(QObject* receiver, Worker::Job job, Worker::Done done);
   void DropMatrix();
+  /// Posts the counting of the rules in a data file; DropData cancels it.
+  void PostData(QObject* receiver, Worker::Job job, Worker::Done done);
+  void DropData();
   /// A view that a later step asks for (the first one after a parse) keeps the window busy.
   void ExpectView();
   /// Gives up waiting for views that will not come (a failed parse asks for none).

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -34,6 +35,10 @@ namespace quorvel::ui {
 namespace {
 /// Quiet time after the last edit of the filter bar before the view is rebuilt.
 constexpr int kDebounceMs = 150;
+
+QString RuleFileFilter() {
+  return QObject::tr("Rule files (*.rules *.txt *.log *.csv *.json *.jsonl);;All files (*)");
+}
 }  // namespace
 
 ExplorerWindow::ExplorerWindow(QWidget* parent)
@@ -43,6 +48,7 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
       labels_{new QLabel(this), new QLabel(this), new QLabel(this), new QLabel(this)},
       measure_bar_(new MeasureBar(this)),
       progress_(new QProgressBar(this)),
+      cancel_(new QPushButton(tr("Cancel"), this)),
       jobs_([this] { UpdateProgress(); }) {
   ui_->setupUi(this);
   setWindowFlag(Qt::Window);
@@ -55,6 +61,7 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
   loader_ = std::make_unique<RuleLoader>(this, jobs_);
   browser_ = std::make_unique<RuleBrowser>(this, *ui_, measure_bar_, labels_, jobs_);
   comparer_ = std::make_unique<RuleComparer>(this, *ui_, labels_, jobs_, *loader_, *browser_);
+  data_ = std::make_unique<DataCounter>(this, jobs_, *loader_);
   exporter_ = std::make_unique<RuleExporter>(this, jobs_.worker());
   item_graph_ = new ItemGraphPanel(jobs_, this);
   ui_->layout_tab_graph->addWidget(item_graph_);
@@ -62,11 +69,10 @@ ExplorerWindow::ExplorerWindow(QWidget* parent)
   ConnectParts();
   ConnectPlotsAndButtons();
   ConnectMatrix();
+  SetUpDataButtons();
   setAcceptDrops(true);
-  ask_open_ = [](QWidget* parent, const QString& title) {
-    return QFileDialog::getOpenFileName(
-        parent, title, QString(),
-        tr("Rule files (*.rules *.txt *.log *.csv *.json *.jsonl);;All files (*)"));
+  ask_open_ = [](QWidget* parent, const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
   };
   ui_->btn_export->setEnabled(false);
   ui_->btn_compare->setEnabled(false);
@@ -82,6 +88,10 @@ void ExplorerWindow::SetUpStatusBar() {
   progress_->setTextVisible(false);
   progress_->hide();
   statusBar()->addPermanentWidget(progress_);
+  cancel_->setObjectName(QStringLiteral("btn_cancel"));
+  cancel_->setToolTip(tr("Stops counting the rules in the data; the rules shown stay"));
+  cancel_->hide();
+  statusBar()->addPermanentWidget(cancel_);
   statusBar()->addPermanentWidget(labels_.count);
   labels_.size->setObjectName(QStringLiteral("lbl_size"));
   statusBar()->addPermanentWidget(labels_.size);
@@ -118,6 +128,35 @@ void ExplorerWindow::ConnectParts() {
   connect(loader_.get(), &RuleLoader::busyChanged, this, &ExplorerWindow::UpdateProgress);
   connect(comparer_.get(), &RuleComparer::busyChanged, this, &ExplorerWindow::UpdateProgress);
   connect(exporter_.get(), &RuleExporter::busyChanged, this, &ExplorerWindow::UpdateProgress);
+  connect(data_.get(), &DataCounter::busyChanged, this, &ExplorerWindow::UpdateProgress);
+  connect(data_.get(), &DataCounter::applied, this, &ExplorerWindow::ShowCounted);
+  // holdout_fisher_p_adjusted follows the adjustment chosen, as fisher_p_adjusted does.
+  connect(measure_bar_, &MeasureBar::changed, this, [this] {
+    if (!comparer_->IsComparing()) data_->Readjust(browser_->CurrentRequest().adjust);
+  });
+  // Counts of the rules shown before belong to other rows.
+  connect(loader_.get(), &RuleLoader::started, data_.get(), &DataCounter::Forget);
+}
+
+// Each button's menu counts the rules in a file, or removes that file's counts.
+void ExplorerWindow::SetUpDataButtons() {
+  connect(cancel_, &QPushButton::clicked, data_.get(), &DataCounter::Cancel);
+  auto* data_menu = new QMenu(ui_->btn_data);
+  data_menu->addAction(ui_->act_data_count);
+  data_menu->addAction(ui_->act_data_remove);
+  ui_->btn_data->setMenu(data_menu);
+  auto* holdout_menu = new QMenu(ui_->btn_holdout);
+  holdout_menu->addAction(ui_->act_holdout_count);
+  holdout_menu->addAction(ui_->act_holdout_remove);
+  ui_->btn_holdout->setMenu(holdout_menu);
+  ui_->act_data_remove->setEnabled(false);
+  ui_->act_holdout_remove->setEnabled(false);
+  connect(ui_->act_data_count, &QAction::triggered, this, [this] { AskData(DataRole::Data); });
+  connect(ui_->act_holdout_count, &QAction::triggered, this,
+          [this] { AskData(DataRole::Holdout); });
+  connect(ui_->act_data_remove, &QAction::triggered, this, [this] { RemoveData(DataRole::Data); });
+  connect(ui_->act_holdout_remove, &QAction::triggered, this,
+          [this] { RemoveData(DataRole::Holdout); });
 }
 
 void ExplorerWindow::ConnectPlotsAndButtons() {
@@ -174,6 +213,17 @@ void ExplorerWindow::EndComparison() {
   RequestView();
 }
 
+void ExplorerWindow::CountInData(const QString& path, DataRole role) {
+  if (!loader_->HasRules()) return;
+  data_->SetAdjust(browser_->CurrentRequest().adjust);
+  data_->CountIn(path, role);
+}
+
+void ExplorerWindow::RemoveData(DataRole role) {
+  data_->SetAdjust(browser_->CurrentRequest().adjust);
+  data_->Remove(role);
+}
+
 bool ExplorerWindow::IsComparing() const {
   return comparer_->IsComparing();
 }
@@ -184,7 +234,7 @@ void ExplorerWindow::SetExportDialog(std::unique_ptr<ExportDialog> dialog) {
 
 bool ExplorerWindow::IsBusy() const {
   return jobs_.ViewPending() || exporter_->IsBusy() || loader_->IsBusy() || comparer_->IsBusy() ||
-         debounce_->isActive();
+         (data_ && data_->IsBusy()) || debounce_->isActive();
 }
 
 rules::RuleQuery ExplorerWindow::CurrentRequest() const {
@@ -221,13 +271,33 @@ void ExplorerWindow::ShowLoaded() {
   // Other rules end a comparison: it compared the rules shown before.
   comparer_->Leave();
   setWindowTitle(loader_->Title());
+  measure_bar_->SetHoldout(false);
   browser_->ShowParsed(loader_->Parsed());
+  UpdateDataButtons();
+}
+
+void ExplorerWindow::ShowCounted(const ParseResult& parsed) {
+  // A comparison compared the rules with their counts before.
+  comparer_->Leave();
+  measure_bar_->SetHoldout(data_->Has(DataRole::Holdout));
+  browser_->ShowParsed(parsed);
+  UpdateDataButtons();
 }
 
 void ExplorerWindow::ShowMode() {
   SetTableModel(Mode().Model());
   browser_->SetComparing(comparer_->IsComparing());
   comparer_->ShowMode();
+  UpdateDataButtons();
+}
+
+void ExplorerWindow::UpdateDataButtons() {
+  // Data counts the rules of one file.
+  const bool counts = loader_->HasRules() && !comparer_->IsComparing();
+  ui_->btn_data->setEnabled(counts);
+  ui_->btn_holdout->setEnabled(counts);
+  ui_->act_data_remove->setEnabled(data_->Has(DataRole::Data));
+  ui_->act_holdout_remove->setEnabled(data_->Has(DataRole::Holdout));
 }
 
 void ExplorerWindow::ScheduleView() {
@@ -243,6 +313,7 @@ void ExplorerWindow::RequestView() {
 void ExplorerWindow::UpdateProgress() {
   progress_->setRange(0, 0);
   progress_->setVisible(IsBusy());
+  cancel_->setVisible(data_ && data_->IsBusy());
 }
 
 void ExplorerWindow::ClearFilters() {
@@ -351,13 +422,23 @@ void ExplorerWindow::ShowPointTip(qint64 position, QPoint global_pos) {
 // --- Files and export ----------------------------------------------------------------------------
 
 void ExplorerWindow::AskOpen() {
-  const QString path = ask_open_(this, tr("Open a rule file"));
+  const QString path = ask_open_(this, tr("Open a rule file"), RuleFileFilter());
   if (!path.isEmpty()) OpenFile(path);
 }
 
 void ExplorerWindow::AskCompare() {
-  const QString path = ask_open_(this, tr("Compare the rules shown (old) with a rule file (new)"));
+  const QString path =
+      ask_open_(this, tr("Compare the rules shown (old) with a rule file (new)"), RuleFileFilter());
   if (!path.isEmpty()) CompareWith(path);
+}
+
+void ExplorerWindow::AskData(DataRole role) {
+  const QString path =
+      ask_open_(this,
+                role == DataRole::Data ? tr("Count the rules in the data they were mined from")
+                                       : tr("Count the rules in held-out data"),
+                tr("Data files (*.csv *.txt *.dat *.basket *.tab);;All files (*)"));
+  if (!path.isEmpty()) CountInData(path, role);
 }
 
 void ExplorerWindow::dragEnterEvent(QDragEnterEvent* event) {

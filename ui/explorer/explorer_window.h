@@ -9,6 +9,7 @@
 // The window owns the form and its parts and wires them together:
 //   RuleLoader     reads a log's bytes or a file on the worker: format, lines not read, N
 //   RuleBrowser    filter bar and measure bar -> the rules' view -> table, plots, status bar
+//   DataCounter    "Data…" and "Holdout…": the rules counted again in transactions
 //   RuleComparer   "Compare with…": the diff with a second file, shown in the same table
 //   RuleExporter   "Export…": what the table shows, into a file
 // The table, the header and the plots' hover go to the part shown (ExplorerMode): the browser,
@@ -20,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "data_counter.h"
 #include "explorer_jobs.h"
 #include "explorer_status.h"
 #include "export_dialog.h"
@@ -33,6 +35,7 @@ class ExplorerWindow;
 
 class QAbstractTableModel;
 class QProgressBar;
+class QPushButton;
 class QTableView;
 class QTimer;
 
@@ -70,9 +73,18 @@ class ExplorerWindow : public QMainWindow {
   /// Shows the rules of the old file again.
   void EndComparison();
   bool IsComparing() const;
-  /// Answers "Open…" and "Compare with…".
+  /// Reads the data file at path on the worker and counts the rules shown in it: their own
+  /// counts (DataRole::Data) or held-out ones. A file in no data layout, or without an item of
+  /// the rules, is reported and the rules shown stay.
+  void CountInData(const QString& path, DataRole role);
+  /// Shows the rules without that data's counts.
+  void RemoveData(DataRole role);
+  DataCounter* data_counter() const { return data_.get(); }
+  /// Answers "Open…", "Compare with…", "Data…" and "Holdout…".
   void SetOpenDialog(std::function<QString(QWidget*)> ask) {
-    ask_open_ = [ask = std::move(ask)](QWidget* parent, const QString&) { return ask(parent); };
+    ask_open_ = [ask = std::move(ask)](QWidget* parent, const QString&, const QString&) {
+      return ask(parent);
+    };
   }
   void SetExportDialog(std::unique_ptr<ExportDialog> dialog);
 
@@ -131,6 +143,12 @@ class ExplorerWindow : public QMainWindow {
   void Export();
   void AskOpen();
   void AskCompare();
+  void AskData(DataRole role);
+  void SetUpDataButtons();
+  /// "Data…" and "Holdout…" for the rules of one file; their "Remove" once they are counted.
+  void UpdateDataButtons();
+  /// The data counted: the table with their counts is on its way; its first view follows.
+  void ShowCounted(const ParseResult& parsed);
 
   std::unique_ptr<::Ui::ExplorerWindow> ui_;
   QTimer* debounce_;
@@ -139,11 +157,13 @@ class ExplorerWindow : public QMainWindow {
   GroupedMatrixPane* matrix_ = nullptr;
   ItemGraphPanel* item_graph_ = nullptr;
   QProgressBar* progress_;
-  /// The file to open, asked under a title; empty when cancelled.
-  std::function<QString(QWidget*, const QString&)> ask_open_;
+  QPushButton* cancel_;  ///< stops the counting of data
+  /// The file to open, asked under a title with a file type filter; empty when cancelled.
+  std::function<QString(QWidget*, const QString&, const QString&)> ask_open_;
   std::unique_ptr<RuleLoader> loader_;
   std::unique_ptr<RuleBrowser> browser_;
   std::unique_ptr<RuleComparer> comparer_;
+  std::unique_ptr<DataCounter> data_;
   std::unique_ptr<RuleExporter> exporter_;
   ExplorerJobs jobs_;  ///< last: its worker is joined before the parts its jobs report to go
 };

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLocale>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QStringList>
 
 #include "columns_dialog.h"
@@ -20,12 +21,14 @@ QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-/// Every key but the rule number and those of held-out data, by name, for the bound and the plot's
-/// choices.
-void FillKeys(QComboBox* combo, Key current) {
+/// Every key but the rule number, by name, for the bound and the plot's choices; those of
+/// held-out data only with holdout. The current key stays when it is among them.
+void FillKeys(QComboBox* combo, Key current, bool holdout = false) {
+  const QSignalBlocker block(combo);
+  combo->clear();
   for (const std::string_view name : rules::KeyNames()) {
     const Key key = *rules::KeyFromName(name);
-    if (key == Key::Rule || rules::IsHoldoutKey(key)) continue;  // no holdout data here
+    if (key == Key::Rule || (!holdout && rules::IsHoldoutKey(key))) continue;
     combo->addItem(Text(name), static_cast<int>(key));
   }
   combo->setCurrentIndex(combo->findData(static_cast<int>(current)));
@@ -72,7 +75,9 @@ MeasureBar::MeasureBar(QWidget* parent)
                                  .value(kColumnsSetting)
                                  .toStringList()) {
     const std::optional<Key> key = rules::KeyFromName(name.toStdString());
-    if (key && rules::IsCountMeasure(*key)) columns_.push_back(*key);
+    if (key && (rules::IsCountMeasure(*key) || rules::IsHoldoutKey(*key))) {
+      columns_.push_back(*key);
+    }
   }
 
   for (QLineEdit* edit : {ui_->edt_bound_min, ui_->edt_bound_max}) {
@@ -83,6 +88,7 @@ MeasureBar::MeasureBar(QWidget* parent)
   }
   connect(ui_->cmb_adjust, &QComboBox::currentIndexChanged, this, &MeasureBar::changed);
   connect(ui_->chk_significant, &QCheckBox::toggled, this, &MeasureBar::changed);
+  connect(ui_->chk_on_holdout, &QCheckBox::toggled, this, &MeasureBar::changed);
   connect(ui_->spin_alpha, &QDoubleSpinBox::valueChanged, this, &MeasureBar::changed);
   connect(ui_->btn_columns, &QPushButton::clicked, this, &MeasureBar::ChooseColumns);
   connect(ui_->btn_region, &QPushButton::clicked, this, &MeasureBar::ClearRegion);
@@ -98,7 +104,9 @@ void MeasureBar::Apply(rules::RuleQuery& query) const {
   if (const auto value = NumberIn(ui_->edt_bound_max)) filter.max.push_back({key, *value});
   query.adjust = static_cast<rules::Adjust>(ui_->cmb_adjust->currentData().toInt());
   if (ui_->chk_significant->isChecked()) {
-    filter.max.push_back({Key::FisherPAdjusted, ui_->spin_alpha->value()});
+    const bool on_holdout = holdout_ && ui_->chk_on_holdout->isChecked();
+    filter.max.push_back({on_holdout ? Key::HoldoutFisherPAdjusted : Key::FisherPAdjusted,
+                          ui_->spin_alpha->value()});
   }
   if (region_) {
     filter.min.push_back({region_->x, region_->x_min});
@@ -114,7 +122,10 @@ ViewShape MeasureBar::Shape() const {
   shape.x = KeyIn(ui_->cmb_x);
   shape.y = KeyIn(ui_->cmb_y);
   shape.colour = KeyIn(ui_->cmb_colour);
-  shape.columns = columns_;
+  // Columns of held-out data wait for a holdout.
+  for (const Key key : columns_) {
+    if (holdout_ || !rules::IsHoldoutKey(key)) shape.columns.push_back(key);
+  }
   return shape;
 }
 
@@ -166,8 +177,23 @@ void MeasureBar::SetColumns(std::vector<rules::Key> columns) {
 }
 
 void MeasureBar::ChooseColumns() {
-  ColumnsDialog dialog(columns_, this);
+  ColumnsDialog dialog(columns_, holdout_, this);
   if (dialog.exec() == QDialog::Accepted) SetColumns(dialog.Chosen());
+}
+
+void MeasureBar::SetHoldout(bool holdout) {
+  holdout_ = holdout;
+  // Without held-out counts a holdout key would bound or draw nothing: its choice goes back to
+  // the default.
+  const auto refill = [holdout](QComboBox* combo, Key fallback) {
+    const Key current = KeyIn(combo);
+    FillKeys(combo, !holdout && rules::IsHoldoutKey(current) ? fallback : current, holdout);
+  };
+  refill(ui_->cmb_bound_key, Key::FisherPAdjusted);
+  refill(ui_->cmb_x, Key::Support);
+  refill(ui_->cmb_y, Key::Conf);
+  refill(ui_->cmb_colour, Key::Lift);
+  ui_->chk_on_holdout->setEnabled(holdout);
 }
 
 }  // namespace quorvel::ui

@@ -1,9 +1,10 @@
 #pragma once
 
 // The explorer's second filter row and the plot's choices: a bound on any measure, "Significant
-// only" with its level and adjustment, the scatter's axes and colour, the measures shown as
-// columns ("Columns…", remembered in QSettings) and the chip of a region dragged on the scatter.
-// It only edits a RuleQuery and a ViewShape; the window's worker computes what they ask for.
+// only" with its level and adjustment (on the holdout when held-out data is counted), the scatter's
+// axes and colour, the measures shown as columns ("Columns…", remembered in QSettings) and the chip
+// of a region dragged on the scatter. It only edits a RuleQuery and a ViewShape; the window's
+// worker computes what they ask for.
 
 #include <QString>
 #include <QWidget>
@@ -59,6 +60,11 @@ class MeasureBar : public QWidget {
   /// Asks which measures to show as columns (a ColumnsDialog); replaced in tests.
   void ChooseColumns();
 
+  /// Whether the rules have held-out counts: their keys join the bound's and the plot's
+  /// choices and the columns, and "on the holdout" tests the held-out p-values.
+  void SetHoldout(bool holdout);
+  bool HasHoldout() const { return holdout_; }
+
  signals:
   /// Something that changes the view was edited.
   void changed();
@@ -68,6 +74,7 @@ class MeasureBar : public QWidget {
   std::vector<rules::Key> columns_;
   std::optional<PlotRegion> region_;
   std::optional<std::vector<rules::Row>> picked_;
+  bool holdout_ = false;
 };
 
 }  // namespace quorvel::ui

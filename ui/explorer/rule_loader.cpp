@@ -54,7 +54,9 @@ ParseResult Parse(SharedBytes log, const QString& path, WorkerRules& rules) {
   log = {};
   ParseResult parsed;
   parsed.format = read.file.format;
+  rules.builder.reset();
   rules.table = std::make_shared<rules::RuleTable>(std::move(read.file.table));
+  rules.as_read = rules.table;
   rules.builder = std::make_unique<ViewBuilder>(*rules.table);
   parsed.instances = rules.table->dataset_size;
   parsed.size_from = rules.table->dataset_size_from;
@@ -125,8 +127,9 @@ QString DatasetSizeText(std::optional<std::int64_t> size, const ParseResult& par
       return text + QObject::tr(", from the file's dataset_size");
     case rules::SizeFrom::Supports:
       return text + QObject::tr(", from count / support");
-    case rules::SizeFrom::Given:
     case rules::SizeFrom::Data:
+      return text + QObject::tr(", from the data (%1)").arg(parsed.data_file);
+    case rules::SizeFrom::Given:
     case rules::SizeFrom::None:
       break;
   }

@@ -31,6 +31,7 @@ struct ParseResult {
   std::size_t bad_lines = 0;
   QStringList bad_line_list;  ///< "line N: text (why)" of the first of them
   rules::InputFormat format = rules::InputFormat::Miner;
+  QString data_file;  ///< the name of the data file the counts came from (SizeFrom::Data)
 };
 
 /// A rule file read on the worker, with the lines not read as rules listed.

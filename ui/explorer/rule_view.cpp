@@ -104,7 +104,9 @@ std::optional<RuleView> ViewBuilder::Build(const rules::RuleQuery& query, const 
   keys.insert(keys.end(), {x_key, shape.y, shape.colour});
   // With a measure in play the rules are selected and sorted by the measures' conf, lift, lev
   // and conv, the values the view shows.
-  const rules::MeasurePlan plan = rules::PlanMeasures(query, keys);
+  rules::MeasurePlan plan = rules::PlanMeasures(query, keys);
+  // Rules counted again in data print no measure: conf, lift, lev and conv are the counts'.
+  if (!table_.data_consequence_count.empty()) plan.measures = true;
   std::optional<std::vector<Row>> rows = rules::RunQuery(table_, run, cache_, stop, plan.measures);
   if (!rows || stop()) return std::nullopt;
   if (rules_descending) {
