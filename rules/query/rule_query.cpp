@@ -472,6 +472,14 @@ void QueryCache::PrepareOrder(const RuleTable& table, Key key, bool ascending,
   FullOrder(table, query, false);
 }
 
+void QueryCache::PrepareOrder(const RuleTable& table, Key key, bool ascending,
+                              const RuleQuery& like, bool measured) {
+  RuleQuery query = like;
+  query.sort = key;
+  query.ascending = ascending;
+  FullOrder(table, query, measured);
+}
+
 // A stable sort of the whole table keeps rows of equal value in table order, and so does a
 // stable sort of the selection, which is in table order: picking the selected rows out of the
 // whole order gives the same rows in the same order as sorting the selection.

@@ -212,6 +212,10 @@ class QueryCache {
   /// Sorts every rule of table by key, ahead of a query that asks for it.
   void PrepareOrder(const RuleTable& table, Key key, bool ascending,
                     std::optional<std::int64_t> dataset_size);
+  /// The same for a query like the given one, with conf, lift, lev and conv the measures' when
+  /// measured (as RunQuery's measured).
+  void PrepareOrder(const RuleTable& table, Key key, bool ascending, const RuleQuery& like,
+                    bool measured);
 
  private:
   friend std::optional<std::vector<Row>> RunQuery(const RuleTable&, const RuleQuery&, QueryCache&,

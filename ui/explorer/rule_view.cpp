@@ -108,6 +108,7 @@ std::optional<RuleView> ViewBuilder::Build(const rules::RuleQuery& query, const 
   // Rules counted again in data print no measure: conf, lift, lev and conv are the counts'.
   if (!table_.data_consequence_count.empty()) plan.measures = true;
   std::optional<std::vector<Row>> rows = rules::RunQuery(table_, run, cache_, stop, plan.measures);
+  last_measured_ = plan.measures;
   if (!rows || stop()) return std::nullopt;
   if (rules_descending) {
     std::reverse(rows->begin(), rows->end());
@@ -145,8 +146,14 @@ std::optional<RuleView> ViewBuilder::Build(const rules::RuleQuery& query, const 
 }
 
 void ViewBuilder::PrepareOrder(Key key, bool ascending) {
+  // Sorted as the next header click will ask: under the last query, with the measures' conf,
+  // lift, lev and conv when the last view had a measure in play.
   const auto& last = cache_.LastSelection();
-  cache_.PrepareOrder(table_, key, ascending, last ? last->dataset_size : std::nullopt);
+  if (last) {
+    cache_.PrepareOrder(table_, key, ascending, *last, last_measured_);
+  } else {
+    cache_.PrepareOrder(table_, key, ascending, std::nullopt);
+  }
 }
 
 RuleView SubView(const rules::RuleTable& table, const RuleView& view,

@@ -112,6 +112,7 @@ class ViewBuilder {
   /// The item counts of every selected rule, and the query whose selection they count.
   std::optional<std::vector<rules::ItemCount>> selected_counts_;
   std::optional<rules::RuleQuery> counted_;
+  bool last_measured_ = false;  ///< the last view had a measure in play
 };
 
 /// The rules of view at positions (indices into view.rows), in that order, with their points,
