@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -89,8 +88,12 @@ class ExplorerTest : public QObject {
   Q_OBJECT
 
  private slots:
-  // The measure columns a test chooses are remembered in the test's own settings, not the user's.
-  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  // The measure columns a test chooses are remembered in settings of this test's own, neither
+  // the user's nor those of another test running beside it.
+  void initTestCase() {
+    QVERIFY(settings_.isValid());
+    qputenv("XDG_CONFIG_HOME", settings_.path().toLocal8Bit());
+  }
 
   // Each setting of the filter bar shows the rows the rule library selects for the filter the
   // row states: the side and match boxes' entries are named here, not read from the window.
@@ -898,6 +901,9 @@ class ExplorerTest : public QObject {
     QVERIFY(input->toPlainText().isEmpty());
     QVERIFY(!button->isEnabled());
   }
+
+ private:
+  QTemporaryDir settings_;
 };
 
 QTEST_MAIN(ExplorerTest)

@@ -292,10 +292,12 @@ void ExplorerWindow::ShowMode() {
 }
 
 void ExplorerWindow::UpdateDataButtons() {
-  // Data counts the rules of one file.
-  const bool counts = loader_->HasRules() && !comparer_->IsComparing();
-  ui_->btn_data->setEnabled(counts);
-  ui_->btn_holdout->setEnabled(counts);
+  // Data counts the rules of one file: a comparison's row holds its own controls instead.
+  const bool comparing = comparer_->IsComparing();
+  ui_->btn_data->setVisible(!comparing);
+  ui_->btn_holdout->setVisible(!comparing);
+  ui_->btn_data->setEnabled(loader_->HasRules() && !comparing);
+  ui_->btn_holdout->setEnabled(loader_->HasRules() && !comparing);
   ui_->act_data_remove->setEnabled(data_->Has(DataRole::Data));
   ui_->act_holdout_remove->setEnabled(data_->Has(DataRole::Holdout));
 }
